@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstddef>
+#include <optional>
+
+// Pictures declaring more pixels than this are refused before any pixel memory is allocated.
+constexpr qint64 largestBackgroundPixels = 200'000'000;
+
+// Decodes the first frame of a picture held in memory, its format recognised from the content and
+// no orientation tag applied, and converts it to RGB888: alpha is dropped without blending, so
+// transparent pixels keep their stored colour. Nothing when the picture cannot be decoded.
+std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size);

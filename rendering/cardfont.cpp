@@ -1,0 +1,221 @@
+#include "cardfont.h"
+
+#include "coverageblend.h"
+#include "mappedfile.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+template <auto Destroy>
+struct CDeleter
+{
+    template <typename T>
+    void operator()(T *handle) const
+    {
+        Destroy(handle);
+    }
+};
+using FtLibrary = std::unique_ptr<FT_LibraryRec_, CDeleter<&FT_Done_FreeType>>;
+using FtFace = std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>>;
+using HbFont = std::unique_ptr<hb_font_t, CDeleter<&hb_font_destroy>>;
+using HbBuffer = std::unique_ptr<hb_buffer_t, CDeleter<&hb_buffer_destroy>>;
+
+// FreeType and HarfBuzz positions are 26.6 fixed point: 64 units to the pixel.
+qint64 roundToPixels(qint64 fixed26_6)
+{
+    return (fixed26_6 + 32) >> 6;
+}
+
+// Characters shaped at first; a longer line is shaped further only while it has not left the
+// picture yet.
+constexpr int firstShapedCharacters = 512;
+
+qint64 runAdvance(hb_buffer_t *buffer)
+{
+    unsigned int count = 0;
+    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, &count);
+    qint64 advance = 0;
+    for (unsigned int i = 0; i < count; ++i)
+        advance += positions[i].x_advance;
+    return advance;
+}
+
+// Shapes `line` as one run into `buffer`, or as much of its start as reaches `rightmostPen` from
+// pen position `x`: a line of millions of characters then costs what its visible part costs.
+// False when HarfBuzz ran out of memory.
+bool shapeVisiblePart(hb_font_t *font, hb_buffer_t *buffer, const QString &line, int x,
+                      qint64 rightmostPen)
+{
+    const auto *text = reinterpret_cast<const uint16_t *>(line.utf16());
+    const int length = line.size();
+    int shaped = std::min(length, firstShapedCharacters);
+    for (;;) {
+        if (shaped < length && QChar::isHighSurrogate(line.at(shaped - 1).unicode()))
+            ++shaped;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf16(buffer, text, length, 0, shaped);
+        hb_buffer_guess_segment_properties(buffer);
+        // A right-to-left run shows the end of its text first: shape it whole.
+        if (shaped < length && HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer))) {
+            shaped = length;
+            continue;
+        }
+        hb_shape(font, buffer, nullptr, 0);
+        if (!hb_buffer_allocation_successful(buffer))
+            return false;
+        if (shaped == length || x + roundToPixels(runAdvance(buffer)) > rightmostPen)
+            return true;
+        shaped = int(std::min<qint64>(length, qint64(shaped) * 2));
+    }
+}
+
+} // namespace
+
+struct CardFont::Face
+{
+    // Declaration order is destruction order in reverse: the font before the face before the
+    // library, all before the mapping they read from.
+    MappedFile file;
+    FtLibrary library;
+    FtFace face;
+    HbFont font;
+    HbBuffer buffer;
+    int pixelSize = 0;
+    int ascent = 0;
+    int inkAbove = 0; // how far any glyph may reach above the baseline, in pixels
+    int inkBelow = 0; // and below it
+    std::vector<unsigned char> expandedMono;
+
+    explicit Face(MappedFile file) : file(std::move(file)) {}
+    CoverageMask renderGlyph(hb_codepoint_t glyph, int &left, int &top);
+};
+
+CardFont::CardFont(std::unique_ptr<Face> face) : face(std::move(face)) {}
+CardFont::CardFont(CardFont &&) noexcept = default;
+CardFont &CardFont::operator=(CardFont &&) noexcept = default;
+CardFont::~CardFont() = default;
+
+std::optional<CardFont> CardFont::load(const QString &path, int pixelSize)
+{
+    if (pixelSize <= 0)
+        return std::nullopt;
+    std::optional<MappedFile> file = MappedFile::open(path);
+    if (!file || file->size() == 0)
+        return std::nullopt;
+    auto face = std::make_unique<Face>(std::move(*file));
+
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return std::nullopt;
+    face->library.reset(library);
+
+    FT_Face ftFace = nullptr;
+    if (FT_New_Memory_Face(library, face->file.data(), static_cast<FT_Long>(face->file.size()), 0,
+                           &ftFace) != 0)
+        return std::nullopt;
+    face->face.reset(ftFace);
+    if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(pixelSize)) != 0)
+        return std::nullopt;
+
+    face->font.reset(hb_ft_font_create_referenced(ftFace));
+    face->buffer.reset(hb_buffer_create());
+    if (!hb_buffer_allocation_successful(face->buffer.get()))
+        return std::nullopt;
+
+    const FT_Size_Metrics &metrics = ftFace->size->metrics;
+    face->pixelSize = pixelSize;
+    face->ascent = static_cast<int>(roundToPixels(metrics.ascender));
+    const qint64 bboxTop = FT_IS_SCALABLE(ftFace) ? FT_MulFix(ftFace->bbox.yMax, metrics.y_scale) : 0;
+    const qint64 bboxBottom =
+        FT_IS_SCALABLE(ftFace) ? -FT_MulFix(ftFace->bbox.yMin, metrics.y_scale) : 0;
+    // A glyph may still overshoot a font's own bounding box a little after hinting: allow an em.
+    face->inkAbove = static_cast<int>(
+        std::clamp<qint64>(std::max<qint64>(roundToPixels(bboxTop), face->ascent) + pixelSize, 0,
+                           1 << 20));
+    face->inkBelow = static_cast<int>(std::clamp<qint64>(
+        std::max<qint64>(roundToPixels(bboxBottom), -roundToPixels(metrics.descender)) + pixelSize,
+        0, 1 << 20));
+    return CardFont(std::move(face));
+}
+
+int CardFont::ascent() const
+{
+    return face->ascent;
+}
+
+bool CardFont::reachesPicture(int y, int pictureHeight) const
+{
+    const qint64 baseline = qint64(y) + face->ascent;
+    return baseline - face->inkAbove < pictureHeight && baseline + face->inkBelow >= 0;
+}
+
+CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, int &left, int &top)
+{
+    const CoverageMask nothing{nullptr, 0, 0, 0};
+    if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_DEFAULT) != 0)
+        return nothing;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return nothing;
+    const FT_Bitmap &bitmap = slot->bitmap;
+    left = slot->bitmap_left;
+    top = slot->bitmap_top;
+    const int width = static_cast<int>(bitmap.width);
+    const int rows = static_cast<int>(bitmap.rows);
+    if (width == 0 || rows == 0 || !bitmap.buffer)
+        return nothing;
+    const unsigned char *topRow =
+        bitmap.pitch >= 0 ? bitmap.buffer : bitmap.buffer + qint64(rows - 1) * -bitmap.pitch;
+
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+        return {topRow, width, rows, bitmap.pitch};
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+        return nothing;
+    // Embedded one-bit strikes: one byte of coverage per bit.
+    expandedMono.assign(std::size_t(width) * std::size_t(rows), 0);
+    for (int row = 0; row < rows; ++row) {
+        const unsigned char *bits = topRow + qint64(row) * bitmap.pitch;
+        for (int column = 0; column < width; ++column) {
+            if (bits[column >> 3] & (0x80 >> (column & 7)))
+                expandedMono[std::size_t(row) * width + column] = 255;
+        }
+    }
+    return {expandedMono.data(), width, rows, width};
+}
+
+void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
+{
+    if (line.isEmpty() || !reachesPicture(y, card.height()))
+        return;
+    const qint64 baseline = qint64(y) + face->ascent;
+    // Past this pen position nothing can reach the picture any more.
+    const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(face->pixelSize);
+
+    hb_buffer_t *buffer = face->buffer.get();
+    if (!shapeVisiblePart(face->font.get(), buffer, line, x, rightmostPen))
+        return;
+
+    unsigned int count = 0;
+    const hb_glyph_info_t *glyphs = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    qint64 pen = 0; // 26.6
+    for (unsigned int i = 0; i < count; ++i) {
+        const qint64 originX = x + roundToPixels(pen + positions[i].x_offset);
+        const qint64 originY = baseline - roundToPixels(positions[i].y_offset);
+        pen += positions[i].x_advance;
+        if (originX > rightmostPen)
+            return;
+        int left = 0;
+        int top = 0;
+        const CoverageMask mask = face->renderGlyph(glyphs[i].codepoint, left, top);
+        if (mask.topRow)
+            blendCoverage(card, originX + left, originY - top, mask, color);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// A font loaded from one font file (the first face of a collection) at one pixel size. It keeps
+// the file mapped and lives for one composition.
+class CardFont
+{
+public:
+    static std::optional<CardFont> load(const QString &path, int pixelSize);
+
+    CardFont(CardFont &&) noexcept;
+    CardFont &operator=(CardFont &&) noexcept;
+    ~CardFont();
+
+    // Distance from the ascender line down to the baseline, in whole pixels.
+    int ascent() const;
+
+    // Whether a line whose ascender line lies at y can put any ink on a picture that high.
+    bool reachesPicture(int y, int pictureHeight) const;
+
+    // Draws `line` as one shaped run, antialiased, opaque `color`. The pen starts at x and the
+    // ascender line lies at y; ink outside `card` is clipped. Characters the font lacks are drawn
+    // as its missing-glyph shape.
+    void drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
+
+private:
+    struct Face;
+    explicit CardFont(std::unique_ptr<Face> face);
+
+    std::unique_ptr<Face> face;
+};

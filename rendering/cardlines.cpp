@@ -1,0 +1,57 @@
+#include "cardlines.h"
+
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void splitAtLineFeeds(const unsigned char *bytes, std::size_t size, std::vector<LineSpan> &lines)
+{
+    std::size_t begin = 0;
+    while (const void *found = std::memchr(bytes + begin, '\n', size - begin)) {
+        const auto end = static_cast<std::size_t>(static_cast<const unsigned char *>(found) - bytes);
+        lines.push_back({begin, end - begin});
+        begin = end + 1;
+    }
+    lines.push_back({begin, size - begin});
+}
+
+void splitAtAnyBreak(const unsigned char *bytes, std::size_t size, std::vector<LineSpan> &lines)
+{
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        lines.push_back({begin, i - begin});
+        if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n')
+            ++i;
+        begin = i + 1;
+    }
+    lines.push_back({begin, size - begin});
+}
+
+} // namespace
+
+std::vector<LineSpan> splitCardLines(const unsigned char *bytes, std::size_t size)
+{
+    std::vector<LineSpan> lines;
+    // Most files have no CR at all; memchr over them is far faster than a byte loop.
+    if (size == 0 || !std::memchr(bytes, '\r', size))
+        splitAtLineFeeds(bytes, size, lines);
+    else
+        splitAtAnyBreak(bytes, size, lines);
+    return lines;
+}
+
+QString decodeCardLine(const unsigned char *bytes, LineSpan line)
+{
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    // A stateless decode would swallow a leading byte-order mark; the card keeps it.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    // QString holds at most 2^30 characters; no picture is wide enough to show more of a line.
+    const std::size_t longestDecoded = std::size_t{1} << 28;
+    return utf8->toUnicode(reinterpret_cast<const char *>(bytes + line.begin),
+                           static_cast<int>(std::min(line.length, longestDecoded)), &state);
+}

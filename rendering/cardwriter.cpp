@@ -1,0 +1,34 @@
+#include "cardwriter.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+QStringList writableCardExtensions()
+{
+    QStringList extensions;
+    for (const QByteArray &format : QImageWriter::supportedImageFormats())
+        extensions << QString::fromLatin1(format).toLower();
+    extensions.removeDuplicates();
+    extensions.sort();
+    return extensions;
+}
+
+CardWriteResult writeCard(const QImage &card, const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension.isEmpty() || !writableCardExtensions().contains(extension))
+        return {CardWriteResult::Outcome::UnknownFormat, {}};
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {CardWriteResult::Outcome::Failed, file.errorString()};
+    QImageWriter writer(&file, extension.toLatin1());
+    if (!writer.write(card)) {
+        file.cancelWriting();
+        return {CardWriteResult::Outcome::Failed, writer.errorString()};
+    }
+    if (!file.commit())
+        return {CardWriteResult::Outcome::Failed, file.errorString()};
+    return {CardWriteResult::Outcome::Written, {}};
+}

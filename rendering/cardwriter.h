@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// How writing a card to a file ended.
+struct CardWriteResult
+{
+    enum class Outcome
+    {
+        Written,
+        UnknownFormat, // the name has no extension, or one that no image writer handles
+        Failed,        // the file could not be opened, encoded or committed
+    };
+    Outcome outcome;
+    QString reason; // the writer's or the file's own message when writing failed
+};
+
+// Extensions that writeCard accepts, lower case and sorted.
+QStringList writableCardExtensions();
+
+// Writes `card` in the format its name's extension names, compared without regard to case (JPEG
+// at the writer's default quality for .jpg and .jpeg). An existing file is replaced only by a
+// complete new one: a failed write leaves it as it was and leaves nothing else behind.
+CardWriteResult writeCard(const QImage &card, const QString &path);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The program's one window: the three path fields, the colour box, the buttons and the preview.
+// It owns its widgets through Qt's parent tree and holds the current card at full size.
+class newyearCardGUI : public QWidget
+{
+    Q_OBJECT
+
+public:
+    newyearCardGUI();
+
+    // The card that saving writes; null while no card exists.
+    const QImage &cardImage() const { return card_image; }
+
+    void generate();
+    void openContentFilepath();
+    void openBGFilepath();
+    void openFontFilepath();
+    void save();
+
+private:
+    void choosePath(QLineEdit *field, const QString &caption);
+
+    QGridLayout *grid;
+    QImage card_image;
+    int font_size;
+
+    QLabel *content_label;
+    QLabel *bg_label;
+    QLabel *font_label;
+    QLabel *fontcolor_label;
+    QLabel *show_label;
+    QLineEdit *content_edit;
+    QLineEdit *bg_edit;
+    QLineEdit *font_edit;
+    QPushButton *choose_content_button;
+    QPushButton *choose_bg_button;
+    QPushButton *choose_font_button;
+    QPushButton *generate_button;
+    QPushButton *save_button;
+    QComboBox *font_color_combobox;
+};
