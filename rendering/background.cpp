@@ -26,8 +26,6 @@ std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t s
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
         return std::nullopt;
-    if (picture.hasAlphaChannel() && picture.format() != QImage::Format_ARGB32)
-        picture.convertTo(QImage::Format_ARGB32);
     picture.convertTo(QImage::Format_RGB888);
     if (picture.isNull())
         return std::nullopt;
