@@ -1,0 +1,72 @@
+#include "testfiles.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <QTest>
+
+#include <array>
+
+QString sampleFile(const QString &relativePath)
+{
+    return QStringLiteral(SAMPLE_DATA_DIR "/") + relativePath;
+}
+
+QString writeTestFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file %s", qPrintable(path));
+    return path;
+}
+
+QImage filledPicture(int width, int height, QRgb color)
+{
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(color);
+    return picture;
+}
+
+QString writeTestPicture(const QString &path, const QImage &picture, const char *format)
+{
+    if (!picture.save(path, format))
+        qFatal("cannot write the test picture %s", qPrintable(path));
+    return path;
+}
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray body = QByteArray(type) + data;
+    std::array<char, 4> length;
+    std::array<char, 4> checksum;
+    qToBigEndian<quint32>(quint32(data.size()), length.data());
+    qToBigEndian<quint32>(crc32(body), checksum.data());
+    return QByteArray(length.data(), 4) + body + QByteArray(checksum.data(), 4);
+}
+
+} // namespace
+
+QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    std::array<char, 13> header{};
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 8; // bits per channel
+    header[9] = 2; // RGB
+    // An empty zlib stream: the file ends long before the rows it promises.
+    const QByteArray emptyDeflate = QByteArray::fromHex("789c030000000001");
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(header.data(), 13)) +
+           pngChunk("IDAT", emptyDeflate) + pngChunk("IEND", {});
+}

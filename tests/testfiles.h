@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Fixture helpers shared by the tests: files written into a test's own temporary folder.
+
+// Absolute path of a file among the program's sample data.
+QString sampleFile(const QString &relativePath);
+
+// Writes `bytes` to `path`, failing the calling test if that is impossible.
+QString writeTestFile(const QString &path, const QByteArray &bytes);
+
+// A picture filled with one colour.
+QImage filledPicture(int width, int height, QRgb color);
+
+// Saves `picture` to `path` in `format`, failing the calling test if that is impossible.
+QString writeTestPicture(const QString &path, const QImage &picture, const char *format);
+
+// A valid PNG whose header declares the given size but that holds no pixel data to speak of.
+QByteArray pngDeclaring(quint32 width, quint32 height);
