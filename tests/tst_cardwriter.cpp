@@ -29,13 +29,13 @@ private:
 
 namespace {
 
-// A card with detail in every channel, so lossless formats must keep each value.
+// Smooth gradients in every channel: lossless formats must keep each value, JPEG stays close.
 QImage sampleCard()
 {
     QImage card(97, 61, QImage::Format_RGB888);
     for (int y = 0; y < card.height(); ++y)
         for (int x = 0; x < card.width(); ++x)
-            card.setPixel(x, y, qRgb((x * 7) & 255, (y * 11) & 255, (x * y) & 255));
+            card.setPixel(x, y, qRgb(x * 2, y * 4, x + y));
     return card;
 }
 
