@@ -1,0 +1,317 @@
+#include "cardcomposer.h"
+#include "testfiles.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRawFont>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_CardComposer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void linesLandWhereTheirGlyphsSay_data();
+    void linesLandWhereTheirGlyphsSay();
+    void everyLineBreakGivesTheSameCard();
+    void colorsAreExactAndBlendedByCoverage_data();
+    void colorsAreExactAndBlendedByCoverage();
+    void backgroundColorsAreKept_data();
+    void backgroundColorsAreKept();
+    void textIsCutAtTheEdgesOfASmallPicture();
+    void missingCharactersShowTheMissingGlyph_data();
+    void missingCharactersShowTheMissingGlyph();
+    void unusableInputsGiveNoCard_data();
+    void unusableInputsGiveNoCard();
+    void oversizedPictureIsRefusedQuickly();
+
+private:
+    QString content(const QByteArray &bytes);
+    std::optional<QImage> compose(const QString &contentPath, const QString &color = "red");
+
+    QTemporaryDir dir;
+    QString backgroundPath;
+    QString fontPath;
+    QRawFont referenceFont;
+    int fileCount = 0;
+};
+
+namespace {
+
+constexpr int textSize = 35;
+constexpr QRgb paper = qRgb(30, 60, 90);
+
+bool isInk(const QImage &card, int x, int y)
+{
+    return (card.pixel(x, y) & RGB_MASK) != (paper & RGB_MASK);
+}
+
+// The smallest rectangle holding every inked pixel of `area`.
+QRect inkBounds(const QImage &card, const QRect &area)
+{
+    QRect bounds;
+    const QRect clipped = area & card.rect();
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            if (isInk(card, x, y))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+bool near(const QRect &actual, const QRect &expected, int tolerance)
+{
+    return qAbs(actual.left() - expected.left()) <= tolerance &&
+           qAbs(actual.top() - expected.top()) <= tolerance &&
+           qAbs(actual.right() - expected.right()) <= tolerance &&
+           qAbs(actual.bottom() - expected.bottom()) <= tolerance;
+}
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("(%1, %2) to (%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+}
+
+} // namespace
+
+void tst_CardComposer::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    backgroundPath = writeTestPicture(dir.filePath("paper.png"), filledPicture(600, 400, paper), "PNG");
+    fontPath = sampleFile("fonts/font.TTF");
+    referenceFont = QRawFont(fontPath, textSize);
+    QVERIFY(referenceFont.isValid());
+}
+
+QString tst_CardComposer::content(const QByteArray &bytes)
+{
+    return writeTestFile(dir.filePath(QStringLiteral("content-%1.card").arg(++fileCount)), bytes);
+}
+
+std::optional<QImage> tst_CardComposer::compose(const QString &contentPath, const QString &color)
+{
+    return composeCard(contentPath, backgroundPath, fontPath, color, textSize);
+}
+
+void tst_CardComposer::linesLandWhereTheirGlyphsSay_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("drawn");          // one character per drawn line, in order
+    QTest::addColumn<QVector<QPoint>>("origins"); // pen start and ascender line of each
+    QTest::newRow("one line greets and closes") << QByteArray("X") << "XX"
+        << QVector<QPoint>{{180, 30}, {180, 90}};
+    QTest::newRow("two lines") << QByteArray("X\nY") << "XY"
+        << QVector<QPoint>{{180, 30}, {180, 90}};
+    QTest::newRow("three lines") << QByteArray("X\nY\nZ") << "XYZ"
+        << QVector<QPoint>{{180, 30}, {220, 80}, {180, 130}};
+    QTest::newRow("final break makes Z a body line") << QByteArray("X\nY\nZ\n") << "XYZ"
+        << QVector<QPoint>{{180, 30}, {220, 80}, {220, 120}};
+    QTest::newRow("five lines") << QByteArray("A\nB\nC\nD\nE") << "ABCDE"
+        << QVector<QPoint>{{180, 30}, {220, 80}, {220, 120}, {220, 160}, {180, 210}};
+    QTest::newRow("empty body line draws nothing") << QByteArray("X\n\nZ") << "XZ"
+        << QVector<QPoint>{{180, 30}, {180, 130}};
+    QTest::newRow("Chinese") << QByteArray("福\n春\n寿") << "福春寿"
+        << QVector<QPoint>{{180, 30}, {220, 80}, {180, 130}};
+}
+
+void tst_CardComposer::linesLandWhereTheirGlyphsSay()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, drawn);
+    QFETCH(QVector<QPoint>, origins);
+    const std::optional<QImage> card = compose(content(text));
+    QVERIFY(card);
+    QCOMPARE(card->size(), QSize(600, 400));
+    QCOMPARE(card->format(), QImage::Format_RGB888);
+
+    QImage unexplained = card->copy();
+    const int ascent = qRound(referenceFont.ascent());
+    for (int i = 0; i < origins.size(); ++i) {
+        const quint32 glyph = referenceFont.glyphIndexesForString(drawn.mid(i, 1)).value(0);
+        const QRect expected = referenceFont.boundingRect(glyph).toAlignedRect().translated(
+            origins[i] + QPoint(0, ascent));
+        const QRect window = expected.adjusted(-6, -6, 6, 6);
+        const QRect actual = inkBounds(*card, window);
+        QVERIFY2(near(actual, expected, 2),
+                 qPrintable(QStringLiteral("%1: ink %2, glyph says %3")
+                                .arg(drawn.mid(i, 1), describe(actual), describe(expected))));
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            for (int x = window.left(); x <= window.right(); ++x)
+                unexplained.setPixel(x, y, paper);
+    }
+    QVERIFY2(inkBounds(unexplained, unexplained.rect()).isNull(),
+             qPrintable("ink where no line belongs: " +
+                        describe(inkBounds(unexplained, unexplained.rect()))));
+}
+
+void tst_CardComposer::everyLineBreakGivesTheSameCard()
+{
+    const std::optional<QImage> lineFeeds = compose(content("新年\n快乐\n万事\n如意"));
+    const std::optional<QImage> crLineFeeds = compose(content("新年\r\n快乐\r\n万事\r\n如意"));
+    const std::optional<QImage> carriageReturns = compose(content("新年\r快乐\r万事\r如意"));
+    QVERIFY(lineFeeds && crLineFeeds && carriageReturns);
+    QVERIFY(!inkBounds(*lineFeeds, lineFeeds->rect()).isNull());
+    QCOMPARE(*crLineFeeds, *lineFeeds);
+    QCOMPARE(*carriageReturns, *lineFeeds);
+}
+
+void tst_CardComposer::colorsAreExactAndBlendedByCoverage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRgb>("color");
+    QTest::newRow("red") << "red" << qRgb(255, 0, 0);
+    QTest::newRow("white") << "white" << qRgb(255, 255, 255);
+    QTest::newRow("black") << "black" << qRgb(0, 0, 0);
+    QTest::newRow("blue") << "blue" << qRgb(0, 0, 255);
+    QTest::newRow("yellow") << "yellow" << qRgb(255, 255, 0);
+    QTest::newRow("green is CSS green") << "green" << qRgb(0, 128, 0);
+}
+
+void tst_CardComposer::colorsAreExactAndBlendedByCoverage()
+{
+    QFETCH(QString, name);
+    QFETCH(QRgb, color);
+    const std::optional<QImage> card = compose(content("■福"), name);
+    QVERIFY(card);
+    int solid = 0;
+    int edges = 0;
+    for (int y = 0; y < card->height(); ++y)
+        for (int x = 0; x < card->width(); ++x) {
+            const QRgb pixel = card->pixel(x, y);
+            if (!isInk(*card, x, y))
+                continue;
+            if ((pixel & RGB_MASK) == (color & RGB_MASK)) {
+                ++solid;
+                continue;
+            }
+            ++edges;
+            // Antialiased edges lie between the paper and the colour in every channel.
+            const auto between = [](int value, int a, int b) {
+                return value >= qMin(a, b) && value <= qMax(a, b);
+            };
+            QVERIFY2(between(qRed(pixel), qRed(paper), qRed(color)) &&
+                         between(qGreen(pixel), qGreen(paper), qGreen(color)) &&
+                         between(qBlue(pixel), qBlue(paper), qBlue(color)),
+                     qPrintable(QStringLiteral("pixel (%1, %2) is not a blend").arg(x).arg(y)));
+        }
+    QVERIFY2(solid > 200, "the filled square must show the exact colour");
+    QVERIFY2(edges > 20, "edges must be antialiased");
+}
+
+void tst_CardComposer::backgroundColorsAreKept_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QRgb>("expected");
+
+    QImage transparent(40, 20, QImage::Format_ARGB32);
+    transparent.fill(qRgba(200, 100, 50, 0));
+    QTest::newRow("transparent pixels keep their stored colour")
+        << transparent << qRgb(200, 100, 50);
+    QImage translucent(40, 20, QImage::Format_ARGB32);
+    translucent.fill(qRgba(20, 220, 140, 90));
+    QTest::newRow("translucent pixels are not blended") << translucent << qRgb(20, 220, 140);
+    QImage grey(40, 20, QImage::Format_Grayscale8);
+    grey.fill(77);
+    QTest::newRow("greyscale gives three equal channels") << grey << qRgb(77, 77, 77);
+    QImage palette(40, 20, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(10, 20, 30, 0), qRgb(250, 250, 250)});
+    palette.fill(0);
+    QTest::newRow("palette with a transparent entry") << palette << qRgb(10, 20, 30);
+}
+
+void tst_CardComposer::backgroundColorsAreKept()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QRgb, expected);
+    const QString path = writeTestPicture(dir.filePath(QString("picture-%1.png").arg(++fileCount)),
+                                          picture, "PNG");
+    const std::optional<QImage> card =
+        composeCard(content(""), path, fontPath, "red", textSize);
+    QVERIFY(card);
+    QCOMPARE(card->format(), QImage::Format_RGB888);
+    QCOMPARE(card->size(), picture.size());
+    QCOMPARE(card->pixel(0, 0), expected);
+    QCOMPARE(card->pixel(39, 19), expected);
+}
+
+void tst_CardComposer::textIsCutAtTheEdgesOfASmallPicture()
+{
+    const QString small = writeTestPicture(dir.filePath("small.png"), filledPicture(200, 50, paper), "PNG");
+    const std::optional<QImage> card =
+        composeCard(content("XXXXXXXXXX\nYYYYYYYYYY"), small, fontPath, "red", textSize);
+    QVERIFY(card);
+    QCOMPARE(card->size(), QSize(200, 50));
+    const QRect ink = inkBounds(*card, card->rect());
+    QVERIFY2(!ink.isNull(), "the start of the greeting must show");
+    QVERIFY2(ink.left() >= 178, qPrintable(describe(ink)));
+    QCOMPARE(ink.right(), 199);
+    QCOMPARE(ink.bottom(), 49);
+}
+
+void tst_CardComposer::missingCharactersShowTheMissingGlyph_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("character the font lacks") << QByteArray("\xF4\x8F\xBF\xBD"); // U+10FFFD
+    QTest::newRow("malformed UTF-8") << QByteArray("\xFF\xFE\xFD");
+}
+
+void tst_CardComposer::missingCharactersShowTheMissingGlyph()
+{
+    QFETCH(QByteArray, text);
+    const std::optional<QImage> card = compose(content(text));
+    QVERIFY(card);
+    const QRect ink = inkBounds(*card, QRect(170, 20, 200, 60));
+    QVERIFY2(!ink.isNull(), "something must be drawn for the greeting");
+}
+
+void tst_CardComposer::unusableInputsGiveNoCard_data()
+{
+    QTest::addColumn<QString>("contentPath");
+    QTest::addColumn<QString>("backgroundPath");
+    QTest::addColumn<QString>("fontPath");
+    QTest::addColumn<QString>("color");
+
+    const QString good = writeTestFile(dir.filePath("good.card"), "X");
+    const QString paperPath = dir.filePath("paper.png");
+    const QString font = sampleFile("fonts/font.TTF");
+    const QString garbage = writeTestFile(dir.filePath("garbage.png"), "this is not a picture");
+    QFile paperFile(paperPath);
+    QVERIFY(paperFile.open(QIODevice::ReadOnly));
+    const QString truncated =
+        writeTestFile(dir.filePath("truncated.png"), paperFile.readAll().left(60));
+    const QString textFont = writeTestFile(dir.filePath("font.ttf"), "not a font at all");
+    const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), "");
+
+    QTest::newRow("empty content path") << "" << paperPath << font << "red";
+    QTest::newRow("missing background") << good << dir.filePath("nothing.png") << font << "red";
+    QTest::newRow("content path is a folder") << dir.path() << paperPath << font << "red";
+    QTest::newRow("font path is a folder") << good << paperPath << dir.path() << "red";
+    QTest::newRow("garbage picture") << good << garbage << font << "red";
+    QTest::newRow("truncated picture") << good << truncated << font << "red";
+    QTest::newRow("text file named .ttf") << good << paperPath << textFont << "red";
+    QTest::newRow("empty font file") << good << paperPath << emptyFont << "red";
+    QTest::newRow("unknown colour") << good << paperPath << font << "purple";
+}
+
+void tst_CardComposer::unusableInputsGiveNoCard()
+{
+    QFETCH(QString, contentPath);
+    QFETCH(QString, backgroundPath);
+    QFETCH(QString, fontPath);
+    QFETCH(QString, color);
+    QVERIFY(!composeCard(contentPath, backgroundPath, fontPath, color, textSize));
+}
+
+void tst_CardComposer::oversizedPictureIsRefusedQuickly()
+{
+    const QString huge = writeTestFile(dir.filePath("huge.png"), pngDeclaring(100000, 100000));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!composeCard(content("X"), huge, fontPath, "red", textSize));
+    // Allocating 30 GB of pixels first would take far longer than this, or fail outright.
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
+QTEST_MAIN(tst_CardComposer)
+#include "tst_cardcomposer.moc"
