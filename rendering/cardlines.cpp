@@ -36,9 +36,12 @@ void splitAtAnyBreak(const unsigned char *bytes, std::size_t size, std::vector<L
 
 std::vector<LineSpan> splitCardLines(const unsigned char *bytes, std::size_t size)
 {
+    // An empty file is mapped as a null pointer, which memchr must not be given.
+    if (size == 0)
+        return {{0, 0}};
     std::vector<LineSpan> lines;
     // Most files have no CR at all; memchr over them is far faster than a byte loop.
-    if (size == 0 || !std::memchr(bytes, '\r', size))
+    if (!std::memchr(bytes, '\r', size))
         splitAtLineFeeds(bytes, size, lines);
     else
         splitAtAnyBreak(bytes, size, lines);
