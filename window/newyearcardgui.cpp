@@ -32,7 +32,8 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
 {
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
-    setWindowIcon(QIcon(QStringLiteral("icon/icon.png")));
+    // Loaded now: a later change of working directory must not lose it.
+    setWindowIcon(QIcon(QPixmap(QStringLiteral("icon/icon.png"))));
 
     grid = named(new QGridLayout, "grid");
     font_size = 35;
