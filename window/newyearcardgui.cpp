@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int confirmationMilliseconds = 4000;
+
 template <typename Widget>
 Widget *named(Widget *widget, const char *objectName)
 {
@@ -148,8 +150,10 @@ void newyearCardGUI::save()
     const CardWriteResult result = writeCard(card_image, name);
     switch (result.outcome) {
     case CardWriteResult::Outcome::Written:
+        // A confirmation that needs no click and goes away by itself.
         QToolTip::showText(save_button->mapToGlobal(QPoint(0, -save_button->height())),
-                           tr("贺卡已保存到 %1").arg(shownName), save_button);
+                           tr("贺卡已保存到 %1").arg(shownName), nullptr, QRect(),
+                           confirmationMilliseconds);
         break;
     case CardWriteResult::Outcome::UnknownFormat:
         QMessageBox::warning(this, tr("保存"),
