@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,14 @@
 namespace {
 
 constexpr int confirmationMilliseconds = 4000;
+
+struct BusyCursor
+{
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
 
 template <typename Widget>
 Widget *named(Widget *widget, const char *objectName)
@@ -99,6 +108,8 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
 
 void newyearCardGUI::generate()
 {
+    // A large photo takes a moment to compose; say so while the window cannot answer.
+    const BusyCursor busy;
     std::optional<QImage> card =
         composeCard(content_edit->text(), bg_edit->text(), font_edit->text(),
                     font_color_combobox->currentText(), font_size);
