@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The files the benchmark works on, written once into a folder that outlives the run.
+struct BenchInputs
+{
+    QString hdPng;        // 1920 x 1080 RGB PNG
+    QString uhdPng;       // 3840 x 2160 RGBA PNG
+    QString photoJpeg;    // 6000 x 4000 photo-like JPEG
+    QString shortContent; // 12 lines of Chinese text
+    QString longContent;  // 1,000,000 lines
+    QString font;         // the sample font
+
+    // Writes the pictures and content files into `folder`; empty paths when a write failed.
+    static BenchInputs write(const QString &folder);
+};

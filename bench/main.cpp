@@ -1,0 +1,288 @@
+// Measures composition, the window's generate and saving on pictures of phone-photo size, each
+// against the cost of decoding or encoding the picture alone, and ends with one
+// "ratio NAME VALUE LIMIT" line per target.
+#include "benchinputs.h"
+#include "directencoders.h"
+#include "peakmemory.h"
+#include "ratiotable.h"
+
+#include "cardcomposer.h"
+#include "cardwriter.h"
+#include "newyearcardgui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+constexpr int cardPixelSize = 35;
+const char *const peakMemoryFlag = "--peak-memory";
+
+void setPaths(newyearCardGUI &window, const QString &content, const QString &picture,
+              const QString &font)
+{
+    window.findChild<QLineEdit *>(QStringLiteral("content_edit"))->setText(content);
+    window.findChild<QLineEdit *>(QStringLiteral("bg_edit"))->setText(picture);
+    window.findChild<QLineEdit *>(QStringLiteral("font_edit"))->setText(font);
+}
+
+// The window as the user has it: shown, laid out and painted once.
+void showSettled(newyearCardGUI &window)
+{
+    window.show();
+    QApplication::processEvents();
+}
+
+void decodeAlone(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        QImageReader reader(path);
+        const QImage picture = reader.read();
+        if (picture.isNull()) {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+
+void readAlone(benchmark::State &state, const QString &path)
+{
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+}
+
+void compose(benchmark::State &state, const QString &content, const QString &picture,
+             const QString &font)
+{
+    for (auto _ : state) {
+        const std::optional<QImage> card =
+            composeCard(content, picture, font, QStringLiteral("red"), cardPixelSize);
+        if (!card) {
+            state.SkipWithError("no card");
+            return;
+        }
+        benchmark::DoNotOptimize(card->constBits());
+    }
+}
+
+void generate(benchmark::State &state, newyearCardGUI &window, const QString &content,
+              const QString &picture, const QString &font, bool paint)
+{
+    setPaths(window, content, picture, font);
+    auto *preview = window.findChild<QLabel *>(QStringLiteral("show_label"));
+    for (auto _ : state) {
+        window.generate();
+        if (paint)
+            preview->repaint();
+        if (window.cardImage().isNull()) {
+            state.SkipWithError("no card");
+            return;
+        }
+    }
+}
+
+void save(benchmark::State &state, const QImage &card, const QString &path)
+{
+    for (auto _ : state) {
+        if (writeCard(card, path).outcome != CardWriteResult::Outcome::Written) {
+            state.SkipWithError("the card was not written");
+            return;
+        }
+    }
+}
+
+void encodeDirect(benchmark::State &state, const QImage &card,
+                  std::vector<unsigned char> (*encode)(const QImage &))
+{
+    for (auto _ : state) {
+        const std::vector<unsigned char> bytes = encode(card);
+        if (bytes.empty()) {
+            state.SkipWithError("encoding failed");
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void writeBytes(benchmark::State &state, const QImage &card, const QString &path)
+{
+    for (auto _ : state) {
+        QFile file(path);
+        const qint64 size = card.sizeInBytes();
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char *>(card.constBits()), size) != size) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
+    }
+}
+
+template <typename... Arguments> void add(const char *name, Arguments &&...arguments)
+{
+    benchmark::RegisterBenchmark(name, std::forward<Arguments>(arguments)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->ComputeStatistics("min", [](const std::vector<double> &values) {
+            return *std::min_element(values.begin(), values.end());
+        });
+}
+
+// The child process of the memory figure: the window's idle size, then its peak after one
+// generate, then its peak once the new preview has been painted.
+int measurePeakMemory(const QStringList &paths)
+{
+    newyearCardGUI window;
+    showSettled(window);
+    setPaths(window, paths.value(0), paths.value(1), paths.value(2));
+    resetPeakMemory();
+    const std::optional<ResidentMemory> idle = residentMemory();
+    window.generate();
+    const std::optional<ResidentMemory> generated = residentMemory();
+    QApplication::processEvents();
+    const std::optional<ResidentMemory> painted = residentMemory();
+    if (!idle || !generated || !painted || window.cardImage().isNull())
+        return 1;
+    std::cout << idle->peakKiB << ' ' << generated->peakKiB << ' ' << painted->peakKiB << '\n';
+    return 0;
+}
+
+// Repetitions and interleaving that keep the run within a few minutes while letting the figure
+// and its floor share whatever else the machine is doing; any of them can be given instead.
+std::vector<char *> withDefaultFlags(int argc, char **argv)
+{
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char minTime[] = "--benchmark_min_time=0.2";
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
+    std::vector<char *> arguments(argv, argv + argc);
+    for (char *flag : {repetitions, minTime, interleaving, aggregatesOnly}) {
+        const std::size_t nameLength = std::strchr(flag, '=') - flag;
+        bool given = false;
+        for (int i = 1; i < argc; ++i)
+            given = given || std::strncmp(argv[i], flag, nameLength) == 0;
+        if (!given)
+            arguments.push_back(flag);
+    }
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The window is driven without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], peakMemoryFlag) == 0)
+        return measurePeakMemory({argv[2], argv[3], argv[4]});
+
+    std::vector<char *> arguments = withDefaultFlags(argc, argv);
+    int argumentCount = int(arguments.size());
+    benchmark::Initialize(&argumentCount, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(argumentCount, arguments.data()))
+        return 2;
+
+    QTemporaryDir folder;
+    std::cerr << "Writing the pictures and content files into " << qPrintable(folder.path())
+              << "...\n";
+    const BenchInputs in = BenchInputs::write(folder.path());
+    for (const QString &path :
+         {in.hdPng, in.uhdPng, in.photoJpeg, in.shortContent, in.longContent, in.font}) {
+        if (path.isEmpty() || !QFile::exists(path)) {
+            std::cerr << "A benchmark input could not be written or found: " << qPrintable(path)
+                      << '\n';
+            return 1;
+        }
+    }
+    const std::optional<QImage> uhdCard =
+        composeCard(in.shortContent, in.uhdPng, in.font, QStringLiteral("red"), cardPixelSize);
+    if (!uhdCard)
+        return 1;
+    const QDir out(folder.path());
+
+    newyearCardGUI window;
+    showSettled(window);
+
+    add("floor/decode/hd_png", decodeAlone, in.hdPng);
+    add("floor/decode/uhd_png", decodeAlone, in.uhdPng);
+    add("floor/decode/photo_jpeg", decodeAlone, in.photoJpeg);
+    add("floor/read/1m_lines", readAlone, in.longContent);
+    add("floor/encode_jpeg/uhd", encodeDirect, *uhdCard,
+        [](const QImage &card) { return encodeJpegDirect(card, 75); });
+    add("floor/encode_png/uhd", encodeDirect, *uhdCard, encodePngDirect);
+    add("floor/write_bytes/uhd", writeBytes, *uhdCard, out.filePath("raw.bin"));
+
+    add("compose/hd_png", compose, in.shortContent, in.hdPng, in.font);
+    add("compose/uhd_png", compose, in.shortContent, in.uhdPng, in.font);
+    add("compose/photo_jpeg", compose, in.shortContent, in.photoJpeg, in.font);
+    add("compose/hd_png_1m_lines", compose, in.longContent, in.hdPng, in.font);
+
+    add("generate/hd_png", generate, std::ref(window), in.shortContent, in.hdPng, in.font, false);
+    add("generate/uhd_png", generate, std::ref(window), in.shortContent, in.uhdPng, in.font, false);
+    add("generate/photo_jpeg", generate, std::ref(window), in.shortContent, in.photoJpeg, in.font,
+        false);
+    add("generate_and_paint/photo_jpeg", generate, std::ref(window), in.shortContent, in.photoJpeg,
+        in.font, true);
+
+    add("save/jpeg", save, *uhdCard, out.filePath("card.jpg"));
+    add("save/png", save, *uhdCard, out.filePath("card.png"));
+    add("save/bmp", save, *uhdCard, out.filePath("card.bmp"));
+
+    RatioTable table({
+        {"compose_1080p", "compose/hd_png", {"floor/decode/hd_png"}, 1.2},
+        {"compose_4k", "compose/uhd_png", {"floor/decode/uhd_png"}, 1.2},
+        {"compose_photo", "compose/photo_jpeg", {"floor/decode/photo_jpeg"}, 1.2},
+        {"compose_1m_lines",
+         "compose/hd_png_1m_lines",
+         {"floor/decode/hd_png", "floor/read/1m_lines"},
+         1.5},
+        {"generate_1080p", "generate/hd_png", {"floor/decode/hd_png"}, 1.5},
+        {"generate_4k", "generate/uhd_png", {"floor/decode/uhd_png"}, 1.5},
+        {"generate_photo", "generate/photo_jpeg", {"floor/decode/photo_jpeg"}, 1.5},
+        {"generate_and_paint_photo",
+         "generate_and_paint/photo_jpeg",
+         {"floor/decode/photo_jpeg"},
+         0},
+        {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
+        {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},
+        {"save_bmp", "save/bmp", {"floor/write_bytes/uhd"}, 0},
+    });
+    benchmark::RunSpecifiedBenchmarks(&table);
+    benchmark::Shutdown();
+
+    std::cerr << "Measuring the memory of one generate in a separate process...\n";
+    const std::optional<QVector<qint64>> memory =
+        measureInChild(QCoreApplication::applicationFilePath(),
+                       {peakMemoryFlag, in.shortContent, in.photoJpeg, in.font}, folder.path());
+    if (memory && memory->size() == 3) {
+        const double cardMB = 6000.0 * 4000 * 3 / 1e6;
+        const auto aboveIdleMB = [&](int step) {
+            return ((*memory)[step] - (*memory)[0]) * 1024 / 1e6;
+        };
+        table.addMeasured("peak_memory_photo", "memory/generate/photo_jpeg", aboveIdleMB(1),
+                          "RGB888 6000x4000 card", cardMB, "MB", 4.0);
+        table.addMeasured("peak_memory_painted_photo", "memory/generate_and_paint/photo_jpeg",
+                          aboveIdleMB(2), "RGB888 6000x4000 card", cardMB, "MB", 0);
+    }
+    const bool complete = table.print(std::cout);
+    return complete && memory ? 0 : 1;
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmark in Release and runs it. Arguments go to the benchmark (for example
+# --benchmark_filter=generate). Exits non-zero when a ratio is above its limit.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/bench" --target card-bench
+
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+"$root/build/bench/bench/card-bench" "$@" | tee "$output"
+awk '$1 == "ratio" && $3 + 0 > $4 + 0 { print "over the limit: " $2; over = 1 } END { exit over }' \
+    "$output"
