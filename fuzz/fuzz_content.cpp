@@ -2,12 +2,14 @@
 // font on a small background.
 
 #include "cardcomposer.h"
+#include "filecheck.h"
 #include "scratchfile.h"
 
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -36,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<QImage> card = composeCard(inputs.content.path(), inputs.background.path(),
                                                    inputs.font, QStringLiteral("red"), 35);
     // The background and font are good: every content must give a card of the picture's size.
-    if (!card || card->size() != QSize(320, 240))
+    if (!card || card->size() != QSize(320, 240)) {
+        std::fprintf(stderr, "no card; background %s, font %s\n",
+                     checkFilepath(inputs.background.path()) ? "present" : "gone",
+                     checkFilepath(inputs.font) ? "present" : "gone");
         __builtin_trap();
+    }
     return 0;
 }

@@ -29,9 +29,10 @@ const char twoPixelGif[] = "GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x
 
 // Nor TGA: 2 x 1, uncompressed, 24 bits, rows bottom-up, with the version 2 footer that Qt's
 // reader looks for and a one-byte image ID (without one, content detection takes it for a cursor).
-const char twoPixelTga[] = "\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x01\x00\x18\x00"
-                           "I\x00\x00\xff\xff\x00\x00"
-                           "\x00\x00\x00\x00\x00\x00\x00\x00TRUEVISION-XFILE.";
+const char twoPixelTga[] =
+    "\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x01\x00\x18\x00"
+    "I\x00\x00\xff\xff\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00TRUEVISION-XFILE.";
 
 const char smallSvg[] = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='6'>"
                         "<rect x='1' y='1' width='5' height='3' fill='red' opacity='0.5'/></svg>";
@@ -62,18 +63,21 @@ int main(int argc, char *argv[])
     }
     ok &= gradient(QImage::Format_ARGB32).save(out.filePath(QStringLiteral("alpha.png")), "PNG");
     ok &= gradient(QImage::Format_Grayscale8).save(out.filePath(QStringLiteral("gray.png")), "PNG");
-    ok &= gradient(QImage::Format_Grayscale16).save(out.filePath(QStringLiteral("gray16.png")), "PNG");
+    ok &= gradient(QImage::Format_Grayscale16)
+              .save(out.filePath(QStringLiteral("gray16.png")), "PNG");
     ok &= gradient(QImage::Format_RGBA64).save(out.filePath(QStringLiteral("rgba64.png")), "PNG");
-    ok &= gradient(QImage::Format_Indexed8).save(out.filePath(QStringLiteral("palette.png")), "PNG");
+    ok &=
+        gradient(QImage::Format_Indexed8).save(out.filePath(QStringLiteral("palette.png")), "PNG");
     ok &= gradient(QImage::Format_Mono).save(out.filePath(QStringLiteral("mono.png")), "PNG");
     ok &= gradient(QImage::Format_ARGB32).save(out.filePath(QStringLiteral("alpha.tiff")), "TIFF");
     ok &= gradient(QImage::Format_ARGB32).save(out.filePath(QStringLiteral("alpha.webp")), "WEBP");
-    ok &= gradient(QImage::Format_Indexed8).save(out.filePath(QStringLiteral("palette.bmp")), "BMP");
+    ok &=
+        gradient(QImage::Format_Indexed8).save(out.filePath(QStringLiteral("palette.bmp")), "BMP");
     ok &= writeBytes(out.filePath(QStringLiteral("two-pixels.gif")), twoPixelGif,
                      sizeof twoPixelGif - 1);
     // The literal's own NUL ends the TGA footer.
-    ok &= writeBytes(out.filePath(QStringLiteral("two-pixels.tga")), twoPixelTga,
-                     sizeof twoPixelTga);
+    ok &=
+        writeBytes(out.filePath(QStringLiteral("two-pixels.tga")), twoPixelTga, sizeof twoPixelTga);
     ok &= writeBytes(out.filePath(QStringLiteral("small.svg")), smallSvg, sizeof smallSvg - 1);
     return ok ? 0 : 1;
 }

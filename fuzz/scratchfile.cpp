@@ -4,10 +4,7 @@
 
 #include <limits>
 
-ScratchFile::ScratchFile()
-{
-    file.open();
-}
+ScratchFile::ScratchFile() { file.open(); }
 
 bool ScratchFile::write(const std::uint8_t *data, std::size_t size)
 {

@@ -5,6 +5,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -92,9 +94,13 @@ struct CardFont::Face
     int inkAbove = 0; // how far any glyph may reach above the baseline, in pixels
     int inkBelow = 0; // and below it
     std::vector<unsigned char> expandedMono;
+    std::vector<unsigned char> clippedCoverage;
 
     explicit Face(MappedFile file) : file(std::move(file)) {}
-    CoverageMask renderGlyph(hb_codepoint_t glyph, int &left, int &top);
+    CoverageMask renderGlyph(hb_codepoint_t glyph, qint64 originX, qint64 originY,
+                             const QSize &picture, qint64 &left, qint64 &top);
+    CoverageMask renderClippedOutline(FT_Outline &outline, qint64 originX, qint64 originY,
+                                      const QSize &picture, qint64 &left, qint64 &top);
 };
 
 CardFont::CardFont(std::unique_ptr<Face> face) : face(std::move(face)) {}
@@ -156,17 +162,57 @@ bool CardFont::reachesPicture(int y, int pictureHeight) const
     return baseline - face->inkAbove < pictureHeight && baseline + face->inkBelow >= 0;
 }
 
-CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, int &left, int &top)
+// Rasterises only the part of an outline that lands on the picture: a damaged font's glyph can
+// span tens of thousands of pixels, and a whole bitmap of it would cost a gigabyte.
+CoverageMask CardFont::Face::renderClippedOutline(FT_Outline &outline, qint64 originX,
+                                                  qint64 originY, const QSize &picture,
+                                                  qint64 &left, qint64 &top)
+{
+    const CoverageMask nothing{nullptr, 0, 0, 0};
+    FT_BBox box; // 26.6, y up from the glyph origin
+    FT_Outline_Get_CBox(&outline, &box);
+    left = std::max<qint64>(0, originX + (qint64(box.xMin) >> 6));
+    top = std::max<qint64>(0, originY - ((qint64(box.yMax) + 63) >> 6));
+    const qint64 right =
+        std::min<qint64>(picture.width(), originX + ((qint64(box.xMax) + 63) >> 6));
+    const qint64 bottom = std::min<qint64>(picture.height(), originY - (qint64(box.yMin) >> 6));
+    if (left >= right || top >= bottom)
+        return nothing;
+    const int width = static_cast<int>(right - left);
+    const int rows = static_cast<int>(bottom - top);
+    clippedCoverage.assign(std::size_t(width) * std::size_t(rows), 0);
+
+    FT_Bitmap target;
+    FT_Bitmap_Init(&target);
+    target.width = static_cast<unsigned int>(width);
+    target.rows = static_cast<unsigned int>(rows);
+    target.pitch = width;
+    target.buffer = clippedCoverage.data();
+    target.num_grays = 256;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
+    // The target's bottom-left corner becomes the outline's origin; the rasteriser clips the rest.
+    FT_Outline_Translate(&outline, static_cast<FT_Pos>((originX - left) * 64),
+                         static_cast<FT_Pos>((bottom - originY) * 64));
+    if (FT_Outline_Get_Bitmap(library.get(), &outline, &target) != 0)
+        return nothing;
+    return {clippedCoverage.data(), width, rows, width};
+}
+
+CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, qint64 originX, qint64 originY,
+                                         const QSize &picture, qint64 &left, qint64 &top)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
     if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_DEFAULT) != 0)
         return nothing;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        return renderClippedOutline(slot->outline, originX, originY, picture, left, top);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP)
         return nothing;
+    // Embedded bitmaps are no larger than the data the font file holds for them.
     const FT_Bitmap &bitmap = slot->bitmap;
-    left = slot->bitmap_left;
-    top = slot->bitmap_top;
+    left = originX + slot->bitmap_left;
+    top = originY - slot->bitmap_top;
     const int width = static_cast<int>(bitmap.width);
     const int rows = static_cast<int>(bitmap.rows);
     if (width == 0 || rows == 0 || !bitmap.buffer)
@@ -212,10 +258,11 @@ void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb co
         pen += positions[i].x_advance;
         if (originX > rightmostPen)
             return;
-        int left = 0;
-        int top = 0;
-        const CoverageMask mask = face->renderGlyph(glyphs[i].codepoint, left, top);
+        qint64 left = 0;
+        qint64 top = 0;
+        const CoverageMask mask =
+            face->renderGlyph(glyphs[i].codepoint, originX, originY, card.size(), left, top);
         if (mask.topRow)
-            blendCoverage(card, originX + left, originY - top, mask, color);
+            blendCoverage(card, left, top, mask, color);
     }
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+#include <QtEndian>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,15 +23,16 @@ class tst_BadInputs : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void composeAnswersEveryInput_data();
     void composeAnswersEveryInput();
+    void hugeGlyphsCostOnlyTheirVisiblePart();
     void fifoSwappedInAfterTheCheckDoesNotBlock();
     void saveNeverLosesAFile_data();
     void saveNeverLosesAFile();
 
-private:
+  private:
     QString file(const QString &name, const QByteArray &bytes);
     QString fifo(const QString &name);
     QString linkLoop(const QString &name);
@@ -45,8 +47,7 @@ private:
 
 namespace {
 
-enum class Ink
-{
+enum class Ink {
     None,   // no card at all
     Blank,  // a card that is the background alone
     Inked,  // a card with text on it
@@ -107,10 +108,23 @@ QByteArray headerThenGarbage(const QByteArray &valid)
     return bytes;
 }
 
-bool hasInk(const QImage &card, const QImage &background)
+// The font with its em square declared 16 units high, FreeType's smallest: every glyph grows
+// some sixty times, to tens of thousands of pixels at large sizes.
+QByteArray withTinyEm(QByteArray font)
 {
-    return card != background;
+    const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const char *entry = font.constData() + 12 + 16 * i;
+        if (QByteArray(entry, 4) != "head")
+            continue;
+        const quint32 head = qFromBigEndian<quint32>(entry + 8);
+        qToBigEndian<quint16>(16, font.data() + head + 18);
+        return font;
+    }
+    qFatal("the font has no head table");
 }
+
+bool hasInk(const QImage &card, const QImage &background) { return card != background; }
 
 QStringList entries(const QDir &dir)
 {
@@ -155,10 +169,11 @@ void tst_BadInputs::initTestCase()
     file("long-line.card", longLine);
     file("many-lines.card", QByteArray("福\n").repeated(1'000'000));
     file("invalid-utf8.card", "\xff\xfe\xc3\x28\n\xe2\x82\n\xf0\x9f\x98\n\xed\xa0\x80\n\xc0\xaf");
-    file("utf16-bom.card", QByteArray("\xff\xfe", 2) +
-                               QByteArray(reinterpret_cast<const char *>(u"新年快乐\n万事如意"),
-                                          2 * 9));
-    file("gbk.card", QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("新年快乐\n万事如意")));
+    file("utf16-bom.card",
+         QByteArray("\xff\xfe", 2) +
+             QByteArray(reinterpret_cast<const char *>(u"新年快乐\n万事如意"), 2 * 9));
+    file("gbk.card",
+         QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("新年快乐\n万事如意")));
     file("nul.card", QByteArray("新\0年\n\0\0\0\nX\0", 12));
     file("missing-glyphs.card", "ሰላም ᏣᎳᎩ \xf4\x8f\xbf\xbd");
     fifo("fifo");
@@ -282,8 +297,9 @@ void tst_BadInputs::composeAnswersEveryInput()
         composeCard(contentPath, backgroundPath, fontPath, QStringLiteral("red"), 35);
     const qint64 elapsed = clock.elapsed();
 
-    QVERIFY2(elapsed <= boundMs * slowdown,
-             qPrintable(QStringLiteral("took %1 ms, bound %2 ms").arg(elapsed).arg(boundMs * slowdown)));
+    QVERIFY2(
+        elapsed <= boundMs * slowdown,
+        qPrintable(QStringLiteral("took %1 ms, bound %2 ms").arg(elapsed).arg(boundMs * slowdown)));
     if (Ink(ink) == Ink::None) {
         QVERIFY2(!card, "a card from unusable input");
         return;
@@ -295,6 +311,26 @@ void tst_BadInputs::composeAnswersEveryInput()
         QVERIFY2(!hasInk(*card, picture), "text drawn from empty content");
     if (Ink(ink) == Ink::Inked)
         QVERIFY2(hasInk(*card, picture), "no text drawn");
+}
+
+void tst_BadInputs::hugeGlyphsCostOnlyTheirVisiblePart()
+{
+    QFile sampleFont(font);
+    QVERIFY(sampleFont.open(QIODevice::ReadOnly));
+    const QString tinyEm = file("tiny-em.ttf", withTinyEm(sampleFont.readAll()));
+    // A full block fills its glyph box, 31250 pixels square here: the picture is tall enough
+    // to reach its top, some 1500 pixels down (the ascent is 29000 pixels).
+    const QString block = file("block.card", "█");
+    const QImage picture = filledPicture(400, 2000, paper);
+    const QString tall = writeTestPicture(dir.filePath("tall.png"), picture, "PNG");
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QImage> card = composeCard(block, tall, tinyEm, "red", 500);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed <= 1000 * slowdown, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+    QVERIFY(card);
+    QVERIFY2(hasInk(*card, picture), "the visible part of the glyphs is not drawn");
 }
 
 void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
@@ -311,23 +347,30 @@ void tst_BadInputs::saveNeverLosesAFile_data()
 {
     QTest::addColumn<QImage>("card");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("occupant"); // what the name holds before: "", file, fifo, folder, loop
+    QTest::addColumn<QString>(
+        "occupant"); // what the name holds before: "", file, fifo, folder, loop
     QTest::addColumn<int>("outcome");
 
     const QImage card = filledPicture(40, 30, paper);
     const int written = int(CardWriteResult::Outcome::Written);
     const int failed = int(CardWriteResult::Outcome::Failed);
     const int unknown = int(CardWriteResult::Outcome::UnknownFormat);
-    QTest::newRow("null card over an old card") << QImage() << "card.png" << "file" << failed;
-    QTest::newRow("JPEG wider than JPEG allows")
-        << filledPicture(65536, 1, paper) << "card.jpg" << "file" << failed;
-    QTest::newRow("WebP wider than WebP allows")
-        << filledPicture(16384, 1, paper) << "card.webp" << "file" << failed;
-    QTest::newRow("unknown extension over an old file") << card << "card.txt" << "file" << unknown;
-    QTest::newRow("name of a folder") << card << "card.png" << "folder" << failed;
-    QTest::newRow("folder that does not exist") << card << "missing/card.png" << "" << failed;
-    QTest::newRow("name of a FIFO") << card << "card.png" << "fifo" << written;
-    QTest::newRow("name of a link loop") << card << "card.png" << "loop" << written;
+    QTest::newRow("null card over an old card") << QImage() << "card.png"
+                                                << "file" << failed;
+    QTest::newRow("JPEG wider than JPEG allows") << filledPicture(65536, 1, paper) << "card.jpg"
+                                                 << "file" << failed;
+    QTest::newRow("WebP wider than WebP allows") << filledPicture(16384, 1, paper) << "card.webp"
+                                                 << "file" << failed;
+    QTest::newRow("unknown extension over an old file") << card << "card.txt"
+                                                        << "file" << unknown;
+    QTest::newRow("name of a folder") << card << "card.png"
+                                      << "folder" << failed;
+    QTest::newRow("folder that does not exist") << card << "missing/card.png"
+                                                << "" << failed;
+    QTest::newRow("name of a FIFO") << card << "card.png"
+                                    << "fifo" << written;
+    QTest::newRow("name of a link loop") << card << "card.png"
+                                         << "loop" << written;
 }
 
 void tst_BadInputs::saveNeverLosesAFile()
@@ -348,7 +391,8 @@ void tst_BadInputs::saveNeverLosesAFile()
     else if (occupant == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (occupant == "loop")
-        QCOMPARE(::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()), 0);
+        QCOMPARE(
+            ::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()), 0);
     const QStringList before = entries(QDir(place.path()));
 
     QElapsedTimer clock;
