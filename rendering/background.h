@@ -12,3 +12,9 @@ constexpr qint64 largestBackgroundPixels = 200'000'000;
 // no orientation tag applied, and converts it to RGB888: alpha is dropped without blending, so
 // transparent pixels keep their stored colour. Nothing when the picture cannot be decoded.
 std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size);
+
+// The same picture before its conversion to RGB888, where that saves a copy: 32-bit pixels as the
+// decoder gave them come back as RGB32, alpha made opaque and colour kept, in the same memory;
+// anything else comes back as RGB888. Converting the result to RGB888 gives decodeBackground's
+// picture.
+std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::size_t size);

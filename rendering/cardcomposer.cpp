@@ -6,6 +6,7 @@
 #include "cardlines.h"
 #include "filecheck.h"
 #include "mappedfile.h"
+#include "previewscale.h"
 
 #include <algorithm>
 
@@ -46,9 +47,12 @@ std::vector<QPoint> cardLineOrigins(std::size_t lineCount)
     return origins;
 }
 
-std::optional<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
-                                  const QString &fontPath, const QString &colorName,
-                                  int pixelSize)
+namespace {
+
+// The card with its text drawn in, still in the pixel format the background was decoded to.
+std::optional<QImage> composeCanvas(const QString &contentPath, const QString &backgroundPath,
+                                    const QString &fontPath, const QString &colorName,
+                                    int pixelSize)
 {
     if (!checkFilepath(contentPath) || !checkFilepath(backgroundPath) || !checkFilepath(fontPath))
         return std::nullopt;
@@ -67,7 +71,7 @@ std::optional<QImage> composeCard(const QString &contentPath, const QString &bac
 
     std::optional<QImage> card;
     if (const std::optional<MappedFile> picture = MappedFile::open(backgroundPath))
-        card = decodeBackground(picture->data(), picture->size());
+        card = decodeBackgroundCanvas(picture->data(), picture->size());
     if (!card)
         return std::nullopt;
 
@@ -83,4 +87,36 @@ std::optional<QImage> composeCard(const QString &contentPath, const QString &bac
                        *color);
     }
     return card;
+}
+
+} // namespace
+
+std::optional<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
+                                  const QString &fontPath, const QString &colorName, int pixelSize)
+{
+    std::optional<QImage> card =
+        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize);
+    if (!card)
+        return std::nullopt;
+    card->convertTo(QImage::Format_RGB888);
+    if (card->isNull())
+        return std::nullopt;
+    return card;
+}
+
+std::optional<CardAndPreview> composeCardAndPreview(const QString &contentPath,
+                                                    const QString &backgroundPath,
+                                                    const QString &fontPath,
+                                                    const QString &colorName, int pixelSize,
+                                                    const QSize &previewSize)
+{
+    std::optional<QImage> card =
+        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize);
+    if (!card)
+        return std::nullopt;
+    QImage preview = scaledPreview(*card, previewSize);
+    card->convertTo(QImage::Format_RGB888);
+    if (card->isNull())
+        return std::nullopt;
+    return CardAndPreview{std::move(*card), std::move(preview)};
 }

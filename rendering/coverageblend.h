@@ -12,6 +12,7 @@ struct CoverageMask
     int pitch; // bytes from one row to the next; negative when rows run upward in memory
 };
 
-// Blends `color` into an RGB888 picture through `mask`, whose top-left pixel lands at
-// (left, top); whatever falls outside the picture is clipped.
+// Blends `color` into an RGB888 or RGB32 picture through `mask`, whose top-left pixel lands at
+// (left, top); whatever falls outside the picture is clipped. Both formats get the same channel
+// values.
 void blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color);
