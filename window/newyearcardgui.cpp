@@ -2,8 +2,8 @@
 
 #include "cardcolors.h"
 #include "cardcomposer.h"
+#include "cardpreview.h"
 #include "cardwriter.h"
-#include "previewstream.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -56,6 +56,7 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     show_label = named(new QLabel, "show_label");
     show_label->setScaledContents(true);
     show_label->setMaximumSize(600, 300);
+    preview = new CardPreview(show_label);
     content_edit = named(new QLineEdit(QStringLiteral("contents/1.card")), "content_edit");
     bg_edit = named(new QLineEdit(QStringLiteral("bgimages/1.png")), "bg_edit");
     font_edit = named(new QLineEdit(QStringLiteral("fonts/font.TTF")), "font_edit");
@@ -110,17 +111,15 @@ void newyearCardGUI::generate()
 {
     // A large photo takes a moment to compose; say so while the window cannot answer.
     const BusyCursor busy;
-    std::optional<QImage> card =
-        composeCard(content_edit->text(), bg_edit->text(), font_edit->text(),
-                    font_color_combobox->currentText(), font_size);
+    std::optional<CardAndPreview> card = composeCardAndPreview(
+        content_edit->text(), bg_edit->text(), font_edit->text(),
+        font_color_combobox->currentText(), font_size, preview->paintSize());
     if (!card) {
         card_image = QImage();
         return;
     }
-    QImage preview;
-    preview.loadFromData(encodePreviewStream(*card), "BMP");
-    show_label->setPixmap(QPixmap::fromImage(preview));
-    card_image = std::move(*card);
+    preview->show(card->card, card->preview);
+    card_image = std::move(card->card);
 }
 
 void newyearCardGUI::openContentFilepath()

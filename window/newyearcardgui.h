@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+class CardPreview;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -39,6 +40,7 @@ private:
     QLabel *font_label;
     QLabel *fontcolor_label;
     QLabel *show_label;
+    CardPreview *preview;
     QLineEdit *content_edit;
     QLineEdit *bg_edit;
     QLineEdit *font_edit;
