@@ -6,11 +6,33 @@
 #include "cardfont.h"
 #include "previewstream.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+namespace {
+
+// The program accepts pictures of up to 200 million pixels, which take many seconds to decode
+// under the sanitizers; the fuzzer's timeout is there to catch hangs, so it explores pictures of
+// up to 4 million. Larger ones are the bad-input table's concern.
+bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
+{
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    const QSize declared = reader.size();
+    return declared.isValid() && qint64(declared.width()) * declared.height() > 4'000'000;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -20,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!font)
         __builtin_trap();
 
+    if (declaresMoreThanBudget(data, size))
+        return 0;
     std::optional<QImage> card = decodeBackground(data, size);
     if (!card)
         return 0;

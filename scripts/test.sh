@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: once as a normal Release build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -20,3 +20,30 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
     ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+
+echo "== Fuzzing"
+# Every target runs for FUZZ_SECONDS (60 by default; 0 only replays the corpus) and fails the
+# script on any crash, sanitizer report, leak or input slower than 10 seconds. Inputs that found
+# new code are kept in build/fuzz/corpus/ for the next run; the committed seeds are in fuzz/corpus/.
+fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_limit=(-max_total_time="$fuzz_seconds")
+[[ "$fuzz_seconds" != 0 ]] || fuzz_limit=(-runs=0)
+cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_COMPILER=clang++ \
+    -DNEWYEAR_SANITIZE=ON -DNEWYEAR_FUZZERS=ON -DNEWYEAR_BENCHMARKS=OFF >/dev/null
+cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_content fuzz_picture fuzz_font
+for target in content picture font; do
+    echo "-- fuzz_$target for $fuzz_seconds s"
+    found="$root/build/fuzz/corpus/$target"
+    mkdir -p "$found"
+    ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
+        "$root/build/fuzz/fuzz/fuzz_$target" "${fuzz_limit[@]}" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$root/build/fuzz/fuzz_$target-" \
+        "$found" "$root/fuzz/corpus/$target" 2>"$root/build/fuzz/fuzz_$target.log" ||
+        { tail -n 60 "$root/build/fuzz/fuzz_$target.log"; exit 1; }
+    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec)' \
+        "$root/build/fuzz/fuzz_$target.log"
+done
+echo "fuzzing: 3 passed, 0 failed"
