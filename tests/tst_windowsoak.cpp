@@ -1,0 +1,132 @@
+#include "cardcomposer.h"
+#include "cardwriter.h"
+#include "newyearcardgui.h"
+#include "testfiles.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NEWYEAR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NEWYEAR_ASAN 1
+#endif
+#endif
+#ifdef NEWYEAR_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// The window composing card after card, good inputs and bad ones in turn, as a user trying files
+// for an evening: memory stays flat and the last card saves as composed.
+class tst_WindowSoak : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void manyGenerationsKeepMemoryFlatAndTheLastCardSaves();
+};
+
+namespace {
+
+constexpr int generations = 500;
+constexpr int settledAfter = 50;
+constexpr qint64 allowedGrowth = 4 * 1024 * 1024;
+
+#ifdef NEWYEAR_ASAN
+// AddressSanitizer keeps freed memory in quarantine, so resident memory grows for hundreds of
+// megabytes before it levels; the heap bytes still in use are what must not grow.
+qint64 memoryInUse() { return qint64(__sanitizer_get_current_allocated_bytes()); }
+#else
+// Resident memory, with the free heap handed back first so that only what is held counts.
+qint64 memoryInUse()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/statm");
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+#endif
+
+struct Inputs
+{
+    QString content;
+    QString background;
+    QString font;
+};
+
+} // namespace
+
+void tst_WindowSoak::manyGenerationsKeepMemoryFlatAndTheLastCardSaves()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Inputs good{
+        writeTestFile(dir.filePath("good.card"), "新年快乐\n身体健康\n万事如意\n此致"),
+        writeTestPicture(dir.filePath("good.png"), filledPicture(600, 300, qRgb(250, 235, 200)),
+                         "PNG"),
+        sampleFile("fonts/font.TTF")};
+    const QString fifo = dir.filePath("fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString garbage = writeTestFile(dir.filePath("garbage.png"), QByteArray(4096, '\x5a'));
+    const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), {});
+    const QByteArray png = [&] {
+        QFile file(good.background);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QString truncated =
+        writeTestFile(dir.filePath("truncated.png"), png.left(png.size() / 2));
+    const std::vector<Inputs> failing{
+        {dir.filePath("missing.card"), good.background, good.font},
+        {good.content, garbage, good.font},
+        {good.content, good.background, emptyFont},
+        {fifo, good.background, good.font},
+        {good.content, truncated, good.font},
+        {good.content, fifo, good.font},
+    };
+
+    newyearCardGUI window;
+    auto *contentEdit = window.findChild<QLineEdit *>(QStringLiteral("content_edit"));
+    auto *bgEdit = window.findChild<QLineEdit *>(QStringLiteral("bg_edit"));
+    auto *fontEdit = window.findChild<QLineEdit *>(QStringLiteral("font_edit"));
+    QVERIFY(contentEdit && bgEdit && fontEdit);
+
+    qint64 settled = 0;
+    for (int i = 0; i < generations; ++i) {
+        // Odd rounds are good, so the last one leaves a card.
+        const bool isGood = i % 2 == 1;
+        const Inputs &inputs = isGood ? good : failing[std::size_t(i / 2) % failing.size()];
+        contentEdit->setText(inputs.content);
+        bgEdit->setText(inputs.background);
+        fontEdit->setText(inputs.font);
+        window.generate();
+        QVERIFY2(window.cardImage().isNull() != isGood,
+                 qPrintable(QStringLiteral("round %1 gave the wrong outcome").arg(i)));
+        if (i + 1 == settledAfter)
+            settled = memoryInUse();
+    }
+    const qint64 growth = memoryInUse() - settled;
+    QVERIFY2(growth < allowedGrowth,
+             qPrintable(QStringLiteral("memory grew by %1 KiB over %2 generations")
+                            .arg(growth / 1024)
+                            .arg(generations - settledAfter)));
+
+    const QString saved = dir.filePath("card.png");
+    QCOMPARE(int(writeCard(window.cardImage(), saved).outcome),
+             int(CardWriteResult::Outcome::Written));
+    const std::optional<QImage> fresh =
+        composeCard(good.content, good.background, good.font, QStringLiteral("red"), 35);
+    QVERIFY(fresh);
+    QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB888), *fresh);
+}
+
+QTEST_MAIN(tst_WindowSoak)
+#include "tst_windowsoak.moc"
