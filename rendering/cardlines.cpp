@@ -53,8 +53,10 @@ QString decodeCardLine(const unsigned char *bytes, LineSpan line)
     static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
     // A stateless decode would swallow a leading byte-order mark; the card keeps it.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    // QString holds at most 2^30 characters; no picture is wide enough to show more of a line.
-    const std::size_t longestDecoded = std::size_t{1} << 28;
+    // Only a line's start can show. Tall enough to show a line (over 30 rows), a picture within
+    // the pixel limit is at most 6.5 million pixels wide, less than 4 MiB of text spans unless
+    // nearly all of it has no width; decoding more cost seconds and gigabytes for big files.
+    const std::size_t longestDecoded = std::size_t{1} << 22;
     return utf8->toUnicode(reinterpret_cast<const char *>(bytes + line.begin),
                            static_cast<int>(std::min(line.length, longestDecoded)), &state);
 }

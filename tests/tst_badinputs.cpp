@@ -168,6 +168,8 @@ void tst_BadInputs::initTestCase()
         longLine.append("新年快乐万事如意");
     file("long-line.card", longLine);
     file("many-lines.card", QByteArray("福\n").repeated(1'000'000));
+    QFile huge(dir.filePath("2-gib.card")); // sparse: no disk space taken
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
     file("invalid-utf8.card", "\xff\xfe\xc3\x28\n\xe2\x82\n\xf0\x9f\x98\n\xed\xa0\x80\n\xc0\xaf");
     file("utf16-bom.card",
          QByteArray("\xff\xfe", 2) +
@@ -265,6 +267,8 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/empty.card" << background << font << int(Ink::Blank) << 100;
     QTest::newRow("content of 50 MB on one line")
         << folder + "/long-line.card" << background << font << int(Ink::Inked) << 3000;
+    QTest::newRow("content of 2 GiB of NUL bytes on one line")
+        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 20000;
     QTest::newRow("content of 1,000,000 lines")
         << folder + "/many-lines.card" << background << font << int(Ink::Inked) << 2000;
     QTest::newRow("content in invalid UTF-8")
