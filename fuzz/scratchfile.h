@@ -10,13 +10,13 @@
 // removed when the fuzzer exits.
 class ScratchFile
 {
-  public:
+public:
     ScratchFile();
 
     // Replaces the file's bytes with `data`; false when the disk refused them.
     bool write(const std::uint8_t *data, std::size_t size);
     QString path() const { return file.fileName(); }
 
-  private:
+private:
     QTemporaryFile file;
 };

@@ -23,7 +23,7 @@ class tst_BadInputs : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void initTestCase();
     void composeAnswersEveryInput_data();
     void composeAnswersEveryInput();
@@ -32,7 +32,7 @@ class tst_BadInputs : public QObject
     void saveNeverLosesAFile_data();
     void saveNeverLosesAFile();
 
-  private:
+private:
     QString file(const QString &name, const QByteArray &bytes);
     QString fifo(const QString &name);
     QString linkLoop(const QString &name);
@@ -47,7 +47,8 @@ class tst_BadInputs : public QObject
 
 namespace {
 
-enum class Ink {
+enum class Ink
+{
     None,   // no card at all
     Blank,  // a card that is the background alone
     Inked,  // a card with text on it
@@ -176,7 +177,7 @@ void tst_BadInputs::initTestCase()
              QByteArray(reinterpret_cast<const char *>(u"新年快乐\n万事如意"), 2 * 9));
     file("gbk.card",
          QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("新年快乐\n万事如意")));
-    file("nul.card", QByteArray("新\0年\n\0\0\0\nX\0", 12));
+    file("nul.card", QByteArray("新\0年\n\0\0\0\nX\0", 14));
     file("missing-glyphs.card", "ሰላም ᏣᎳᎩ \xf4\x8f\xbf\xbd");
     fifo("fifo");
     linkLoop("loop");

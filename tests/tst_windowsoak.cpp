@@ -29,7 +29,7 @@ class tst_WindowSoak : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void manyGenerationsKeepMemoryFlatAndTheLastCardSaves();
 };
 
