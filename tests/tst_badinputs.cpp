@@ -99,6 +99,46 @@ const QByteArray tgaBytes("\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\
 const QByteArray svgBytes("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='16'>"
                           "<rect width='24' height='16' fill='#1e3c5a'/></svg>");
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// An MNG holding one PNG frame, its chunks kept as they are.
+QByteArray mngBytes()
+{
+    QByteArray header = bigEndian(pictureSize.width()) + bigEndian(pictureSize.height()) +
+                        bigEndian(1) + QByteArray(16, '\0');
+    const QByteArray mhdr = "MHDR" + header;
+    const QByteArray mend = "MEND";
+    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + bigEndian(28) + mhdr + bigEndian(crc32(mhdr)) +
+           pictureBytes("PNG").mid(8) + bigEndian(0) + mend + bigEndian(crc32(mend));
+}
+
+// The SVG picture gzip-compressed, as .svgz files are.
+QByteArray svgzBytes()
+{
+    const QByteArray zlib = qCompress(svgBytes, 9); // 4-byte size, zlib header, deflate, Adler-32
+    QByteArray trailer(8, '\0');
+    qToLittleEndian(crc32(svgBytes), trailer.data());
+    qToLittleEndian(quint32(svgBytes.size()), trailer.data() + 4);
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) +
+           zlib.mid(6, zlib.size() - 10) + trailer;
+}
+
 // The file's first bytes, which name the format, then noise.
 QByteArray headerThenGarbage(const QByteArray &valid)
 {
@@ -239,6 +279,8 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     addPictureRows("xpm", pictureBytes("XPM"), "none", "none");
     addPictureRows("wbmp", pictureBytes("WBMP"), "none", "card");
     addPictureRows("svg", svgBytes, "none", "none");
+    addPictureRows("svgz", svgzBytes(), "none", "none");
+    addPictureRows("mng", mngBytes(), "none", "none");
 
     const QString folder = dir.path();
     QTest::newRow("PNG declaring 100000 x 100000")
