@@ -13,7 +13,7 @@ namespace {
 // A small deterministic generator, so every run measures the same bytes.
 class Noise
 {
-  public:
+public:
     int next(int amplitude)
     {
         state ^= state << 13;
@@ -22,7 +22,7 @@ class Noise
         return int(state % std::uint64_t(2 * amplitude + 1)) - amplitude;
     }
 
-  private:
+private:
     std::uint64_t state = 0x9e3779b97f4a7c15u;
 };
 

@@ -13,7 +13,7 @@
 // disturbed by whatever else the machine runs, for the figure and the floor alike.
 class RatioTable : public benchmark::ConsoleReporter
 {
-  public:
+public:
     // A figure: the benchmark, what it is measured against (the sum of one or more floors) and
     // the ratio it must stay within; limit 0 shows the ratio without making it a target.
     struct Figure
@@ -37,7 +37,7 @@ class RatioTable : public benchmark::ConsoleReporter
     // could not be measured.
     bool print(std::ostream &out) const;
 
-  private:
+private:
     struct Measured
     {
         std::string ratioName;

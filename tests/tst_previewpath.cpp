@@ -1,4 +1,7 @@
+#include "background.h"
 #include "cardcomposer.h"
+#include "cardfont.h"
+#include "cardlines.h"
 #include "newyearcardgui.h"
 #include "previewscale.h"
 #include "previewstream.h"
@@ -25,6 +28,8 @@ class tst_PreviewPath : public QObject
   private slots:
     void initTestCase();
 
+    void cardIsTheTextDrawnStraightOnThePicture_data();
+    void cardIsTheTextDrawnStraightOnThePicture();
     void scaledPreviewIsTheLabelsScaling_data();
     void scaledPreviewIsTheLabelsScaling();
     void screenShowsWhatTheFullCardShows_data();
@@ -32,7 +37,7 @@ class tst_PreviewPath : public QObject
     void previewFollowsTheLabelsSize();
     void cardComposedAtStartIsShownAsTheFullCard();
 
-  private:
+private:
     QString picture(const QString &name, int width, int height, QImage::Format format,
                     const char *fileFormat);
     std::unique_ptr<newyearCardGUI> composedWindow(const QString &background);
@@ -144,6 +149,52 @@ std::unique_ptr<newyearCardGUI> tst_PreviewPath::fullCardWindow(const QString &b
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
+}
+
+void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("fileFormat");
+    const QByteArray card = QStringLiteral("新年快乐\n万事如意，阖家幸福\n敬上").toUtf8();
+    QTest::newRow("32-bit picture") << card << int(QImage::Format_RGB32) << QByteArray("PNG");
+    QTest::newRow("picture with alpha") << card << int(QImage::Format_ARGB32) << QByteArray("PNG");
+    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG");
+    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG");
+    QTest::newRow("lines overlapping, past the bottom")
+        << QByteArray("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n").repeated(40)
+        << int(QImage::Format_RGB32) << QByteArray("PNG");
+}
+
+// Composition draws into the decoder's 32-bit pixels and converts afterwards; the card must be
+// the text drawn line by line straight onto the picture converted to RGB888 first.
+void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, format);
+    QFETCH(QByteArray, fileFormat);
+    const QString textPath = writeTestFile(dir.filePath("straight.card"), text);
+    const QString background = picture("straight." + QString::fromLatin1(fileFormat).toLower(), 500,
+                                       700, QImage::Format(format), fileFormat);
+
+    QFile pictureFile(background);
+    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pictureFile.readAll();
+    std::optional<QImage> expected = decodeBackground(
+        reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
+    std::optional<CardFont> cardFont = CardFont::load(font, 35);
+    QVERIFY(expected && cardFont);
+    const auto *textBytes = reinterpret_cast<const unsigned char *>(text.constData());
+    const std::vector<LineSpan> lines = splitCardLines(textBytes, std::size_t(text.size()));
+    const std::vector<QPoint> origins = cardLineOrigins(lines.size());
+    for (std::size_t i = 0; i < origins.size(); ++i)
+        cardFont->drawLine(*expected, origins[i].x(), origins[i].y(),
+                           decodeCardLine(textBytes, lines[std::min(i, lines.size() - 1)]),
+                           qRgb(0, 128, 0));
+
+    const std::optional<QImage> card = composeCard(textPath, background, font, "green", 35);
+    QVERIFY(card);
+    QCOMPARE(*card, *expected);
 }
 
 void tst_PreviewPath::scaledPreviewIsTheLabelsScaling_data()

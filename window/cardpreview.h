@@ -18,7 +18,7 @@ class CardPreview : public QObject
 {
     Q_OBJECT
 
-  public:
+public:
     explicit CardPreview(QLabel *label);
 
     // The size the label paints its pixmap at, in device pixels.
@@ -27,10 +27,10 @@ class CardPreview : public QObject
     // Shows `card`; `scaled` is scaledPreview(card, paintSize()) or null.
     void show(const QImage &card, const QImage &scaled);
 
-  protected:
+protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-  private:
+private:
     QLabel *label;
     QImage shownCard;
     QSize scaledSize; // empty while the pixmap holds the full card
