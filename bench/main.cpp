@@ -24,6 +24,8 @@
 #include <iostream>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int cardPixelSize = 35;
@@ -120,6 +122,23 @@ void encodeDirect(benchmark::State &state, const QImage &card,
             return;
         }
         benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// The direct encode written the way a save that must not lose the old file writes it: to a
+// file, flushed to the disk before it is closed.
+void encodeJpegDurably(benchmark::State &state, const QImage &card, const QString &path)
+{
+    for (auto _ : state) {
+        const std::vector<unsigned char> bytes = encodeJpegDirect(card, 75);
+        QFile file(path);
+        const auto size = qint64(bytes.size());
+        if (bytes.empty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char *>(bytes.data()), size) != size ||
+            !file.flush() || ::fdatasync(file.handle()) != 0) {
+            state.SkipWithError("the file was not written");
+            return;
+        }
     }
 }
 
@@ -229,6 +248,7 @@ int main(int argc, char **argv)
     add("floor/encode_jpeg/uhd", encodeDirect, *uhdCard,
         [](const QImage &card) { return encodeJpegDirect(card, 75); });
     add("floor/encode_png/uhd", encodeDirect, *uhdCard, encodePngDirect);
+    add("floor/encode_jpeg_synced/uhd", encodeJpegDurably, *uhdCard, out.filePath("synced.jpg"));
     add("floor/write_bytes/uhd", writeBytes, *uhdCard, out.filePath("raw.bin"));
 
     add("compose/hd_png", compose, in.shortContent, in.hdPng, in.font);
@@ -263,6 +283,7 @@ int main(int argc, char **argv)
          {"floor/decode/photo_jpeg"},
          0},
         {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
+        {"save_jpeg_synced", "save/jpeg", {"floor/encode_jpeg_synced/uhd"}, 0},
         {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},
         {"save_bmp", "save/bmp", {"floor/write_bytes/uhd"}, 0},
     });
