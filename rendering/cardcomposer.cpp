@@ -75,17 +75,27 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     if (!card)
         return std::nullopt;
 
-    const std::vector<QPoint> origins = cardLineOrigins(lines.size());
-    for (std::size_t i = 0; i < origins.size(); ++i) {
-        const QPoint origin = origins[i];
-        // Lines that cannot reach the picture are not even decoded.
+    const std::size_t count = lines.size();
+    // Lines that cannot reach the picture are not even decoded.
+    const auto draw = [&](QPoint origin, std::size_t index) {
         if (!font->reachesPicture(origin.y(), card->height()))
-            continue;
-        // The extra origin of a one-line card draws that line again.
-        const LineSpan line = lines[std::min(i, lines.size() - 1)];
-        font->drawLine(*card, origin.x(), origin.y(), decodeCardLine(content->data(), line),
-                       *color);
+            return false;
+        font->drawLine(*card, origin.x(), origin.y(),
+                       decodeCardLine(content->data(), lines[index]), *color);
+        return true;
+    };
+    // In the order of cardLineOrigins. Body lines only move down the card, so once one cannot
+    // reach the picture none after it can: a million lines do not cost a million origins.
+    draw(lineOrigin(0, count), 0);
+    for (std::size_t index = 1; index + 1 < count; ++index) {
+        if (!draw(lineOrigin(index, count), index))
+            break;
     }
+    // A single line greets and closes the card alike.
+    if (count == 1)
+        draw(lineOrigin(1, 2), 0);
+    else
+        draw(lineOrigin(count - 1, count), count - 1);
     return card;
 }
 

@@ -161,7 +161,9 @@ void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture_data()
     QTest::newRow("picture with alpha") << card << int(QImage::Format_ARGB32) << QByteArray("PNG");
     QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG");
     QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG");
-    QTest::newRow("lines overlapping, past the bottom")
+    QTest::newRow("one line, greeting and closing")
+        << QStringLiteral("新年快乐").toUtf8() << int(QImage::Format_RGB32) << QByteArray("PNG");
+    QTest::newRow("lines running past the bottom")
         << QByteArray("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n").repeated(40)
         << int(QImage::Format_RGB32) << QByteArray("PNG");
 }
