@@ -18,3 +18,7 @@ std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t s
 // anything else comes back as RGB888. Converting the result to RGB888 gives decodeBackground's
 // picture.
 std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::size_t size);
+
+// The size a picture's header declares, read without decoding it; invalid when the format does
+// not say before decoding or is not recognised.
+QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size);

@@ -5,10 +5,13 @@
 #include "cardfont.h"
 #include "cardlines.h"
 #include "filecheck.h"
+#include "inkrecording.h"
 #include "mappedfile.h"
 #include "previewscale.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 namespace {
 
@@ -49,6 +52,53 @@ std::vector<QPoint> cardLineOrigins(std::size_t lineCount)
 
 namespace {
 
+// Decodes the picture on another thread, or here when no thread can be started.
+std::future<std::optional<QImage>> decodeAside(const MappedFile &picture)
+{
+    const auto decode = [&picture] {
+        return decodeBackgroundCanvas(picture.data(), picture.size());
+    };
+    try {
+        return std::async(std::launch::async, decode);
+    } catch (const std::system_error &) {
+        std::promise<std::optional<QImage>> decoded;
+        decoded.set_value(decode());
+        return decoded.get_future();
+    }
+}
+
+// Hands the lines that can reach a picture `height` pixels high to `paint`, with their origins,
+// in the order of cardLineOrigins; stops when `paint` returns false, and returns false then.
+template <typename Paint>
+bool forEachVisibleLine(const CardFont &font, const MappedFile &content,
+                        const std::vector<LineSpan> &lines, int height, Paint paint)
+{
+    const std::size_t count = lines.size();
+    enum class Drawn { Yes, Unreachable, Stopped };
+    const auto draw = [&](QPoint origin, std::size_t index) {
+        // Lines that cannot reach the picture are not even decoded.
+        if (!font.reachesPicture(origin.y(), height))
+            return Drawn::Unreachable;
+        return paint(origin, decodeCardLine(content.data(), lines[index])) ? Drawn::Yes
+                                                                           : Drawn::Stopped;
+    };
+    if (draw(lineOrigin(0, count), 0) == Drawn::Stopped)
+        return false;
+    // Body lines only move down the card, so once one cannot reach the picture none after it
+    // can: a million lines do not cost a million origins.
+    for (std::size_t index = 1; index + 1 < count; ++index) {
+        const Drawn drawn = draw(lineOrigin(index, count), index);
+        if (drawn == Drawn::Stopped)
+            return false;
+        if (drawn == Drawn::Unreachable)
+            break;
+    }
+    // A single line greets and closes the card alike.
+    if (count == 1)
+        return draw(lineOrigin(1, 2), 0) != Drawn::Stopped;
+    return draw(lineOrigin(count - 1, count), count - 1) != Drawn::Stopped;
+}
+
 // The card with its text drawn in, still in the pixel format the background was decoded to.
 std::optional<QImage> composeCanvas(const QString &contentPath, const QString &backgroundPath,
                                     const QString &fontPath, const QString &colorName,
@@ -69,33 +119,33 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     if (!font)
         return std::nullopt;
 
-    std::optional<QImage> card;
-    if (const std::optional<MappedFile> picture = MappedFile::open(backgroundPath))
-        card = decodeBackgroundCanvas(picture->data(), picture->size());
+    const std::optional<MappedFile> picture = MappedFile::open(backgroundPath);
+    if (!picture)
+        return std::nullopt;
+    // Decoding the picture and laying out the text each take a while and only blending needs
+    // both, so the text is laid out for the size the picture's header declares while it decodes.
+    const QSize declared = declaredBackgroundSize(picture->data(), picture->size());
+    std::future<std::optional<QImage>> decoding = decodeAside(*picture);
+    InkRecording ink;
+    const bool recorded =
+        declared.isValid() &&
+        qint64(declared.width()) * declared.height() <= largestBackgroundPixels &&
+        forEachVisibleLine(*font, *content, lines, declared.height(),
+                           [&](QPoint origin, const QString &line) {
+                               return font->recordLine(ink, declared, origin.x(), origin.y(), line);
+                           });
+    std::optional<QImage> card = decoding.get();
     if (!card)
         return std::nullopt;
-
-    const std::size_t count = lines.size();
-    // Lines that cannot reach the picture are not even decoded.
-    const auto draw = [&](QPoint origin, std::size_t index) {
-        if (!font->reachesPicture(origin.y(), card->height()))
-            return false;
-        font->drawLine(*card, origin.x(), origin.y(),
-                       decodeCardLine(content->data(), lines[index]), *color);
-        return true;
-    };
-    // In the order of cardLineOrigins. Body lines only move down the card, so once one cannot
-    // reach the picture none after it can: a million lines do not cost a million origins.
-    draw(lineOrigin(0, count), 0);
-    for (std::size_t index = 1; index + 1 < count; ++index) {
-        if (!draw(lineOrigin(index, count), index))
-            break;
+    if (recorded && card->size() == declared) {
+        ink.blendInto(*card, *color);
+        return card;
     }
-    // A single line greets and closes the card alike.
-    if (count == 1)
-        draw(lineOrigin(1, 2), 0);
-    else
-        draw(lineOrigin(count - 1, count), count - 1);
+    forEachVisibleLine(*font, *content, lines, card->height(),
+                       [&](QPoint origin, const QString &line) {
+                           font->drawLine(*card, origin.x(), origin.y(), line, *color);
+                           return true;
+                       });
     return card;
 }
 

@@ -1,6 +1,7 @@
 #include "cardfont.h"
 
 #include "coverageblend.h"
+#include "inkrecording.h"
 #include "mappedfile.h"
 
 #include <ft2build.h>
@@ -15,14 +16,9 @@
 
 namespace {
 
-template <auto Destroy>
-struct CDeleter
+template <auto Destroy> struct CDeleter
 {
-    template <typename T>
-    void operator()(T *handle) const
-    {
-        Destroy(handle);
-    }
+    template <typename T> void operator()(T *handle) const { Destroy(handle); }
 };
 using FtLibrary = std::unique_ptr<FT_LibraryRec_, CDeleter<&FT_Done_FreeType>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>>;
@@ -30,10 +26,7 @@ using HbFont = std::unique_ptr<hb_font_t, CDeleter<&hb_font_destroy>>;
 using HbBuffer = std::unique_ptr<hb_buffer_t, CDeleter<&hb_buffer_destroy>>;
 
 // FreeType and HarfBuzz positions are 26.6 fixed point: 64 units to the pixel.
-qint64 roundToPixels(qint64 fixed26_6)
-{
-    return (fixed26_6 + 32) >> 6;
-}
+qint64 roundToPixels(qint64 fixed26_6) { return (fixed26_6 + 32) >> 6; }
 
 // Characters shaped at first; a longer line is shaped further only while it has not left the
 // picture yet.
@@ -138,23 +131,20 @@ std::optional<CardFont> CardFont::load(const QString &path, int pixelSize)
     const FT_Size_Metrics &metrics = ftFace->size->metrics;
     face->pixelSize = pixelSize;
     face->ascent = static_cast<int>(roundToPixels(metrics.ascender));
-    const qint64 bboxTop = FT_IS_SCALABLE(ftFace) ? FT_MulFix(ftFace->bbox.yMax, metrics.y_scale) : 0;
+    const qint64 bboxTop =
+        FT_IS_SCALABLE(ftFace) ? FT_MulFix(ftFace->bbox.yMax, metrics.y_scale) : 0;
     const qint64 bboxBottom =
         FT_IS_SCALABLE(ftFace) ? -FT_MulFix(ftFace->bbox.yMin, metrics.y_scale) : 0;
     // A glyph may still overshoot a font's own bounding box a little after hinting: allow an em.
-    face->inkAbove = static_cast<int>(
-        std::clamp<qint64>(std::max<qint64>(roundToPixels(bboxTop), face->ascent) + pixelSize, 0,
-                           1 << 20));
+    face->inkAbove = static_cast<int>(std::clamp<qint64>(
+        std::max<qint64>(roundToPixels(bboxTop), face->ascent) + pixelSize, 0, 1 << 20));
     face->inkBelow = static_cast<int>(std::clamp<qint64>(
         std::max<qint64>(roundToPixels(bboxBottom), -roundToPixels(metrics.descender)) + pixelSize,
         0, 1 << 20));
     return CardFont(std::move(face));
 }
 
-int CardFont::ascent() const
-{
-    return face->ascent;
-}
+int CardFont::ascent() const { return face->ascent; }
 
 bool CardFont::reachesPicture(int y, int pictureHeight) const
 {
@@ -236,17 +226,20 @@ CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, qint64 originX, q
     return {expandedMono.data(), width, rows, width};
 }
 
-void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
+// Hands every glyph's coverage mask of `line` to `paint`, in drawing order; stops when `paint`
+// returns false, and returns false then.
+template <typename Paint>
+bool CardFont::layOutLine(const QSize &pictureSize, int x, int y, const QString &line, Paint paint)
 {
-    if (line.isEmpty() || !reachesPicture(y, card.height()))
-        return;
+    if (line.isEmpty() || !reachesPicture(y, pictureSize.height()))
+        return true;
     const qint64 baseline = qint64(y) + face->ascent;
     // Past this pen position nothing can reach the picture any more.
-    const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(face->pixelSize);
+    const qint64 rightmostPen = qint64(pictureSize.width()) + 2 * qint64(face->pixelSize);
 
     hb_buffer_t *buffer = face->buffer.get();
     if (!shapeVisiblePart(face->font.get(), buffer, line, x, rightmostPen))
-        return;
+        return true;
 
     unsigned int count = 0;
     const hb_glyph_info_t *glyphs = hb_buffer_get_glyph_infos(buffer, &count);
@@ -257,12 +250,30 @@ void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb co
         const qint64 originY = baseline - roundToPixels(positions[i].y_offset);
         pen += positions[i].x_advance;
         if (originX > rightmostPen)
-            return;
+            return true;
         qint64 left = 0;
         qint64 top = 0;
         const CoverageMask mask =
-            face->renderGlyph(glyphs[i].codepoint, originX, originY, card.size(), left, top);
-        if (mask.topRow)
-            blendCoverage(card, left, top, mask, color);
+            face->renderGlyph(glyphs[i].codepoint, originX, originY, pictureSize, left, top);
+        if (mask.topRow && !paint(left, top, mask))
+            return false;
     }
+    return true;
+}
+
+void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
+{
+    layOutLine(card.size(), x, y, line, [&](qint64 left, qint64 top, const CoverageMask &mask) {
+        blendCoverage(card, left, top, mask, color);
+        return true;
+    });
+}
+
+bool CardFont::recordLine(InkRecording &ink, const QSize &pictureSize, int x, int y,
+                          const QString &line)
+{
+    return layOutLine(pictureSize, x, y, line,
+                      [&](qint64 left, qint64 top, const CoverageMask &mask) {
+                          return ink.add(left, top, mask);
+                      });
 }

@@ -156,35 +156,49 @@ void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("format");
     QTest::addColumn<QByteArray>("fileFormat");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<QSize>("size");
     const QByteArray card = QStringLiteral("新年快乐\n万事如意，阖家幸福\n敬上").toUtf8();
-    QTest::newRow("32-bit picture") << card << int(QImage::Format_RGB32) << QByteArray("PNG");
-    QTest::newRow("picture with alpha") << card << int(QImage::Format_ARGB32) << QByteArray("PNG");
-    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG");
-    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG");
+    QTest::newRow("32-bit picture")
+        << card << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+    QTest::newRow("picture with alpha")
+        << card << int(QImage::Format_ARGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG") << 35
+                           << QSize(500, 700);
+    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG") << 35
+                               << QSize(500, 700);
     QTest::newRow("one line, greeting and closing")
-        << QStringLiteral("新年快乐").toUtf8() << int(QImage::Format_RGB32) << QByteArray("PNG");
+        << QStringLiteral("新年快乐").toUtf8() << int(QImage::Format_RGB32) << QByteArray("PNG")
+        << 35 << QSize(500, 700);
     QTest::newRow("lines running past the bottom")
         << QByteArray("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n").repeated(40)
-        << int(QImage::Format_RGB32) << QByteArray("PNG");
+        << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+    QTest::newRow("glyphs too large to lay out aside")
+        << QStringLiteral("国\n").toUtf8().repeated(200) << int(QImage::Format_RGB32)
+        << QByteArray("PNG") << 1000 << QSize(3000, 3000);
 }
 
-// Composition draws into the decoder's 32-bit pixels and converts afterwards; the card must be
-// the text drawn line by line straight onto the picture converted to RGB888 first.
+// Composition lays the text out aside while the picture decodes, draws into the decoder's 32-bit
+// pixels and converts afterwards; the card must be the text drawn line by line straight onto the
+// picture converted to RGB888 first.
 void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, format);
     QFETCH(QByteArray, fileFormat);
+    QFETCH(int, pixelSize);
+    QFETCH(QSize, size);
     const QString textPath = writeTestFile(dir.filePath("straight.card"), text);
-    const QString background = picture("straight." + QString::fromLatin1(fileFormat).toLower(), 500,
-                                       700, QImage::Format(format), fileFormat);
+    const QString background =
+        picture("straight." + QString::fromLatin1(fileFormat).toLower(), size.width(),
+                size.height(), QImage::Format(format), fileFormat);
 
     QFile pictureFile(background);
     QVERIFY(pictureFile.open(QIODevice::ReadOnly));
     const QByteArray bytes = pictureFile.readAll();
     std::optional<QImage> expected = decodeBackground(
         reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
-    std::optional<CardFont> cardFont = CardFont::load(font, 35);
+    std::optional<CardFont> cardFont = CardFont::load(font, pixelSize);
     QVERIFY(expected && cardFont);
     const auto *textBytes = reinterpret_cast<const unsigned char *>(text.constData());
     const std::vector<LineSpan> lines = splitCardLines(textBytes, std::size_t(text.size()));
@@ -194,7 +208,7 @@ void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture()
                            decodeCardLine(textBytes, lines[std::min(i, lines.size() - 1)]),
                            qRgb(0, 128, 0));
 
-    const std::optional<QImage> card = composeCard(textPath, background, font, "green", 35);
+    const std::optional<QImage> card = composeCard(textPath, background, font, "green", pixelSize);
     QVERIFY(card);
     QCOMPARE(*card, *expected);
 }
