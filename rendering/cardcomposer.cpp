@@ -110,6 +110,15 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     if (!color)
         return std::nullopt;
 
+    // Decoding the picture takes longest, and only blending the text needs its pixels: it
+    // decodes on another thread while the content is split, the font loaded and the text laid
+    // out for the size the picture's header declares.
+    const std::optional<MappedFile> picture = MappedFile::open(backgroundPath);
+    if (!picture)
+        return std::nullopt;
+    const QSize declared = declaredBackgroundSize(picture->data(), picture->size());
+    std::future<std::optional<QImage>> decoding = decodeAside(*picture);
+
     const std::optional<MappedFile> content = MappedFile::open(contentPath);
     if (!content)
         return std::nullopt;
@@ -119,13 +128,6 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     if (!font)
         return std::nullopt;
 
-    const std::optional<MappedFile> picture = MappedFile::open(backgroundPath);
-    if (!picture)
-        return std::nullopt;
-    // Decoding the picture and laying out the text each take a while and only blending needs
-    // both, so the text is laid out for the size the picture's header declares while it decodes.
-    const QSize declared = declaredBackgroundSize(picture->data(), picture->size());
-    std::future<std::optional<QImage>> decoding = decodeAside(*picture);
     InkRecording ink;
     const bool recorded =
         declared.isValid() &&
