@@ -188,7 +188,7 @@ int measurePeakMemory(const QStringList &paths)
 // and its floor share whatever else the machine is doing; any of them can be given instead.
 std::vector<char *> withDefaultFlags(int argc, char **argv)
 {
-    static char repetitions[] = "--benchmark_repetitions=5";
+    static char repetitions[] = "--benchmark_repetitions=10";
     static char minTime[] = "--benchmark_min_time=0.2";
     static char interleaving[] = "--benchmark_enable_random_interleaving=true";
     static char aggregatesOnly[] = "--benchmark_display_aggregates_only=true";
