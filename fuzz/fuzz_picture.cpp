@@ -6,10 +6,7 @@
 #include "cardfont.h"
 #include "previewstream.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
-#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,13 +19,7 @@ namespace {
 // up to 4 million. Larger ones are the bad-input table's concern.
 bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
 {
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<int>(size));
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
-    const QSize declared = reader.size();
+    const QSize declared = declaredBackgroundSize(data, size);
     return declared.isValid() && qint64(declared.width()) * declared.height() > 4'000'000;
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -36,6 +37,29 @@ bool fitsInAByteArray(std::size_t size)
     return size <= static_cast<std::size_t>(std::numeric_limits<int>::max());
 }
 
+// The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels.
+QSize gifScreenSize(const unsigned char *bytes, std::size_t size)
+{
+    if (size < 10 ||
+        (std::memcmp(bytes, "GIF87a", 6) != 0 && std::memcmp(bytes, "GIF89a", 6) != 0))
+        return {};
+    return {bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8};
+}
+
+// Qt's reader reports a GIF's first frame as its size but decodes it onto the logical screen,
+// taking the frame's height or width where the screen has none.
+QSize declaredSize(QImageReader &reader, const unsigned char *bytes, std::size_t size)
+{
+    const QSize frame = reader.size();
+    const QSize screen = gifScreenSize(bytes, size);
+    return screen.isValid() ? frame.expandedTo(screen) : frame;
+}
+
+bool tooLarge(const QSize &size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() > largestBackgroundPixels;
+}
+
 } // namespace
 
 QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
@@ -43,7 +67,7 @@ QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
     if (!fitsInAByteArray(size))
         return {};
     MemoryPictureReader picture(bytes, size);
-    return picture.get().size();
+    return declaredSize(picture.get(), bytes, size);
 }
 
 std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::size_t size)
@@ -53,13 +77,12 @@ std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::si
     MemoryPictureReader picture(bytes, size);
     QImageReader &reader = picture.get();
 
-    const QSize declared = reader.size();
-    if (declared.isValid() &&
-        qint64(declared.width()) * declared.height() > largestBackgroundPixels)
+    if (tooLarge(declaredSize(reader, bytes, size)))
         return std::nullopt;
 
     QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull())
+    // A decoder may still make a larger picture than the header said.
+    if (!reader.read(&decoded) || decoded.isNull() || tooLarge(decoded.size()))
         return std::nullopt;
     // Straight (not premultiplied) alpha only: its colour channels are the stored colour.
     const bool straight32 =

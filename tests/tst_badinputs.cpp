@@ -99,6 +99,15 @@ const QByteArray tgaBytes("\x01\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\
 const QByteArray svgBytes("<svg xmlns='http://www.w3.org/2000/svg' width='24' height='16'>"
                           "<rect width='24' height='16' fill='#1e3c5a'/></svg>");
 
+// The two-pixel GIF drawn onto a logical screen of the given size.
+QByteArray gifOnScreen(quint16 width, quint16 height)
+{
+    QByteArray bytes = gifBytes;
+    qToLittleEndian(width, bytes.data() + 6);
+    qToLittleEndian(height, bytes.data() + 8);
+    return bytes;
+}
+
 quint32 crc32(const QByteArray &bytes)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -230,6 +239,7 @@ void tst_BadInputs::initTestCase()
     file("truncated.ttf", sampleFont.read(64 * 1024));
 
     file("huge.png", pngDeclaring(100000, 100000));
+    file("huge-screen.gif", gifOnScreen(15000, 15000));
 }
 
 void tst_BadInputs::addPictureRows(const QString &format, const QByteArray &valid,
@@ -285,6 +295,8 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     const QString folder = dir.path();
     QTest::newRow("PNG declaring 100000 x 100000")
         << content << folder + "/huge.png" << font << int(Ink::None) << 100;
+    QTest::newRow("GIF of 2 x 1 pixels on a screen of 15000 x 15000")
+        << content << folder + "/huge-screen.gif" << font << int(Ink::None) << 100;
     QTest::newRow("background is a FIFO")
         << content << folder + "/fifo" << font << int(Ink::None) << 100;
     QTest::newRow("background is a link loop")
