@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -67,27 +68,40 @@ std::future<std::optional<QImage>> decodeAside(const MappedFile &picture)
     }
 }
 
+// How many lines from the first on may be needed on a picture `height` pixels high: body lines
+// only move down the card, and none past the first that cannot reach the picture is drawn.
+std::size_t linesThatCanShow(const CardFont &font, int height)
+{
+    const std::size_t anyCount = std::numeric_limits<std::size_t>::max();
+    std::size_t index = 1;
+    while (font.reachesPicture(lineOrigin(index, anyCount).y(), height))
+        ++index;
+    return index;
+}
+
 // Hands the lines that can reach a picture `height` pixels high to `paint`, with their origins,
 // in the order of cardLineOrigins; stops when `paint` returns false, and returns false then.
+// `lines` keeps at least linesThatCanShow(font, height) lines.
 template <typename Paint>
 bool forEachVisibleLine(const CardFont &font, const MappedFile &content,
-                        const std::vector<LineSpan> &lines, int height, Paint paint)
+                        const CardLineSample &lines, int height, Paint paint)
 {
-    const std::size_t count = lines.size();
+    const std::size_t count = lines.count;
     enum class Drawn { Yes, Unreachable, Stopped };
-    const auto draw = [&](QPoint origin, std::size_t index) {
+    const auto draw = [&](QPoint origin, LineSpan line) {
         // Lines that cannot reach the picture are not even decoded.
         if (!font.reachesPicture(origin.y(), height))
             return Drawn::Unreachable;
-        return paint(origin, decodeCardLine(content.data(), lines[index])) ? Drawn::Yes
-                                                                           : Drawn::Stopped;
+        return paint(origin, decodeCardLine(content.data(), line)) ? Drawn::Yes : Drawn::Stopped;
     };
-    if (draw(lineOrigin(0, count), 0) == Drawn::Stopped)
+    const auto kept = [&](std::size_t index) {
+        return index < lines.first.size() ? lines.first[index] : LineSpan{0, 0};
+    };
+    if (draw(lineOrigin(0, count), kept(0)) == Drawn::Stopped)
         return false;
-    // Body lines only move down the card, so once one cannot reach the picture none after it
-    // can: a million lines do not cost a million origins.
+    // Once a body line cannot reach the picture none after it can.
     for (std::size_t index = 1; index + 1 < count; ++index) {
-        const Drawn drawn = draw(lineOrigin(index, count), index);
+        const Drawn drawn = draw(lineOrigin(index, count), kept(index));
         if (drawn == Drawn::Stopped)
             return false;
         if (drawn == Drawn::Unreachable)
@@ -95,8 +109,8 @@ bool forEachVisibleLine(const CardFont &font, const MappedFile &content,
     }
     // A single line greets and closes the card alike.
     if (count == 1)
-        return draw(lineOrigin(1, 2), 0) != Drawn::Stopped;
-    return draw(lineOrigin(count - 1, count), count - 1) != Drawn::Stopped;
+        return draw(lineOrigin(1, 2), lines.last) != Drawn::Stopped;
+    return draw(lineOrigin(count - 1, count), lines.last) != Drawn::Stopped;
 }
 
 // The card with its text drawn in, still in the pixel format the background was decoded to.
@@ -122,20 +136,24 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     const std::optional<MappedFile> content = MappedFile::open(contentPath);
     if (!content)
         return std::nullopt;
-    const std::vector<LineSpan> lines = splitCardLines(content->data(), content->size());
-
     std::optional<CardFont> font = CardFont::load(fontPath, pixelSize);
     if (!font)
         return std::nullopt;
+    const auto sample = [&](int height) {
+        return sampleCardLines(content->data(), content->size(), linesThatCanShow(*font, height));
+    };
 
+    CardLineSample lines;
     InkRecording ink;
-    const bool recorded =
-        declared.isValid() &&
-        qint64(declared.width()) * declared.height() <= largestBackgroundPixels &&
-        forEachVisibleLine(*font, *content, lines, declared.height(),
-                           [&](QPoint origin, const QString &line) {
-                               return font->recordLine(ink, declared, origin.x(), origin.y(), line);
-                           });
+    bool recorded = false;
+    if (declared.isValid() &&
+        qint64(declared.width()) * declared.height() <= largestBackgroundPixels) {
+        lines = sample(declared.height());
+        recorded = forEachVisibleLine(
+            *font, *content, lines, declared.height(), [&](QPoint origin, const QString &line) {
+                return font->recordLine(ink, declared, origin.x(), origin.y(), line);
+            });
+    }
     std::optional<QImage> card = decoding.get();
     if (!card)
         return std::nullopt;
@@ -143,6 +161,8 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
         ink.blendInto(*card, *color);
         return card;
     }
+    if (card->height() != declared.height() || lines.count == 0)
+        lines = sample(card->height());
     forEachVisibleLine(*font, *content, lines, card->height(),
                        [&](QPoint origin, const QString &line) {
                            font->drawLine(*card, origin.x(), origin.y(), line, *color);

@@ -28,6 +28,8 @@ class tst_PreviewPath : public QObject
   private slots:
     void initTestCase();
 
+    void lineSampleAgreesWithTheSplit_data();
+    void lineSampleAgreesWithTheSplit();
     void cardIsTheTextDrawnStraightOnThePicture_data();
     void cardIsTheTextDrawnStraightOnThePicture();
     void scaledPreviewIsTheLabelsScaling_data();
@@ -149,6 +151,34 @@ std::unique_ptr<newyearCardGUI> tst_PreviewPath::fullCardWindow(const QString &b
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
+}
+
+void tst_PreviewPath::lineSampleAgreesWithTheSplit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one line") << QByteArray("X");
+    QTest::newRow("line feeds, final break") << QByteArray("a\nbb\n\nccc\n");
+    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nbb\rc\r\n\rd");
+}
+
+// Composition keeps only the lines that can show; they must be the split's own.
+void tst_PreviewPath::lineSampleAgreesWithTheSplit()
+{
+    QFETCH(QByteArray, text);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    const std::vector<LineSpan> all = splitCardLines(bytes, std::size_t(text.size()));
+    for (std::size_t kept = 0; kept <= all.size() + 1; ++kept) {
+        const CardLineSample sample = sampleCardLines(bytes, std::size_t(text.size()), kept);
+        QCOMPARE(sample.count, all.size());
+        QCOMPARE(sample.first.size(), std::min(kept, all.size()));
+        for (std::size_t i = 0; i < sample.first.size(); ++i) {
+            QCOMPARE(sample.first[i].begin, all[i].begin);
+            QCOMPARE(sample.first[i].length, all[i].length);
+        }
+        QCOMPARE(sample.last.begin, all.back().begin);
+        QCOMPARE(sample.last.length, all.back().length);
+    }
 }
 
 void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture_data()
