@@ -47,13 +47,15 @@ void CardPreview::show(const QImage &card, const QImage &scaled)
         "BMP");
     QPixmap pixmap = QPixmap::fromImage(std::move(preview));
     if (useScaled) {
-        // The label's size hint is the pixmap's size divided by this ratio.
+        // The label asks the layout for the pixmap's size divided by this ratio: at least twice
+        // its maximum size, which the layout caps exactly as it capped the full card.
         const qreal ratio = std::min({qreal(1), qreal(scaled.width()) / most.width(),
                                       qreal(scaled.height()) / most.height()});
         pixmap.setDevicePixelRatio(ratio / 2);
     }
     label->setPixmap(pixmap);
-    shownCard = card;
+    // Only a scaled preview is ever made again.
+    shownCard = useScaled ? card : QImage();
     scaledSize = useScaled ? scaled.size() : QSize();
 }
 

@@ -7,7 +7,8 @@
 class QLabel;
 
 // Puts cards on a preview label with scaled contents, through the in-memory preview stream, and
-// keeps the shown card while the label shows it. It lives as long as the label, its parent.
+// keeps a card it showed scaled while the label shows it. It lives as long as the label, its
+// parent.
 //
 // The label scales its pixmap smoothly to the size it paints at. A card at least as large as the
 // label's maximum size is sent through the stream already scaled to that size in the same way,
