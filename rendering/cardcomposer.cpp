@@ -81,12 +81,13 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
 
 // Hands the lines that can reach a picture `height` pixels high to `paint`, with their origins,
 // in the order of cardLineOrigins; stops when `paint` returns false, and returns false then.
-// `lines` keeps at least linesThatCanShow(font, height) lines.
+// `lines` was sampled keeping linesThatCanShow(font, height) lines.
 template <typename Paint>
 bool forEachVisibleLine(const CardFont &font, const MappedFile &content,
                         const CardLineSample &lines, int height, Paint paint)
 {
-    const std::size_t count = lines.count;
+    // Past the lines kept, none can reach the picture, the closing line included.
+    const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
     enum class Drawn { Yes, Unreachable, Stopped };
     const auto draw = [&](QPoint origin, LineSpan line) {
         // Lines that cannot reach the picture are not even decoded.
@@ -107,6 +108,8 @@ bool forEachVisibleLine(const CardFont &font, const MappedFile &content,
         if (drawn == Drawn::Unreachable)
             break;
     }
+    if (lines.more)
+        return true;
     // A single line greets and closes the card alike.
     if (count == 1)
         return draw(lineOrigin(1, 2), lines.last) != Drawn::Stopped;

@@ -7,67 +7,82 @@
 
 namespace {
 
-template <typename Sink>
-void splitAtLineFeeds(const unsigned char *bytes, std::size_t size, Sink &&line)
+void splitAtLineFeeds(const unsigned char *bytes, std::size_t size, std::vector<LineSpan> &lines)
 {
     std::size_t begin = 0;
     while (const void *found = std::memchr(bytes + begin, '\n', size - begin)) {
-        const auto end =
-            static_cast<std::size_t>(static_cast<const unsigned char *>(found) - bytes);
-        line({begin, end - begin});
+        const auto end = static_cast<std::size_t>(static_cast<const unsigned char *>(found) - bytes);
+        lines.push_back({begin, end - begin});
         begin = end + 1;
     }
-    line({begin, size - begin});
+    lines.push_back({begin, size - begin});
 }
 
-template <typename Sink>
-void splitAtAnyBreak(const unsigned char *bytes, std::size_t size, Sink &&line)
+void splitAtAnyBreak(const unsigned char *bytes, std::size_t size, std::vector<LineSpan> &lines)
 {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if (bytes[i] != '\n' && bytes[i] != '\r')
             continue;
-        line({begin, i - begin});
+        lines.push_back({begin, i - begin});
         if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n')
             ++i;
         begin = i + 1;
     }
-    line({begin, size - begin});
-}
-
-// Hands every line to `line`, in order.
-template <typename Sink>
-void forEachCardLine(const unsigned char *bytes, std::size_t size, Sink &&line)
-{
-    // An empty file is mapped as a null pointer, which memchr must not be given.
-    if (size == 0)
-        line({0, 0});
-    // Most files have no CR at all; memchr over them is far faster than a byte loop.
-    else if (!std::memchr(bytes, '\r', size))
-        splitAtLineFeeds(bytes, size, line);
-    else
-        splitAtAnyBreak(bytes, size, line);
+    lines.push_back({begin, size - begin});
 }
 
 } // namespace
 
 std::vector<LineSpan> splitCardLines(const unsigned char *bytes, std::size_t size)
 {
+    // An empty file is mapped as a null pointer, which memchr must not be given.
+    if (size == 0)
+        return {{0, 0}};
     std::vector<LineSpan> lines;
-    forEachCardLine(bytes, size, [&](LineSpan line) { lines.push_back(line); });
+    // Most files have no CR at all; memchr over them is far faster than a byte loop.
+    if (!std::memchr(bytes, '\r', size))
+        splitAtLineFeeds(bytes, size, lines);
+    else
+        splitAtAnyBreak(bytes, size, lines);
     return lines;
 }
 
 CardLineSample sampleCardLines(const unsigned char *bytes, std::size_t size, std::size_t kept)
 {
     CardLineSample sample;
-    forEachCardLine(bytes, size, [&](LineSpan line) {
+    const auto add = [&](LineSpan line) {
         if (sample.count < kept)
             sample.first.push_back(line);
         sample.last = line;
         ++sample.count;
-    });
-    return sample;
+    };
+    if (size == 0) {
+        add({0, 0});
+        return sample;
+    }
+    // Each line is scanned once: for its LF, then for a CR before that.
+    const unsigned char *const end = bytes + size;
+    std::size_t begin = 0;
+    for (;;) {
+        const unsigned char *from = bytes + begin;
+        const void *lineFeed = std::memchr(from, '\n', std::size_t(end - from));
+        const unsigned char *lineBreak =
+            lineFeed ? static_cast<const unsigned char *>(lineFeed) : end;
+        if (const void *carriageReturn = std::memchr(from, '\r', std::size_t(lineBreak - from)))
+            lineBreak = static_cast<const unsigned char *>(carriageReturn);
+        const auto stop = std::size_t(lineBreak - bytes);
+        add({begin, stop - begin});
+        if (lineBreak == end)
+            return sample;
+        begin = stop + 1;
+        if (*lineBreak == '\r' && begin < size && bytes[begin] == '\n')
+            ++begin;
+        if (sample.count > kept) {
+            sample.more = true;
+            return sample;
+        }
+    }
 }
 
 QString decodeCardLine(const unsigned char *bytes, LineSpan line)

@@ -16,13 +16,16 @@ struct LineSpan
 // line, and a break at the very end gives a final empty line.
 std::vector<LineSpan> splitCardLines(const unsigned char *bytes, std::size_t size);
 
-// The lines of splitCardLines without keeping them all: the first `kept`, the last and how many
-// there are. A card of a million lines shows a few dozen.
+// The first lines of splitCardLines, split no further than needed: a card of a million lines
+// shows a few dozen. `first` holds the first min(kept, count) lines. When the content has at most
+// kept + 1 lines, `count` is their number and `last` the last one; past that, `more` is set and
+// the rest is not even read.
 struct CardLineSample
 {
-    std::vector<LineSpan> first; // the first min(kept, count) lines
+    std::vector<LineSpan> first;
     LineSpan last{0, 0};
     std::size_t count = 0;
+    bool more = false;
 };
 CardLineSample sampleCardLines(const unsigned char *bytes, std::size_t size, std::size_t kept);
 

@@ -160,6 +160,8 @@ void tst_PreviewPath::lineSampleAgreesWithTheSplit_data()
     QTest::newRow("one line") << QByteArray("X");
     QTest::newRow("line feeds, final break") << QByteArray("a\nbb\n\nccc\n");
     QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nbb\rc\r\n\rd");
+    QTest::newRow("CR LF split by the end") << QByteArray("a\r\nb\r");
+    QTest::newRow("LF first, CR later") << QByteArray("aa\nb\rc\n");
 }
 
 // Composition keeps only the lines that can show; they must be the split's own.
@@ -170,14 +172,17 @@ void tst_PreviewPath::lineSampleAgreesWithTheSplit()
     const std::vector<LineSpan> all = splitCardLines(bytes, std::size_t(text.size()));
     for (std::size_t kept = 0; kept <= all.size() + 1; ++kept) {
         const CardLineSample sample = sampleCardLines(bytes, std::size_t(text.size()), kept);
-        QCOMPARE(sample.count, all.size());
         QCOMPARE(sample.first.size(), std::min(kept, all.size()));
         for (std::size_t i = 0; i < sample.first.size(); ++i) {
             QCOMPARE(sample.first[i].begin, all[i].begin);
             QCOMPARE(sample.first[i].length, all[i].length);
         }
-        QCOMPARE(sample.last.begin, all.back().begin);
-        QCOMPARE(sample.last.length, all.back().length);
+        QCOMPARE(sample.more, all.size() > kept + 1);
+        if (!sample.more) {
+            QCOMPARE(sample.count, all.size());
+            QCOMPARE(sample.last.begin, all.back().begin);
+            QCOMPARE(sample.last.length, all.back().length);
+        }
     }
 }
 
