@@ -5,14 +5,11 @@
 #include "cardfont.h"
 #include "cardlines.h"
 #include "filecheck.h"
-#include "inkrecording.h"
 #include "mappedfile.h"
 #include "previewscale.h"
 
 #include <algorithm>
-#include <future>
 #include <limits>
-#include <system_error>
 
 namespace {
 
@@ -53,21 +50,6 @@ std::vector<QPoint> cardLineOrigins(std::size_t lineCount)
 
 namespace {
 
-// Decodes the picture on another thread, or here when no thread can be started.
-std::future<std::optional<QImage>> decodeAside(const MappedFile &picture)
-{
-    const auto decode = [&picture] {
-        return decodeBackgroundCanvas(picture.data(), picture.size());
-    };
-    try {
-        return std::async(std::launch::async, decode);
-    } catch (const std::system_error &) {
-        std::promise<std::optional<QImage>> decoded;
-        decoded.set_value(decode());
-        return decoded.get_future();
-    }
-}
-
 // How many lines from the first on may be needed on a picture `height` pixels high: body lines
 // only move down the card, and none past the first that cannot reach the picture is drawn.
 std::size_t linesThatCanShow(const CardFont &font, int height)
@@ -79,41 +61,33 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
     return index;
 }
 
-// Hands the lines that can reach a picture `height` pixels high to `paint`, with their origins,
-// in the order of cardLineOrigins; stops when `paint` returns false, and returns false then.
-// `lines` was sampled keeping linesThatCanShow(font, height) lines.
-template <typename Paint>
-bool forEachVisibleLine(const CardFont &font, const MappedFile &content,
-                        const CardLineSample &lines, int height, Paint paint)
+// Draws the lines that can reach the card, in the order of cardLineOrigins. `lines` was sampled
+// keeping linesThatCanShow(font, card.height()) lines.
+void drawVisibleLines(CardFont &font, const MappedFile &content, const CardLineSample &lines,
+                      QImage &card, QRgb color)
 {
     // Past the lines kept, none can reach the picture, the closing line included.
     const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
-    enum class Drawn { Yes, Unreachable, Stopped };
     const auto draw = [&](QPoint origin, LineSpan line) {
         // Lines that cannot reach the picture are not even decoded.
-        if (!font.reachesPicture(origin.y(), height))
-            return Drawn::Unreachable;
-        return paint(origin, decodeCardLine(content.data(), line)) ? Drawn::Yes : Drawn::Stopped;
-    };
-    const auto kept = [&](std::size_t index) {
-        return index < lines.first.size() ? lines.first[index] : LineSpan{0, 0};
-    };
-    if (draw(lineOrigin(0, count), kept(0)) == Drawn::Stopped)
-        return false;
-    // Once a body line cannot reach the picture none after it can.
-    for (std::size_t index = 1; index + 1 < count; ++index) {
-        const Drawn drawn = draw(lineOrigin(index, count), kept(index));
-        if (drawn == Drawn::Stopped)
+        if (!font.reachesPicture(origin.y(), card.height()))
             return false;
-        if (drawn == Drawn::Unreachable)
+        font.drawLine(card, origin.x(), origin.y(), decodeCardLine(content.data(), line), color);
+        return true;
+    };
+    draw(lineOrigin(0, count), lines.first[0]);
+    // Once a body line cannot reach the picture none after it can.
+    for (std::size_t index = 1; index + 1 < count && index < lines.first.size(); ++index) {
+        if (!draw(lineOrigin(index, count), lines.first[index]))
             break;
     }
     if (lines.more)
-        return true;
+        return;
     // A single line greets and closes the card alike.
     if (count == 1)
-        return draw(lineOrigin(1, 2), lines.last) != Drawn::Stopped;
-    return draw(lineOrigin(count - 1, count), lines.last) != Drawn::Stopped;
+        draw(lineOrigin(1, 2), lines.last);
+    else
+        draw(lineOrigin(count - 1, count), lines.last);
 }
 
 // The card with its text drawn in, still in the pixel format the background was decoded to.
@@ -127,50 +101,21 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     if (!color)
         return std::nullopt;
 
-    // Decoding the picture takes longest, and only blending the text needs its pixels: it
-    // decodes on another thread while the content is split, the font loaded and the text laid
-    // out for the size the picture's header declares.
-    const std::optional<MappedFile> picture = MappedFile::open(backgroundPath);
-    if (!picture)
-        return std::nullopt;
-    const QSize declared = declaredBackgroundSize(picture->data(), picture->size());
-    std::future<std::optional<QImage>> decoding = decodeAside(*picture);
-
     const std::optional<MappedFile> content = MappedFile::open(contentPath);
     if (!content)
         return std::nullopt;
     std::optional<CardFont> font = CardFont::load(fontPath, pixelSize);
     if (!font)
         return std::nullopt;
-    const auto sample = [&](int height) {
-        return sampleCardLines(content->data(), content->size(), linesThatCanShow(*font, height));
-    };
-
-    CardLineSample lines;
-    InkRecording ink;
-    bool recorded = false;
-    if (declared.isValid() &&
-        qint64(declared.width()) * declared.height() <= largestBackgroundPixels) {
-        lines = sample(declared.height());
-        recorded = forEachVisibleLine(
-            *font, *content, lines, declared.height(), [&](QPoint origin, const QString &line) {
-                return font->recordLine(ink, declared, origin.x(), origin.y(), line);
-            });
-    }
-    std::optional<QImage> card = decoding.get();
+    std::optional<QImage> card;
+    if (const std::optional<MappedFile> picture = MappedFile::open(backgroundPath))
+        card = decodeBackgroundCanvas(picture->data(), picture->size());
     if (!card)
         return std::nullopt;
-    if (recorded && card->size() == declared) {
-        ink.blendInto(*card, *color);
-        return card;
-    }
-    if (card->height() != declared.height() || lines.count == 0)
-        lines = sample(card->height());
-    forEachVisibleLine(*font, *content, lines, card->height(),
-                       [&](QPoint origin, const QString &line) {
-                           font->drawLine(*card, origin.x(), origin.y(), line, *color);
-                           return true;
-                       });
+
+    const CardLineSample lines = sampleCardLines(content->data(), content->size(),
+                                                 linesThatCanShow(*font, card->height()));
+    drawVisibleLines(*font, *content, lines, *card, *color);
     return card;
 }
 

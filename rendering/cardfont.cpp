@@ -1,7 +1,6 @@
 #include "cardfont.h"
 
 #include "coverageblend.h"
-#include "inkrecording.h"
 #include "mappedfile.h"
 
 #include <ft2build.h>
@@ -226,20 +225,17 @@ CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, qint64 originX, q
     return {expandedMono.data(), width, rows, width};
 }
 
-// Hands every glyph's coverage mask of `line` to `paint`, in drawing order; stops when `paint`
-// returns false, and returns false then.
-template <typename Paint>
-bool CardFont::layOutLine(const QSize &pictureSize, int x, int y, const QString &line, Paint paint)
+void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
 {
-    if (line.isEmpty() || !reachesPicture(y, pictureSize.height()))
-        return true;
+    if (line.isEmpty() || !reachesPicture(y, card.height()))
+        return;
     const qint64 baseline = qint64(y) + face->ascent;
     // Past this pen position nothing can reach the picture any more.
-    const qint64 rightmostPen = qint64(pictureSize.width()) + 2 * qint64(face->pixelSize);
+    const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(face->pixelSize);
 
     hb_buffer_t *buffer = face->buffer.get();
     if (!shapeVisiblePart(face->font.get(), buffer, line, x, rightmostPen))
-        return true;
+        return;
 
     unsigned int count = 0;
     const hb_glyph_info_t *glyphs = hb_buffer_get_glyph_infos(buffer, &count);
@@ -250,30 +246,12 @@ bool CardFont::layOutLine(const QSize &pictureSize, int x, int y, const QString 
         const qint64 originY = baseline - roundToPixels(positions[i].y_offset);
         pen += positions[i].x_advance;
         if (originX > rightmostPen)
-            return true;
+            return;
         qint64 left = 0;
         qint64 top = 0;
         const CoverageMask mask =
-            face->renderGlyph(glyphs[i].codepoint, originX, originY, pictureSize, left, top);
-        if (mask.topRow && !paint(left, top, mask))
-            return false;
+            face->renderGlyph(glyphs[i].codepoint, originX, originY, card.size(), left, top);
+        if (mask.topRow)
+            blendCoverage(card, left, top, mask, color);
     }
-    return true;
-}
-
-void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
-{
-    layOutLine(card.size(), x, y, line, [&](qint64 left, qint64 top, const CoverageMask &mask) {
-        blendCoverage(card, left, top, mask, color);
-        return true;
-    });
-}
-
-bool CardFont::recordLine(InkRecording &ink, const QSize &pictureSize, int x, int y,
-                          const QString &line)
-{
-    return layOutLine(pictureSize, x, y, line,
-                      [&](qint64 left, qint64 top, const CoverageMask &mask) {
-                          return ink.add(left, top, mask);
-                      });
 }

@@ -2,13 +2,10 @@
 
 #include <QImage>
 #include <QRgb>
-#include <QSize>
 #include <QString>
 
 #include <memory>
 #include <optional>
-
-class InkRecording;
 
 // A font loaded from one font file (the first face of a collection) at one pixel size. It keeps
 // the file mapped and lives for one composition.
@@ -32,14 +29,7 @@ public:
     // as its missing-glyph shape.
     void drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
 
-    // Lays out `line` as drawLine would draw it on a picture of `pictureSize`, into `ink`. False
-    // when `ink` ran out of room, having kept part of the line.
-    bool recordLine(InkRecording &ink, const QSize &pictureSize, int x, int y, const QString &line);
-
 private:
-    template <typename Paint>
-    bool layOutLine(const QSize &pictureSize, int x, int y, const QString &line, Paint paint);
-
     struct Face;
     explicit CardFont(std::unique_ptr<Face> face);
 
