@@ -191,7 +191,7 @@ CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, qint64 originX, q
                                          const QSize &picture, qint64 &left, qint64 &top)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
-    if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_DEFAULT) != 0)
+    if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_HINTING) != 0)
         return nothing;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
