@@ -33,8 +33,6 @@ QString writeTestPicture(const QString &path, const QImage &picture, const char 
     return path;
 }
 
-namespace {
-
 quint32 crc32(const QByteArray &bytes)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -45,6 +43,8 @@ quint32 crc32(const QByteArray &bytes)
     }
     return ~crc;
 }
+
+namespace {
 
 QByteArray pngChunk(const char *type, const QByteArray &data)
 {

@@ -18,5 +18,8 @@ QImage filledPicture(int width, int height, QRgb color);
 // Saves `picture` to `path` in `format`, failing the calling test if that is impossible.
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format);
 
+// The CRC-32 that PNG chunks, gzip and zip files carry.
+quint32 crc32(const QByteArray &bytes);
+
 // A valid PNG whose header declares the given size but that holds no pixel data to speak of.
 QByteArray pngDeclaring(quint32 width, quint32 height);
