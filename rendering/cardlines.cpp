@@ -5,49 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-void splitAtLineFeeds(const unsigned char *bytes, std::size_t size, std::vector<LineSpan> &lines)
-{
-    std::size_t begin = 0;
-    while (const void *found = std::memchr(bytes + begin, '\n', size - begin)) {
-        const auto end = static_cast<std::size_t>(static_cast<const unsigned char *>(found) - bytes);
-        lines.push_back({begin, end - begin});
-        begin = end + 1;
-    }
-    lines.push_back({begin, size - begin});
-}
-
-void splitAtAnyBreak(const unsigned char *bytes, std::size_t size, std::vector<LineSpan> &lines)
-{
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (bytes[i] != '\n' && bytes[i] != '\r')
-            continue;
-        lines.push_back({begin, i - begin});
-        if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n')
-            ++i;
-        begin = i + 1;
-    }
-    lines.push_back({begin, size - begin});
-}
-
-} // namespace
-
-std::vector<LineSpan> splitCardLines(const unsigned char *bytes, std::size_t size)
-{
-    // An empty file is mapped as a null pointer, which memchr must not be given.
-    if (size == 0)
-        return {{0, 0}};
-    std::vector<LineSpan> lines;
-    // Most files have no CR at all; memchr over them is far faster than a byte loop.
-    if (!std::memchr(bytes, '\r', size))
-        splitAtLineFeeds(bytes, size, lines);
-    else
-        splitAtAnyBreak(bytes, size, lines);
-    return lines;
-}
-
 CardLineSample sampleCardLines(const unsigned char *bytes, std::size_t size, std::size_t kept)
 {
     CardLineSample sample;

@@ -12,14 +12,11 @@ struct LineSpan
     std::size_t length;
 };
 
-// Splits content at every LF, CR LF and lone CR. Nothing is trimmed; there is always at least one
-// line, and a break at the very end gives a final empty line.
-std::vector<LineSpan> splitCardLines(const unsigned char *bytes, std::size_t size);
-
-// The first lines of splitCardLines, split no further than needed: a card of a million lines
-// shows a few dozen. `first` holds the first min(kept, count) lines. When the content has at most
-// kept + 1 lines, `count` is their number and `last` the last one; past that, `more` is set and
-// the rest is not even read.
+// The lines of a card content file, split at every LF, CR LF and lone CR, but no further than
+// needed: a card of a million lines shows a few dozen. Nothing is trimmed; there is always at
+// least one line, and a break at the very end gives a final empty line. `first` holds the first
+// min(kept, count) lines. When the content has at most kept + 1 lines, `count` is their number and
+// `last` the last one; past that, `more` is set and the rest is not even read.
 struct CardLineSample
 {
     std::vector<LineSpan> first;

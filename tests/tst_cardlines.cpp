@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <cstdint>
+
 class tst_CardLines : public QObject
 {
     Q_OBJECT
@@ -18,9 +20,12 @@ namespace {
 QStringList splitAndDecode(const QByteArray &content)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(content.constData());
+    const CardLineSample all = sampleCardLines(bytes, std::size_t(content.size()), SIZE_MAX);
     QStringList lines;
-    for (const LineSpan &line : splitCardLines(bytes, std::size_t(content.size())))
+    for (const LineSpan &line : all.first)
         lines << decodeCardLine(bytes, line);
+    if (all.more || all.count != all.first.size() || lines.last() != decodeCardLine(bytes, all.last))
+        qFatal("keeping every line must give every line, the last one as the last");
     return lines;
 }
 

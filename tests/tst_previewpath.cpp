@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdint>
 #include <memory>
 
 // The window hands its preview label a card already scaled to the label's size where it can:
@@ -164,12 +165,13 @@ void tst_PreviewPath::lineSampleAgreesWithTheSplit_data()
     QTest::newRow("LF first, CR later") << QByteArray("aa\nb\rc\n");
 }
 
-// Composition keeps only the lines that can show; they must be the split's own.
+// Composition keeps only the lines that can show; they must be the whole split's own.
 void tst_PreviewPath::lineSampleAgreesWithTheSplit()
 {
     QFETCH(QByteArray, text);
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
-    const std::vector<LineSpan> all = splitCardLines(bytes, std::size_t(text.size()));
+    const std::vector<LineSpan> all =
+        sampleCardLines(bytes, std::size_t(text.size()), SIZE_MAX).first;
     for (std::size_t kept = 0; kept <= all.size() + 1; ++kept) {
         const CardLineSample sample = sampleCardLines(bytes, std::size_t(text.size()), kept);
         QCOMPARE(sample.first.size(), std::min(kept, all.size()));
@@ -236,7 +238,8 @@ void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture()
     std::optional<CardFont> cardFont = CardFont::load(font, pixelSize);
     QVERIFY(expected && cardFont);
     const auto *textBytes = reinterpret_cast<const unsigned char *>(text.constData());
-    const std::vector<LineSpan> lines = splitCardLines(textBytes, std::size_t(text.size()));
+    const std::vector<LineSpan> lines =
+        sampleCardLines(textBytes, std::size_t(text.size()), SIZE_MAX).first;
     const std::vector<QPoint> origins = cardLineOrigins(lines.size());
     for (std::size_t i = 0; i < origins.size(); ++i)
         cardFont->drawLine(*expected, origins[i].x(), origins[i].y(),
