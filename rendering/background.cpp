@@ -93,13 +93,17 @@ std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::si
     return decoded;
 }
 
-std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size)
+std::optional<QImage> inRgb888(std::optional<QImage> picture)
 {
-    std::optional<QImage> picture = decodeBackgroundCanvas(bytes, size);
     if (!picture)
         return std::nullopt;
     picture->convertTo(QImage::Format_RGB888);
     if (picture->isNull())
         return std::nullopt;
     return picture;
+}
+
+std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size)
+{
+    return inRgb888(decodeBackgroundCanvas(bytes, size));
 }

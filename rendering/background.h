@@ -22,3 +22,7 @@ std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::si
 // The size a picture's header declares, read without decoding it; invalid when the format does
 // not say before decoding or is not recognised.
 QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size);
+
+// Converts a picture, or a card drawn on one, to RGB888 in place; nothing when there is nothing
+// to convert or the memory for it ran out.
+std::optional<QImage> inRgb888(std::optional<QImage> picture);

@@ -124,14 +124,7 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
 std::optional<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
                                   const QString &fontPath, const QString &colorName, int pixelSize)
 {
-    std::optional<QImage> card =
-        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize);
-    if (!card)
-        return std::nullopt;
-    card->convertTo(QImage::Format_RGB888);
-    if (card->isNull())
-        return std::nullopt;
-    return card;
+    return inRgb888(composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize));
 }
 
 std::optional<CardAndPreview> composeCardAndPreview(const QString &contentPath,
@@ -145,8 +138,8 @@ std::optional<CardAndPreview> composeCardAndPreview(const QString &contentPath,
     if (!card)
         return std::nullopt;
     QImage preview = scaledPreview(*card, previewSize);
-    card->convertTo(QImage::Format_RGB888);
-    if (card->isNull())
+    card = inRgb888(std::move(card));
+    if (!card)
         return std::nullopt;
     return CardAndPreview{std::move(*card), std::move(preview)};
 }

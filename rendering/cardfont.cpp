@@ -82,7 +82,7 @@ struct CardFont::Face
     HbFont font;
     HbBuffer buffer;
     int pixelSize = 0;
-    int ascent = 0;
+    int ascent = 0; // from the ascender line down to the baseline, in whole pixels
     int inkAbove = 0; // how far any glyph may reach above the baseline, in pixels
     int inkBelow = 0; // and below it
     std::vector<unsigned char> expandedMono;
@@ -134,7 +134,7 @@ std::optional<CardFont> CardFont::load(const QString &path, int pixelSize)
         FT_IS_SCALABLE(ftFace) ? FT_MulFix(ftFace->bbox.yMax, metrics.y_scale) : 0;
     const qint64 bboxBottom =
         FT_IS_SCALABLE(ftFace) ? -FT_MulFix(ftFace->bbox.yMin, metrics.y_scale) : 0;
-    // A glyph may still overshoot a font's own bounding box a little after hinting: allow an em.
+    // A damaged font's glyphs may overshoot its own bounding box: allow an em.
     face->inkAbove = static_cast<int>(std::clamp<qint64>(
         std::max<qint64>(roundToPixels(bboxTop), face->ascent) + pixelSize, 0, 1 << 20));
     face->inkBelow = static_cast<int>(std::clamp<qint64>(
@@ -142,8 +142,6 @@ std::optional<CardFont> CardFont::load(const QString &path, int pixelSize)
         0, 1 << 20));
     return CardFont(std::move(face));
 }
-
-int CardFont::ascent() const { return face->ascent; }
 
 bool CardFont::reachesPicture(int y, int pictureHeight) const
 {

@@ -18,9 +18,6 @@ public:
     CardFont &operator=(CardFont &&) noexcept;
     ~CardFont();
 
-    // Distance from the ascender line down to the baseline, in whole pixels.
-    int ascent() const;
-
     // Whether a line whose ascender line lies at y can put any ink on a picture that high.
     bool reachesPicture(int y, int pictureHeight) const;
 
