@@ -4,32 +4,35 @@
 #include <QByteArray>
 #include <QImageReader>
 
-#include <cstring>
 #include <limits>
 
 namespace {
 
-// A reader of a picture held in memory, which it wraps without copying.
-class MemoryPictureReader
+// A reader that recognises the format from the content and applies no orientation tag.
+void configure(QImageReader &reader, QIODevice &picture)
+{
+    reader.setDevice(&picture);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+}
+
+// A picture held in memory, wrapped without copying.
+class MemoryPicture
 {
 public:
-    MemoryPictureReader(const unsigned char *bytes, std::size_t size)
+    MemoryPicture(const unsigned char *bytes, std::size_t size)
         : data(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes),
                                        static_cast<int>(size))),
-          device(&data)
+          buffer(&data)
     {
-        device.open(QIODevice::ReadOnly);
-        reader.setDevice(&device);
-        reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(false);
+        buffer.open(QIODevice::ReadOnly);
     }
 
-    QImageReader &get() { return reader; }
+    QIODevice &device() { return buffer; }
 
 private:
     QByteArray data;
-    QBuffer device;
-    QImageReader reader; // last: it reads from the device
+    QBuffer buffer;
 };
 
 bool fitsInAByteArray(std::size_t size)
@@ -37,22 +40,23 @@ bool fitsInAByteArray(std::size_t size)
     return size <= static_cast<std::size_t>(std::numeric_limits<int>::max());
 }
 
-// The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels.
-QSize gifScreenSize(const unsigned char *bytes, std::size_t size)
+// The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels. Read before
+// the reader moves through the picture.
+QSize gifScreenSize(QIODevice &picture)
 {
-    if (size < 10 ||
-        (std::memcmp(bytes, "GIF87a", 6) != 0 && std::memcmp(bytes, "GIF89a", 6) != 0))
+    const QByteArray head = picture.peek(10);
+    if (head.size() < 10 || (!head.startsWith("GIF87a") && !head.startsWith("GIF89a")))
         return {};
-    return {bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8};
+    const auto byte = [&head](int index) { return static_cast<unsigned char>(head[index]); };
+    return {byte(6) | byte(7) << 8, byte(8) | byte(9) << 8};
 }
 
 // Qt's reader reports a GIF's first frame as its size but decodes it onto the logical screen,
 // taking the frame's height or width where the screen has none.
-QSize declaredSize(QImageReader &reader, const unsigned char *bytes, std::size_t size)
+QSize declaredSize(QImageReader &reader, const QSize &gifScreen)
 {
     const QSize frame = reader.size();
-    const QSize screen = gifScreenSize(bytes, size);
-    return screen.isValid() ? frame.expandedTo(screen) : frame;
+    return gifScreen.isValid() ? frame.expandedTo(gifScreen) : frame;
 }
 
 bool tooLarge(const QSize &size)
@@ -66,18 +70,19 @@ QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
 {
     if (!fitsInAByteArray(size))
         return {};
-    MemoryPictureReader picture(bytes, size);
-    return declaredSize(picture.get(), bytes, size);
+    MemoryPicture picture(bytes, size);
+    const QSize gifScreen = gifScreenSize(picture.device());
+    QImageReader reader;
+    configure(reader, picture.device());
+    return declaredSize(reader, gifScreen);
 }
 
-std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::size_t size)
+std::optional<QImage> decodeBackgroundCanvas(QIODevice &picture)
 {
-    if (!fitsInAByteArray(size))
-        return std::nullopt;
-    MemoryPictureReader picture(bytes, size);
-    QImageReader &reader = picture.get();
-
-    if (tooLarge(declaredSize(reader, bytes, size)))
+    const QSize gifScreen = gifScreenSize(picture);
+    QImageReader reader;
+    configure(reader, picture);
+    if (tooLarge(declaredSize(reader, gifScreen)))
         return std::nullopt;
 
     QImage decoded;
@@ -105,5 +110,8 @@ std::optional<QImage> inRgb888(std::optional<QImage> picture)
 
 std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size)
 {
-    return inRgb888(decodeBackgroundCanvas(bytes, size));
+    if (!fitsInAByteArray(size))
+        return std::nullopt;
+    MemoryPicture picture(bytes, size);
+    return inRgb888(decodeBackgroundCanvas(picture.device()));
 }

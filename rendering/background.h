@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QImage>
 
 #include <cstddef>
@@ -13,11 +14,11 @@ constexpr qint64 largestBackgroundPixels = 200'000'000;
 // transparent pixels keep their stored colour. Nothing when the picture cannot be decoded.
 std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size);
 
-// The same picture before its conversion to RGB888, where that saves a copy: 32-bit pixels as the
-// decoder gave them come back as RGB32, alpha made opaque and colour kept, in the same memory;
-// anything else comes back as RGB888. Converting the result to RGB888 gives decodeBackground's
-// picture.
-std::optional<QImage> decodeBackgroundCanvas(const unsigned char *bytes, std::size_t size);
+// The picture `picture` reads, before its conversion to RGB888 where that saves a copy: 32-bit
+// pixels as the decoder gave them come back as RGB32, alpha made opaque and colour kept, in the
+// same memory; anything else comes back as RGB888. Converting the result to RGB888 gives what
+// decodeBackground gives for the same bytes.
+std::optional<QImage> decodeBackgroundCanvas(QIODevice &picture);
 
 // The size a picture's header declares, read without decoding it; invalid when the format does
 // not say before decoding or is not recognised.

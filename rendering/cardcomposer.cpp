@@ -5,8 +5,10 @@
 #include "cardfont.h"
 #include "cardlines.h"
 #include "filecheck.h"
+#include "keptfont.h"
 #include "mappedfile.h"
 #include "previewscale.h"
+#include "regularfile.h"
 
 #include <algorithm>
 #include <limits>
@@ -104,12 +106,14 @@ std::optional<QImage> composeCanvas(const QString &contentPath, const QString &b
     const std::optional<MappedFile> content = MappedFile::open(contentPath);
     if (!content)
         return std::nullopt;
-    std::optional<CardFont> font = CardFont::load(fontPath, pixelSize);
+    CardFont *font = keptCardFont(fontPath, pixelSize);
     if (!font)
         return std::nullopt;
-    std::optional<QImage> card;
-    if (const std::optional<MappedFile> picture = MappedFile::open(backgroundPath))
-        card = decodeBackgroundCanvas(picture->data(), picture->size());
+    // Read, not mapped: the decoder reads each byte once, and faulting a mapping in costs more.
+    const std::unique_ptr<QFile> picture = openRegularFile(backgroundPath);
+    if (!picture)
+        return std::nullopt;
+    std::optional<QImage> card = decodeBackgroundCanvas(*picture);
     if (!card)
         return std::nullopt;
 

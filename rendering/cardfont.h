@@ -8,7 +8,7 @@
 #include <optional>
 
 // A font loaded from one font file (the first face of a collection) at one pixel size. It keeps
-// the file mapped and lives for one composition.
+// the file mapped while it lives.
 class CardFont
 {
 public:

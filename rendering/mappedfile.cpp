@@ -1,42 +1,23 @@
 #include "mappedfile.h"
 
-#include <QFile>
+#include "regularfile.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
 
-namespace {
-
-struct FileDescriptor
-{
-    int fd;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-} // namespace
-
 std::optional<MappedFile> MappedFile::open(const QString &path)
 {
-    // O_NONBLOCK keeps a FIFO swapped in after the path check from stalling the window.
-    const FileDescriptor file{
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
+    const std::unique_ptr<QFile> file = openRegularFile(path);
+    if (!file)
         return std::nullopt;
-    struct stat info;
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+    const qint64 size = file->size();
+    if (size < 0)
         return std::nullopt;
-    const auto length = static_cast<std::size_t>(info.st_size);
+    const auto length = static_cast<std::size_t>(size);
     if (length == 0)
         return MappedFile(nullptr, 0);
-    void *mapping = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    void *mapping = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file->handle(), 0);
     if (mapping == MAP_FAILED)
         return std::nullopt;
     return MappedFile(static_cast<const unsigned char *>(mapping), length);

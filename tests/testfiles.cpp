@@ -70,3 +70,17 @@ QByteArray pngDeclaring(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(header.data(), 13)) +
            pngChunk("IDAT", emptyDeflate) + pngChunk("IEND", {});
 }
+
+QByteArray withUnitsPerEm(QByteArray font, quint16 unitsPerEm)
+{
+    const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+    for (int i = 0; i < tables; ++i) {
+        const char *entry = font.constData() + 12 + 16 * i;
+        if (QByteArray(entry, 4) != "head")
+            continue;
+        const quint32 head = qFromBigEndian<quint32>(entry + 8);
+        qToBigEndian<quint16>(unitsPerEm, font.data() + head + 18);
+        return font;
+    }
+    qFatal("the font has no head table");
+}

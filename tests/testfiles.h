@@ -23,3 +23,7 @@ quint32 crc32(const QByteArray &bytes);
 
 // A valid PNG whose header declares the given size but that holds no pixel data to speak of.
 QByteArray pngDeclaring(quint32 width, quint32 height);
+
+// A TrueType or OpenType font with its em set to `unitsPerEm` font units: every glyph grows or
+// shrinks by as much, and the file keeps its size.
+QByteArray withUnitsPerEm(QByteArray font, quint16 unitsPerEm);

@@ -1,6 +1,7 @@
 #include "cardcomposer.h"
 #include "cardwriter.h"
 #include "mappedfile.h"
+#include "regularfile.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -145,22 +146,6 @@ QByteArray headerThenGarbage(const QByteArray &valid)
     while (bytes.size() < valid.size())
         bytes.append(char(noise.bounded(256)));
     return bytes;
-}
-
-// The font with its em square declared 16 units high, FreeType's smallest: every glyph grows
-// some sixty times, to tens of thousands of pixels at large sizes.
-QByteArray withTinyEm(QByteArray font)
-{
-    const int tables = qFromBigEndian<quint16>(font.constData() + 4);
-    for (int i = 0; i < tables; ++i) {
-        const char *entry = font.constData() + 12 + 16 * i;
-        if (QByteArray(entry, 4) != "head")
-            continue;
-        const quint32 head = qFromBigEndian<quint32>(entry + 8);
-        qToBigEndian<quint16>(16, font.data() + head + 18);
-        return font;
-    }
-    qFatal("the font has no head table");
 }
 
 bool hasInk(const QImage &card, const QImage &background) { return card != background; }
@@ -365,7 +350,9 @@ void tst_BadInputs::hugeGlyphsCostOnlyTheirVisiblePart()
 {
     QFile sampleFont(font);
     QVERIFY(sampleFont.open(QIODevice::ReadOnly));
-    const QString tinyEm = file("tiny-em.ttf", withTinyEm(sampleFont.readAll()));
+    // An em 16 units high, FreeType's smallest: every glyph grows some sixty times, to tens of
+    // thousands of pixels at this size.
+    const QString tinyEm = file("tiny-em.ttf", withUnitsPerEm(sampleFont.readAll(), 16));
     // A full block fills its glyph box, 31250 pixels square here: the picture is tall enough
     // to reach its top, some 1500 pixels down (the ascent is 29000 pixels).
     const QString block = file("block.card", "█");
@@ -388,6 +375,7 @@ void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!MappedFile::open(dir.filePath("fifo")));
+    QVERIFY(!openRegularFile(dir.filePath("fifo")));
     QVERIFY(clock.elapsed() < 1000);
 }
 

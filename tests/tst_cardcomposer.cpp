@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 class tst_CardComposer : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ private slots:
     void unusableInputsGiveNoCard_data();
     void unusableInputsGiveNoCard();
     void oversizedPictureIsRefusedQuickly();
+    void aChangedFontFileIsReadAgain_data();
+    void aChangedFontFileIsReadAgain();
 
 private:
     QString content(const QByteArray &bytes);
@@ -311,6 +315,52 @@ void tst_CardComposer::oversizedPictureIsRefusedQuickly()
     QVERIFY(!composeCard(content("X"), huge, fontPath, "red", textSize));
     // Allocating 30 GB of pixels first would take far longer than this, or fail outright.
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+}
+
+void tst_CardComposer::aChangedFontFileIsReadAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("rewritten in place, same size") << "rewrite";
+    QTest::newRow("replaced by renaming") << "rename";
+    QTest::newRow("removed") << "remove";
+}
+
+// Composing again reuses the font only while its file is unchanged.
+void tst_CardComposer::aChangedFontFileIsReadAgain()
+{
+    QFETCH(QString, change);
+    QTemporaryDir fonts;
+    QVERIFY(fonts.isValid());
+    QFile sample(fontPath);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray original = sample.readAll();
+    // Glyphs half as large (the em is 1000 units), in a file of the same size.
+    const QByteArray smaller = withUnitsPerEm(original, 2000);
+    const QString font = writeTestFile(fonts.filePath("font.ttf"), original);
+    const QString text = content("新年快乐");
+    const std::optional<QImage> before = composeCard(text, backgroundPath, font, "red", textSize);
+    QVERIFY(before);
+
+    if (change == "rewrite") {
+        writeTestFile(font, smaller);
+    } else if (change == "rename") {
+        const QString other = writeTestFile(fonts.filePath("other.ttf"), smaller);
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(font).constData()) == 0);
+    } else {
+        QVERIFY(QFile::remove(font));
+    }
+
+    const std::optional<QImage> after = composeCard(text, backgroundPath, font, "red", textSize);
+    if (change == "remove") {
+        QVERIFY2(!after, "a removed font still made a card");
+        return;
+    }
+    const std::optional<QImage> fresh = composeCard(
+        text, backgroundPath, writeTestFile(fonts.filePath("fresh.ttf"), smaller), "red", textSize);
+    QVERIFY(after && fresh);
+    QVERIFY2(*after != *before, "the card was drawn with the old font");
+    QVERIFY2(*after == *fresh, "the card differs from one drawn with the new font alone");
 }
 
 QTEST_MAIN(tst_CardComposer)
