@@ -18,10 +18,11 @@ std::optional<FontVersion> versionOf(const QString &path, int pixelSize)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return FontVersion{qint64(info.st_dev),        qint64(info.st_ino),
-                       qint64(info.st_size),       qint64(info.st_mtim.tv_sec),
-                       qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
-                       qint64(info.st_ctim.tv_nsec), pixelSize};
+    const timespec &modified = info.st_mtim;
+    const timespec &changed = info.st_ctim;
+    return FontVersion{
+        qint64(info.st_dev), qint64(info.st_ino),    qint64(info.st_size), qint64(modified.tv_sec),
+        modified.tv_nsec,    qint64(changed.tv_sec), changed.tv_nsec,      pixelSize};
 }
 
 struct KeptFont
