@@ -77,34 +77,34 @@ QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
     return declaredSize(reader, gifScreen);
 }
 
-std::optional<QImage> decodeBackgroundCanvas(QIODevice &picture)
+InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
 {
     const QSize gifScreen = gifScreenSize(picture);
     QImageReader reader;
     configure(reader, picture);
     if (tooLarge(declaredSize(reader, gifScreen)))
-        return std::nullopt;
+        return CardProblem::PictureTooLarge;
 
     QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull())
+        return CardProblem::NotAPicture;
     // A decoder may still make a larger picture than the header said.
-    if (!reader.read(&decoded) || decoded.isNull() || tooLarge(decoded.size()))
-        return std::nullopt;
+    if (tooLarge(decoded.size()))
+        return CardProblem::PictureTooLarge;
     // Straight (not premultiplied) alpha only: its colour channels are the stored colour.
     const bool straight32 =
         decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32;
     decoded.convertTo(straight32 ? QImage::Format_RGB32 : QImage::Format_RGB888);
     if (decoded.isNull())
-        return std::nullopt;
+        return CardProblem::OutOfMemory;
     return decoded;
 }
 
-std::optional<QImage> inRgb888(std::optional<QImage> picture)
+InputResult<QImage> inRgb888(QImage picture)
 {
-    if (!picture)
-        return std::nullopt;
-    picture->convertTo(QImage::Format_RGB888);
-    if (picture->isNull())
-        return std::nullopt;
+    picture.convertTo(QImage::Format_RGB888);
+    if (picture.isNull())
+        return CardProblem::OutOfMemory;
     return picture;
 }
 
@@ -113,5 +113,8 @@ std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t s
     if (!fitsInAByteArray(size))
         return std::nullopt;
     MemoryPicture picture(bytes, size);
-    return inRgb888(decodeBackgroundCanvas(picture.device()));
+    InputResult<QImage> canvas = decodeBackgroundCanvas(picture.device());
+    if (!canvas)
+        return std::nullopt;
+    return inRgb888(std::move(*canvas));
 }

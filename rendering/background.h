@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardfailure.h"
+
 #include <QIODevice>
 #include <QImage>
 
@@ -18,12 +20,11 @@ std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t s
 // pixels as the decoder gave them come back as RGB32, alpha made opaque and colour kept, in the
 // same memory; anything else comes back as RGB888. Converting the result to RGB888 gives what
 // decodeBackground gives for the same bytes.
-std::optional<QImage> decodeBackgroundCanvas(QIODevice &picture);
+InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture);
 
 // The size a picture's header declares, read without decoding it; invalid when the format does
 // not say before decoding or is not recognised.
 QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size);
 
-// Converts a picture, or a card drawn on one, to RGB888 in place; nothing when there is nothing
-// to convert or the memory for it ran out.
-std::optional<QImage> inRgb888(std::optional<QImage> picture);
+// Converts a picture, or a card drawn on one, to RGB888 in place where it can.
+InputResult<QImage> inRgb888(QImage picture);

@@ -4,11 +4,8 @@
 #include "cardcolors.h"
 #include "cardfont.h"
 #include "cardlines.h"
-#include "filecheck.h"
-#include "keptfont.h"
-#include "mappedfile.h"
+#include "inputfile.h"
 #include "previewscale.h"
-#include "regularfile.h"
 
 #include <algorithm>
 #include <limits>
@@ -63,18 +60,17 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
     return index;
 }
 
-// Draws the lines that can reach the card, in the order of cardLineOrigins. `lines` was sampled
+// Draws the lines that can reach the card, in the order of cardLineOrigins. `lines` was read
 // keeping linesThatCanShow(font, card.height()) lines.
-void drawVisibleLines(CardFont &font, const MappedFile &content, const CardLineSample &lines,
-                      QImage &card, QRgb color)
+void drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb color)
 {
     // Past the lines kept, none can reach the picture, the closing line included.
     const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
-    const auto draw = [&](QPoint origin, LineSpan line) {
+    const auto draw = [&](QPoint origin, const QByteArray &line) {
         // Lines that cannot reach the picture are not even decoded.
         if (!font.reachesPicture(origin.y(), card.height()))
             return false;
-        font.drawLine(card, origin.x(), origin.y(), decodeCardLine(content.data(), line), color);
+        font.drawLine(card, origin.x(), origin.y(), decodeCardLine(line), color);
         return true;
     };
     draw(lineOrigin(0, count), lines.first[0]);
@@ -92,58 +88,85 @@ void drawVisibleLines(CardFont &font, const MappedFile &content, const CardLineS
         draw(lineOrigin(count - 1, count), lines.last);
 }
 
+CardFailure failed(CardInput input, CardProblem problem) { return {input, problem}; }
+
 // The card with its text drawn in, still in the pixel format the background was decoded to.
-std::optional<QImage> composeCanvas(const QString &contentPath, const QString &backgroundPath,
-                                    const QString &fontPath, const QString &colorName,
-                                    int pixelSize)
+CardResult<QImage> composeCanvas(const QString &contentPath, const QString &backgroundPath,
+                                 const QString &fontPath, const QString &colorName, int pixelSize,
+                                 FontCache &fonts)
 {
-    if (!checkFilepath(contentPath) || !checkFilepath(backgroundPath) || !checkFilepath(fontPath))
-        return std::nullopt;
+    if (const std::optional<CardProblem> problem = pathProblem(contentPath))
+        return failed(CardInput::Content, *problem);
+    if (const std::optional<CardProblem> problem = pathProblem(backgroundPath))
+        return failed(CardInput::Background, *problem);
+    if (const std::optional<CardProblem> problem = pathProblem(fontPath))
+        return failed(CardInput::Font, *problem);
     const std::optional<QRgb> color = cardColor(colorName);
     if (!color)
-        return std::nullopt;
+        return failed(CardInput::Color, CardProblem::UnknownColor);
 
-    const std::optional<MappedFile> content = MappedFile::open(contentPath);
+    const InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
     if (!content)
-        return std::nullopt;
-    CardFont *font = keptCardFont(fontPath, pixelSize);
+        return failed(CardInput::Content, content.failure());
+    const InputResult<CardFont *> font = fonts.font(fontPath, pixelSize);
     if (!font)
-        return std::nullopt;
-    // Read, not mapped: the decoder reads each byte once, and faulting a mapping in costs more.
-    const std::unique_ptr<QFile> picture = openRegularFile(backgroundPath);
+        return failed(CardInput::Font, font.failure());
+    const InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
     if (!picture)
-        return std::nullopt;
-    std::optional<QImage> card = decodeBackgroundCanvas(*picture);
+        return failed(CardInput::Background, picture.failure());
+    InputResult<QImage> card = decodeBackgroundCanvas(**picture);
     if (!card)
-        return std::nullopt;
+        return failed(CardInput::Background, card.failure());
 
-    const CardLineSample lines = sampleCardLines(content->data(), content->size(),
-                                                 linesThatCanShow(*font, card->height()));
-    drawVisibleLines(*font, *content, lines, *card, *color);
-    return card;
+    const std::optional<CardLines> lines =
+        readCardLines(**content, linesThatCanShow(**font, card->height()));
+    if (!lines)
+        return failed(CardInput::Content, CardProblem::Unreadable);
+    drawVisibleLines(**font, *lines, *card, *color);
+    return std::move(*card);
+}
+
+CardResult<QImage> inRgb888(CardResult<QImage> canvas, CardInput input)
+{
+    if (!canvas)
+        return canvas;
+    InputResult<QImage> card = inRgb888(std::move(*canvas));
+    if (!card)
+        return failed(input, card.failure());
+    return std::move(*card);
 }
 
 } // namespace
 
-std::optional<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
-                                  const QString &fontPath, const QString &colorName, int pixelSize)
+CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
+                               const QString &fontPath, const QString &colorName, int pixelSize,
+                               FontCache &fonts)
 {
-    return inRgb888(composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize));
+    return inRgb888(
+        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts),
+        CardInput::Background);
 }
 
-std::optional<CardAndPreview> composeCardAndPreview(const QString &contentPath,
-                                                    const QString &backgroundPath,
-                                                    const QString &fontPath,
-                                                    const QString &colorName, int pixelSize,
-                                                    const QSize &previewSize)
+CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
+                               const QString &fontPath, const QString &colorName, int pixelSize)
 {
-    std::optional<QImage> card =
-        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize);
+    FontCache fonts;
+    return composeCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+}
+
+CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
+                                                 const QString &backgroundPath,
+                                                 const QString &fontPath, const QString &colorName,
+                                                 int pixelSize, const QSize &previewSize,
+                                                 FontCache &fonts)
+{
+    CardResult<QImage> canvas =
+        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    if (!canvas)
+        return canvas.failure();
+    QImage preview = scaledPreview(*canvas, previewSize);
+    CardResult<QImage> card = inRgb888(std::move(canvas), CardInput::Background);
     if (!card)
-        return std::nullopt;
-    QImage preview = scaledPreview(*card, previewSize);
-    card = inRgb888(std::move(card));
-    if (!card)
-        return std::nullopt;
+        return card.failure();
     return CardAndPreview{std::move(*card), std::move(preview)};
 }

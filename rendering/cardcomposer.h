@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cardfailure.h"
+#include "fontcache.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -12,10 +15,16 @@
 std::vector<QPoint> cardLineOrigins(std::size_t lineCount);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
-// it in the font at `pixelSize` and in the named colour. Nothing when a path is not an existing
-// regular file (then no file is opened), or when a file cannot be read, decoded or loaded.
-std::optional<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
-                                  const QString &fontPath, const QString &colorName, int pixelSize);
+// it in the font at `pixelSize` and in the named colour. The failure says which input could not
+// be used and why; when a path is not an existing regular file no file is opened. `fonts` keeps
+// the font for the next composition.
+CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
+                               const QString &fontPath, const QString &colorName, int pixelSize,
+                               FontCache &fonts);
+
+// The same with a font cache of its own, which reads the font afresh.
+CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
+                               const QString &fontPath, const QString &colorName, int pixelSize);
 
 // A card and its preview at one size.
 struct CardAndPreview
@@ -26,8 +35,8 @@ struct CardAndPreview
 
 // Composes a card as composeCard does, together with its preview: scaled before the card is
 // converted to RGB888, the preview needs no full-size 32-bit copy of the card.
-std::optional<CardAndPreview> composeCardAndPreview(const QString &contentPath,
-                                                    const QString &backgroundPath,
-                                                    const QString &fontPath,
-                                                    const QString &colorName, int pixelSize,
-                                                    const QSize &previewSize);
+CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
+                                                 const QString &backgroundPath,
+                                                 const QString &fontPath, const QString &colorName,
+                                                 int pixelSize, const QSize &previewSize,
+                                                 FontCache &fonts);

@@ -1,7 +1,7 @@
 #include "cardfont.h"
 
 #include "coverageblend.h"
-#include "mappedfile.h"
+#include "inputfile.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -75,8 +75,8 @@ bool shapeVisiblePart(hb_font_t *font, hb_buffer_t *buffer, const QString &line,
 struct CardFont::Face
 {
     // Declaration order is destruction order in reverse: the font before the face before the
-    // library, all before the mapping they read from.
-    MappedFile file;
+    // library, all before the bytes they read from.
+    QByteArray file;
     FtLibrary library;
     FtFace face;
     HbFont font;
@@ -88,7 +88,7 @@ struct CardFont::Face
     std::vector<unsigned char> expandedMono;
     std::vector<unsigned char> clippedCoverage;
 
-    explicit Face(MappedFile file) : file(std::move(file)) {}
+    explicit Face(QByteArray file) : file(std::move(file)) {}
     CoverageMask renderGlyph(hb_codepoint_t glyph, qint64 originX, qint64 originY,
                              const QSize &picture, qint64 &left, qint64 &top);
     CoverageMask renderClippedOutline(FT_Outline &outline, qint64 originX, qint64 originY,
@@ -100,32 +100,36 @@ CardFont::CardFont(CardFont &&) noexcept = default;
 CardFont &CardFont::operator=(CardFont &&) noexcept = default;
 CardFont::~CardFont() = default;
 
-std::optional<CardFont> CardFont::load(const QString &path, int pixelSize)
+InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
 {
+    // Real fonts, CJK collections included, stay well below this.
+    constexpr qint64 largestFontBytes = qint64(256) << 20;
     if (pixelSize <= 0)
-        return std::nullopt;
-    std::optional<MappedFile> file = MappedFile::open(path);
-    if (!file || file->size() == 0)
-        return std::nullopt;
+        return CardProblem::NotAFont;
+    InputResult<QByteArray> file = readInputFile(path, largestFontBytes, CardProblem::NotAFont);
+    if (!file)
+        return file.failure();
+    if (file->isEmpty())
+        return CardProblem::NotAFont;
     auto face = std::make_unique<Face>(std::move(*file));
 
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
-        return std::nullopt;
+        return CardProblem::OutOfMemory;
     face->library.reset(library);
 
     FT_Face ftFace = nullptr;
-    if (FT_New_Memory_Face(library, face->file.data(), static_cast<FT_Long>(face->file.size()), 0,
-                           &ftFace) != 0)
-        return std::nullopt;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(face->file.constData()),
+                           static_cast<FT_Long>(face->file.size()), 0, &ftFace) != 0)
+        return CardProblem::NotAFont;
     face->face.reset(ftFace);
     if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(pixelSize)) != 0)
-        return std::nullopt;
+        return CardProblem::NotAFont;
 
     face->font.reset(hb_ft_font_create_referenced(ftFace));
     face->buffer.reset(hb_buffer_create());
     if (!hb_buffer_allocation_successful(face->buffer.get()))
-        return std::nullopt;
+        return CardProblem::OutOfMemory;
 
     const FT_Size_Metrics &metrics = ftFace->size->metrics;
     face->pixelSize = pixelSize;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardfailure.h"
+
 #include <QImage>
 #include <QRgb>
 #include <QString>
@@ -7,12 +9,12 @@
 #include <memory>
 #include <optional>
 
-// A font loaded from one font file (the first face of a collection) at one pixel size. It keeps
-// the file mapped while it lives.
+// A font loaded from one font file (the first face of a collection) at one pixel size. It holds
+// the file's bytes while it lives.
 class CardFont
 {
 public:
-    static std::optional<CardFont> load(const QString &path, int pixelSize);
+    static InputResult<CardFont> load(const QString &path, int pixelSize);
 
     CardFont(CardFont &&) noexcept;
     CardFont &operator=(CardFont &&) noexcept;

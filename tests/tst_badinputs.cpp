@@ -1,7 +1,6 @@
 #include "cardcomposer.h"
 #include "cardwriter.h"
-#include "mappedfile.h"
-#include "regularfile.h"
+#include "inputfile.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -374,8 +373,9 @@ void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
     // must still be refused at once, not wait for a writer.
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!MappedFile::open(dir.filePath("fifo")));
-    QVERIFY(!openRegularFile(dir.filePath("fifo")));
+    const InputResult<std::unique_ptr<QFile>> opened = openInputFile(dir.filePath("fifo"));
+    QVERIFY(!opened);
+    QCOMPARE(opened.failure(), CardProblem::NotRegularFile);
     QVERIFY(clock.elapsed() < 1000);
 }
 

@@ -331,6 +331,7 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
     QFETCH(QString, change);
     QTemporaryDir fonts;
     QVERIFY(fonts.isValid());
+    FontCache cache;
     QFile sample(fontPath);
     QVERIFY(sample.open(QIODevice::ReadOnly));
     const QByteArray original = sample.readAll();
@@ -338,7 +339,8 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
     const QByteArray smaller = withUnitsPerEm(original, 2000);
     const QString font = writeTestFile(fonts.filePath("font.ttf"), original);
     const QString text = content("新年快乐");
-    const std::optional<QImage> before = composeCard(text, backgroundPath, font, "red", textSize);
+    const std::optional<QImage> before =
+        composeCard(text, backgroundPath, font, "red", textSize, cache);
     QVERIFY(before);
 
     if (change == "rewrite") {
@@ -351,13 +353,15 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
         QVERIFY(QFile::remove(font));
     }
 
-    const std::optional<QImage> after = composeCard(text, backgroundPath, font, "red", textSize);
+    const std::optional<QImage> after =
+        composeCard(text, backgroundPath, font, "red", textSize, cache);
     if (change == "remove") {
         QVERIFY2(!after, "a removed font still made a card");
         return;
     }
     const std::optional<QImage> fresh = composeCard(
-        text, backgroundPath, writeTestFile(fonts.filePath("fresh.ttf"), smaller), "red", textSize);
+        text, backgroundPath, writeTestFile(fonts.filePath("fresh.ttf"), smaller), "red", textSize,
+        cache);
     QVERIFY(after && fresh);
     QVERIFY2(*after != *before, "the card was drawn with the old font");
     QVERIFY2(*after == *fresh, "the card differs from one drawn with the new font alone");

@@ -1,5 +1,6 @@
 #include "cardlines.h"
 
+#include <QBuffer>
 #include <QTest>
 
 #include <cstdint>
@@ -13,18 +14,30 @@ private slots:
     void splitting();
     void decoding_data();
     void decoding();
+    void keptLinesAgreeWithTheWholeSplit_data();
+    void keptLinesAgreeWithTheWholeSplit();
 };
 
 namespace {
 
+CardLines readKeeping(const QByteArray &content, std::size_t kept)
+{
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<CardLines> lines = readCardLines(buffer, kept);
+    if (!lines)
+        qFatal("reading from memory cannot fail");
+    return *lines;
+}
+
 QStringList splitAndDecode(const QByteArray &content)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(content.constData());
-    const CardLineSample all = sampleCardLines(bytes, std::size_t(content.size()), SIZE_MAX);
+    const std::optional<CardLines> all = readKeeping(content, SIZE_MAX);
     QStringList lines;
-    for (const LineSpan &line : all.first)
-        lines << decodeCardLine(bytes, line);
-    if (all.more || all.count != all.first.size() || lines.last() != decodeCardLine(bytes, all.last))
+    for (const QByteArray &line : all->first)
+        lines << decodeCardLine(line);
+    if (all->more || all->count != all->first.size() || lines.last() != decodeCardLine(all->last))
         qFatal("keeping every line must give every line, the last one as the last");
     return lines;
 }
@@ -50,6 +63,13 @@ void tst_CardLines::splitting_data()
     QTest::newRow("nothing trimmed") << QByteArray(" X \t\n\tY ") << QStringList{" X \t", "\tY "};
     QTest::newRow("Chinese") << QByteArray("新年快乐\n万事如意")
                              << QStringList{"新年快乐", "万事如意"};
+    // Content is read in chunks of 64 KiB; a CR LF across two of them is still one break.
+    const QByteArray toChunkEnd(65535, 'a');
+    QTest::newRow("CR LF across chunks") << toChunkEnd + "\r\nB"
+                                         << QStringList{QString(toChunkEnd), "B"};
+    QTest::newRow("CR ending a chunk") << toChunkEnd + "\rB" << QStringList{QString(toChunkEnd), "B"};
+    QTest::newRow("CR ending the last chunk")
+        << toChunkEnd + "\r" << QStringList{QString(toChunkEnd), ""};
 }
 
 void tst_CardLines::splitting()
@@ -77,6 +97,35 @@ void tst_CardLines::decoding()
     QFETCH(QByteArray, content);
     QFETCH(QString, firstLine);
     QCOMPARE(splitAndDecode(content).first(), firstLine);
+}
+
+void tst_CardLines::keptLinesAgreeWithTheWholeSplit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one line") << QByteArray("X");
+    QTest::newRow("line feeds, final break") << QByteArray("a\nbb\n\nccc\n");
+    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nbb\rc\r\n\rd");
+    QTest::newRow("CR LF split by the end") << QByteArray("a\r\nb\r");
+    QTest::newRow("LF first, CR later") << QByteArray("aa\nb\rc\n");
+}
+
+// Composition keeps only the lines that can show; they must be the whole split's own.
+void tst_CardLines::keptLinesAgreeWithTheWholeSplit()
+{
+    QFETCH(QByteArray, text);
+    const std::vector<QByteArray> all = readKeeping(text, SIZE_MAX).first;
+    for (std::size_t kept = 0; kept <= all.size() + 1; ++kept) {
+        const CardLines lines = readKeeping(text, kept);
+        QCOMPARE(lines.first.size(), std::min(kept, all.size()));
+        for (std::size_t i = 0; i < lines.first.size(); ++i)
+            QCOMPARE(lines.first[i], all[i]);
+        QCOMPARE(lines.more, all.size() > kept + 1);
+        if (!lines.more) {
+            QCOMPARE(lines.count, all.size());
+            QCOMPARE(lines.last, all.back());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CardLines)

@@ -1,4 +1,4 @@
-#include "filecheck.h"
+#include "inputfile.h"
 #include "testfiles.h"
 
 #include <QDir>

@@ -29,8 +29,6 @@ class tst_PreviewPath : public QObject
   private slots:
     void initTestCase();
 
-    void lineSampleAgreesWithTheSplit_data();
-    void lineSampleAgreesWithTheSplit();
     void cardIsTheTextDrawnStraightOnThePicture_data();
     void cardIsTheTextDrawnStraightOnThePicture();
     void scaledPreviewIsTheLabelsScaling_data();
@@ -154,40 +152,6 @@ std::unique_ptr<newyearCardGUI> tst_PreviewPath::fullCardWindow(const QString &b
     return window;
 }
 
-void tst_PreviewPath::lineSampleAgreesWithTheSplit_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("one line") << QByteArray("X");
-    QTest::newRow("line feeds, final break") << QByteArray("a\nbb\n\nccc\n");
-    QTest::newRow("CR LF and lone CR") << QByteArray("a\r\nbb\rc\r\n\rd");
-    QTest::newRow("CR LF split by the end") << QByteArray("a\r\nb\r");
-    QTest::newRow("LF first, CR later") << QByteArray("aa\nb\rc\n");
-}
-
-// Composition keeps only the lines that can show; they must be the whole split's own.
-void tst_PreviewPath::lineSampleAgreesWithTheSplit()
-{
-    QFETCH(QByteArray, text);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
-    const std::vector<LineSpan> all =
-        sampleCardLines(bytes, std::size_t(text.size()), SIZE_MAX).first;
-    for (std::size_t kept = 0; kept <= all.size() + 1; ++kept) {
-        const CardLineSample sample = sampleCardLines(bytes, std::size_t(text.size()), kept);
-        QCOMPARE(sample.first.size(), std::min(kept, all.size()));
-        for (std::size_t i = 0; i < sample.first.size(); ++i) {
-            QCOMPARE(sample.first[i].begin, all[i].begin);
-            QCOMPARE(sample.first[i].length, all[i].length);
-        }
-        QCOMPARE(sample.more, all.size() > kept + 1);
-        if (!sample.more) {
-            QCOMPARE(sample.count, all.size());
-            QCOMPARE(sample.last.begin, all.back().begin);
-            QCOMPARE(sample.last.length, all.back().length);
-        }
-    }
-}
-
 void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -235,16 +199,13 @@ void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture()
     const QByteArray bytes = pictureFile.readAll();
     std::optional<QImage> expected = decodeBackground(
         reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
-    std::optional<CardFont> cardFont = CardFont::load(font, pixelSize);
+    InputResult<CardFont> cardFont = CardFont::load(font, pixelSize);
     QVERIFY(expected && cardFont);
-    const auto *textBytes = reinterpret_cast<const unsigned char *>(text.constData());
-    const std::vector<LineSpan> lines =
-        sampleCardLines(textBytes, std::size_t(text.size()), SIZE_MAX).first;
-    const std::vector<QPoint> origins = cardLineOrigins(lines.size());
+    const QStringList lines = QString::fromUtf8(text).split('\n');
+    const std::vector<QPoint> origins = cardLineOrigins(std::size_t(lines.size()));
     for (std::size_t i = 0; i < origins.size(); ++i)
         cardFont->drawLine(*expected, origins[i].x(), origins[i].y(),
-                           decodeCardLine(textBytes, lines[std::min(i, lines.size() - 1)]),
-                           qRgb(0, 128, 0));
+                           lines[std::min(int(i), lines.size() - 1)], qRgb(0, 128, 0));
 
     const std::optional<QImage> card = composeCard(textPath, background, font, "green", pixelSize);
     QVERIFY(card);
@@ -270,8 +231,9 @@ void tst_PreviewPath::scaledPreviewIsTheLabelsScaling()
     picture("grey.png", 1283, 741, QImage::Format_Grayscale8, "PNG");
     const QString path = dir.filePath(background);
 
-    const std::optional<CardAndPreview> both =
-        composeCardAndPreview(content, path, font, "blue", 35, size);
+    FontCache fonts;
+    const CardResult<CardAndPreview> both =
+        composeCardAndPreview(content, path, font, "blue", 35, size, fonts);
     const std::optional<QImage> card = composeCard(content, path, font, "blue", 35);
     QVERIFY(both && card);
     QCOMPARE(both->card, *card);

@@ -111,9 +111,9 @@ void newyearCardGUI::generate()
 {
     // A large photo takes a moment to compose; say so while the window cannot answer.
     const BusyCursor busy;
-    std::optional<CardAndPreview> card = composeCardAndPreview(
+    CardResult<CardAndPreview> card = composeCardAndPreview(
         content_edit->text(), bg_edit->text(), font_edit->text(),
-        font_color_combobox->currentText(), font_size, preview->paintSize());
+        font_color_combobox->currentText(), font_size, preview->paintSize(), fonts);
     if (!card) {
         card_image = QImage();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fontcache.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -34,6 +36,7 @@ private:
     QGridLayout *grid;
     QImage card_image;
     int font_size;
+    FontCache fonts;
 
     QLabel *content_label;
     QLabel *bg_label;
