@@ -75,9 +75,11 @@ void readAlone(benchmark::State &state, const QString &path)
 void compose(benchmark::State &state, const QString &content, const QString &picture,
              const QString &font)
 {
+    // As in the window: the font stays loaded from one card to the next.
+    FontCache fonts;
     for (auto _ : state) {
         const std::optional<QImage> card =
-            composeCard(content, picture, font, QStringLiteral("red"), cardPixelSize);
+            composeCard(content, picture, font, QStringLiteral("red"), cardPixelSize, fonts);
         if (!card) {
             state.SkipWithError("no card");
             return;
