@@ -4,6 +4,68 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes straight to a file descriptor and keeps the system's error. QSaveFile's own buffer
+// hides a failed final flush from commit(), and some image writers report success after their
+// writes failed, so neither is trusted to notice a full disk.
+class DescriptorDevice : public QIODevice
+{
+public:
+    explicit DescriptorDevice(int descriptor) : descriptor(descriptor)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    int systemError() const { return failure; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override
+    {
+        struct stat info;
+        return ::fstat(descriptor, &info) == 0 ? qint64(info.st_size) : 0;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (failure != 0)
+            return -1;
+        for (qint64 done = 0; done < length;) {
+            const ssize_t wrote =
+                ::pwrite(descriptor, data + done, std::size_t(length - done), pos() + done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                failure = wrote < 0 ? errno : ENOSPC;
+                return -1;
+            }
+            done += wrote;
+        }
+        return length;
+    }
+
+private:
+    int descriptor;
+    int failure = 0;
+};
+
+CardWriteResult failed(const QString &reason, int systemError = 0)
+{
+    if (systemError != 0)
+        return {CardWriteResult::Outcome::Failed, QString::fromLocal8Bit(std::strerror(systemError)),
+                systemError};
+    return {CardWriteResult::Outcome::Failed, reason, 0};
+}
+
+} // namespace
+
 QStringList writableCardExtensions()
 {
     QStringList extensions;
@@ -18,17 +80,31 @@ CardWriteResult writeCard(const QImage &card, const QString &path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension.isEmpty() || !writableCardExtensions().contains(extension))
-        return {CardWriteResult::Outcome::UnknownFormat, {}};
+        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {CardWriteResult::Outcome::Failed, file.errorString()};
-    QImageWriter writer(&file, extension.toLatin1());
-    if (!writer.write(card)) {
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        return failed(file.errorString(), error);
+    }
+    DescriptorDevice device(file.handle());
+    QImageWriter writer(&device, extension.toLatin1());
+    const bool written = writer.write(card);
+    if (device.systemError() != 0) {
         file.cancelWriting();
-        return {CardWriteResult::Outcome::Failed, writer.errorString()};
+        return failed({}, device.systemError());
+    }
+    if (!written) {
+        file.cancelWriting();
+        return failed(writer.errorString());
+    }
+    // Delayed allocation can still find the disk full here.
+    if (::fdatasync(file.handle()) != 0) {
+        const int error = errno;
+        file.cancelWriting();
+        return failed({}, error);
     }
     if (!file.commit())
-        return {CardWriteResult::Outcome::Failed, file.errorString()};
-    return {CardWriteResult::Outcome::Written, {}};
+        return failed(file.errorString());
+    return {CardWriteResult::Outcome::Written, {}, 0};
 }

@@ -11,10 +11,11 @@ struct CardWriteResult
     {
         Written,
         UnknownFormat, // the name has no extension, or one that no image writer handles
-        Failed,        // the file could not be opened, encoded or committed
+        Failed,        // the file could not be opened, encoded, written or committed
     };
     Outcome outcome;
-    QString reason; // the writer's or the file's own message when writing failed
+    QString reason;      // the writer's or the file's own message when writing failed
+    int systemError = 0; // the system's error number (ENOSPC, ...) when the system refused
 };
 
 // Extensions that writeCard accepts, lower case and sorted.
@@ -22,5 +23,6 @@ QStringList writableCardExtensions();
 
 // Writes `card` in the format its name's extension names, compared without regard to case (JPEG
 // at the writer's default quality for .jpg and .jpeg). An existing file is replaced only by a
-// complete new one: a failed write leaves it as it was and leaves nothing else behind.
+// complete new one that has reached the disk: a failed write, a full disk included, leaves it as
+// it was and leaves nothing else behind.
 CardWriteResult writeCard(const QImage &card, const QString &path);

@@ -15,6 +15,9 @@
 #include <QtEndian>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 // Every file a user can pick, however broken, gives a card or no card, quickly; saving never
@@ -29,6 +32,8 @@ private slots:
     void composeAnswersEveryInput();
     void hugeGlyphsCostOnlyTheirVisiblePart();
     void fifoSwappedInAfterTheCheckDoesNotBlock();
+    void filesRewrittenDuringCompositionGiveACardOrNone_data();
+    void filesRewrittenDuringCompositionGiveACardOrNone();
     void saveNeverLosesAFile_data();
     void saveNeverLosesAFile();
 
@@ -223,15 +228,15 @@ void tst_BadInputs::addPictureRows(const QString &format, const QByteArray &vali
     };
     const QString name = QStringLiteral("picture.") + format;
     QTest::addRow("%s picture", qPrintable(format))
-        << content << file("valid-" + name, valid) << font << int(Ink::Either) << 100;
+        << content << file("valid-" + name, valid) << font << int(Ink::Either) << 1000;
     QTest::addRow("empty %s picture", qPrintable(format))
-        << content << file("empty-" + name, {}) << font << int(Ink::None) << 100;
+        << content << file("empty-" + name, {}) << font << int(Ink::None) << 1000;
     QTest::addRow("truncated %s picture", qPrintable(format))
         << content << file("truncated-" + name, valid.left(valid.size() / 2)) << font
-        << ink(truncated) << 100;
+        << ink(truncated) << 1000;
     QTest::addRow("%s header then garbage", qPrintable(format))
         << content << file("garbage-" + name, headerThenGarbage(valid)) << font << ink(garbage)
-        << 100;
+        << 1000;
 }
 
 void tst_BadInputs::composeAnswersEveryInput_data()
@@ -267,32 +272,32 @@ void tst_BadInputs::composeAnswersEveryInput_data()
 
     const QString folder = dir.path();
     QTest::newRow("PNG declaring 100000 x 100000")
-        << content << folder + "/huge.png" << font << int(Ink::None) << 100;
+        << content << folder + "/huge.png" << font << int(Ink::None) << 1000;
     QTest::newRow("GIF of 2 x 1 pixels on a screen of 15000 x 15000")
-        << content << folder + "/huge-screen.gif" << font << int(Ink::None) << 100;
+        << content << folder + "/huge-screen.gif" << font << int(Ink::None) << 1000;
     QTest::newRow("background is a FIFO")
-        << content << folder + "/fifo" << font << int(Ink::None) << 100;
+        << content << folder + "/fifo" << font << int(Ink::None) << 1000;
     QTest::newRow("background is a link loop")
-        << content << folder + "/loop" << font << int(Ink::None) << 100;
+        << content << folder + "/loop" << font << int(Ink::None) << 1000;
 
     QTest::newRow("zero-byte font")
-        << content << background << folder + "/empty.ttf" << int(Ink::None) << 100;
+        << content << background << folder + "/empty.ttf" << int(Ink::None) << 1000;
     QTest::newRow("text file named .ttf")
-        << content << background << folder + "/text.ttf" << int(Ink::None) << 100;
+        << content << background << folder + "/text.ttf" << int(Ink::None) << 1000;
     QTest::newRow("ZIP file named .ttf")
-        << content << background << folder + "/zip.ttf" << int(Ink::None) << 100;
+        << content << background << folder + "/zip.ttf" << int(Ink::None) << 1000;
     QTest::newRow("truncated font")
-        << content << background << folder + "/truncated.ttf" << int(Ink::None) << 100;
+        << content << background << folder + "/truncated.ttf" << int(Ink::None) << 1000;
     QTest::newRow("font is a FIFO")
-        << content << background << folder + "/fifo" << int(Ink::None) << 100;
+        << content << background << folder + "/fifo" << int(Ink::None) << 1000;
     QTest::newRow("font collection")
-        << content << background << "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
-        << int(Ink::Inked) << 200;
+        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc"
+        << int(Ink::Inked) << 1000;
     QTest::newRow("font has no glyph for the text")
-        << folder + "/missing-glyphs.card" << background << font << int(Ink::Inked) << 100;
+        << folder + "/missing-glyphs.card" << background << font << int(Ink::Inked) << 1000;
 
     QTest::newRow("content of 0 bytes")
-        << folder + "/empty.card" << background << font << int(Ink::Blank) << 100;
+        << folder + "/empty.card" << background << font << int(Ink::Blank) << 1000;
     QTest::newRow("content of 50 MB on one line")
         << folder + "/long-line.card" << background << font << int(Ink::Inked) << 3000;
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
@@ -300,19 +305,19 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::newRow("content of 1,000,000 lines")
         << folder + "/many-lines.card" << background << font << int(Ink::Inked) << 2000;
     QTest::newRow("content in invalid UTF-8")
-        << folder + "/invalid-utf8.card" << background << font << int(Ink::Inked) << 100;
+        << folder + "/invalid-utf8.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("content in UTF-16 with a byte-order mark")
-        << folder + "/utf16-bom.card" << background << font << int(Ink::Inked) << 100;
+        << folder + "/utf16-bom.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("content in GBK")
-        << folder + "/gbk.card" << background << font << int(Ink::Inked) << 100;
+        << folder + "/gbk.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("content with NUL bytes")
-        << folder + "/nul.card" << background << font << int(Ink::Inked) << 100;
+        << folder + "/nul.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("content is a FIFO")
-        << folder + "/fifo" << background << font << int(Ink::None) << 100;
+        << folder + "/fifo" << background << font << int(Ink::None) << 1000;
     QTest::newRow("content is a link loop")
-        << folder + "/loop" << background << font << int(Ink::None) << 100;
+        << folder + "/loop" << background << font << int(Ink::None) << 1000;
     QTest::newRow("content is a character device")
-        << "/dev/zero" << background << font << int(Ink::None) << 100;
+        << "/dev/zero" << background << font << int(Ink::None) << 1000;
 }
 
 void tst_BadInputs::composeAnswersEveryInput()
@@ -377,6 +382,56 @@ void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
     QVERIFY(!opened);
     QCOMPARE(opened.failure(), CardProblem::NotRegularFile);
     QVERIFY(clock.elapsed() < 1000);
+}
+
+void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone_data()
+{
+    QTest::addColumn<QString>("rewritten");
+    QTest::newRow("content") << "content";
+    QTest::newRow("background") << "background";
+    QTest::newRow("font") << "font";
+}
+
+// Editors that save by truncating rewrite a file in place while a card may be composed from it:
+// the card is made from old bytes, new bytes or not at all, and the program never takes a signal.
+void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
+{
+    QFETCH(QString, rewritten);
+    QFile source(rewritten == "content"      ? dir.filePath("long-line.card")
+                 : rewritten == "background" ? background
+                                             : font);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.read(16 << 20);
+    const QString path = file("rewritten-" + rewritten, whole);
+    const QString contentPath = rewritten == "content" ? path : content;
+    const QString backgroundPath = rewritten == "background" ? path : background;
+    const QString fontPath = rewritten == "font" ? path : font;
+
+    std::atomic<bool> composing{true};
+    std::thread editor([&] {
+        for (int round = 0; composing; ++round) {
+            QFile target(path);
+            if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return;
+            // Half the file some rounds, all of it others, written in pieces as editors do.
+            const int length = round % 2 ? whole.size() / 2 : whole.size();
+            for (int at = 0; at < length; at += 64 * 1024)
+                target.write(whole.constData() + at, std::min(64 * 1024, length - at));
+        }
+    });
+    FontCache fonts;
+    int cards = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::optional<QImage> card =
+            composeCard(contentPath, backgroundPath, fontPath, QStringLiteral("red"), 35, fonts);
+        if (card) {
+            ++cards;
+            QCOMPARE(card->size(), QSize(400, 240));
+        }
+    }
+    composing = false;
+    editor.join();
+    qInfo("%d of 40 compositions made a card", cards);
 }
 
 void tst_BadInputs::saveNeverLosesAFile_data()

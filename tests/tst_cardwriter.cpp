@@ -4,8 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 class tst_CardWriter : public QObject
 {
@@ -22,6 +32,10 @@ private slots:
     void unwritablePlacesFail();
     void failedWriteKeepsTheOldFile();
     void successfulWriteReplacesTheOldFile();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void fileSizeLimitKeepsTheOldFile_data();
+    void fileSizeLimitKeepsTheOldFile();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -50,6 +64,31 @@ double meanChannelDifference(const QImage &a, const QImage &b)
                      qAbs(qBlue(p) - qBlue(q));
         }
     return double(total) / (3.0 * a.width() * a.height());
+}
+
+// Noise compresses badly, so every format needs tens of kilobytes for it.
+QImage noiseCard()
+{
+    QImage card(160, 120, QImage::Format_RGB888);
+    QRandomGenerator random(2027);
+    for (int y = 0; y < card.height(); ++y)
+        for (int x = 0; x < card.width(); ++x)
+            card.setPixel(x, y, random.generate() | 0xff000000u);
+    return card;
+}
+
+qint64 encodedSize(const QImage &card, const QByteArray &format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    return writer.write(card) ? buffer.size() : -1;
+}
+
+void addFormatRows(qint64 shortBy)
+{
+    for (const char *extension : {"jpg", "png", "bmp", "tif", "webp", "ppm"})
+        QTest::newRow(extension) << QString::fromLatin1(extension) << shortBy;
 }
 
 QByteArray fileBytes(const QString &path)
@@ -159,17 +198,20 @@ void tst_CardWriter::unknownFormatsWriteNothing()
 void tst_CardWriter::unwritablePlacesFail_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing folder") << "missing/card.jpg";
-    QTest::newRow("parent is a file") << "plain/card.jpg";
+    QTest::addColumn<int>("systemError");
+    QTest::newRow("missing folder") << "missing/card.jpg" << ENOENT;
+    QTest::newRow("parent is a file") << "plain/card.jpg" << ENOTDIR;
 }
 
 void tst_CardWriter::unwritablePlacesFail()
 {
     QFETCH(QString, name);
+    QFETCH(int, systemError);
     writeTestFile(dir->filePath("plain"), "not a folder");
     const CardWriteResult result = writeCard(sampleCard(), dir->filePath(name));
     QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
     QVERIFY2(!result.reason.isEmpty(), "a failure must say why");
+    QCOMPARE(result.systemError, systemError);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"plain"});
 }
@@ -191,6 +233,90 @@ void tst_CardWriter::successfulWriteReplacesTheOldFile()
     const QString path = writeTestFile(dir->filePath("card.png"), "old");
     QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
+}
+
+void tst_CardWriter::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<qint64>("shortBy"); // bytes the disk lacks for the new card
+    addFormatRows(4096);
+    QTest::newRow("webp, nothing free") << "webp" << qint64(-1);
+    QTest::newRow("jpg, nothing free") << "jpg" << qint64(-1);
+}
+
+// A disk that fills up while the card is written: the old card survives byte for byte and the
+// failure names the full disk, whichever writer ran out of room.
+void tst_CardWriter::fullDiskKeepsTheOldFile()
+{
+    QFETCH(QString, extension);
+    QFETCH(qint64, shortBy);
+    const QString disk = dir->filePath("disk");
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("mounting a small tmpfs is not allowed here");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+
+    const QImage card = noiseCard();
+    const qint64 needed = encodedSize(card, extension.toLatin1());
+    QVERIFY(needed > 8192);
+    const QString path = disk + "/card." + extension;
+    QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
+    const QByteArray old = fileBytes(path);
+
+    struct statvfs space;
+    QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &space), 0);
+    const qint64 free = qint64(space.f_bavail) * qint64(space.f_bsize);
+    const qint64 leave = shortBy < 0 ? 0 : needed - shortBy;
+    QVERIFY(free > leave);
+    QFile filler(disk + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    // Written in pieces so that the last one may fall short of a full disk.
+    const QByteArray piece(4096, '\0');
+    for (qint64 left = free - leave; left > 0; left -= piece.size())
+        filler.write(piece.constData(), std::min<qint64>(left, piece.size()));
+    filler.close();
+
+    const CardWriteResult result = writeCard(card, path);
+    QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
+    QCOMPARE(result.systemError, ENOSPC);
+    QCOMPARE(fileBytes(path), old);
+    QCOMPARE(QDir(disk).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList({"card." + extension, "filler"}));
+}
+
+void tst_CardWriter::fileSizeLimitKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<qint64>("shortBy");
+    addFormatRows(4096);
+}
+
+// The same fault anywhere, without mounting: a process file-size limit refuses writes past it
+// just as a full disk refuses them.
+void tst_CardWriter::fileSizeLimitKeepsTheOldFile()
+{
+    QFETCH(QString, extension);
+    QFETCH(qint64, shortBy);
+    const QImage card = noiseCard();
+    const QString path = dir->filePath("card." + extension);
+    QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
+    const QByteArray old = fileBytes(path);
+
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = rlim_t(encodedSize(card, extension.toLatin1()) - shortBy);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const CardWriteResult result = writeCard(card, path);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
+    QCOMPARE(result.systemError, EFBIG);
+    QCOMPARE(fileBytes(path), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"card." + extension});
 }
 
 QTEST_GUILESS_MAIN(tst_CardWriter)

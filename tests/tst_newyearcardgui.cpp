@@ -432,7 +432,7 @@ void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("missing folder") << "missing/card.jpg" << "card.jpg";
+    QTest::newRow("missing folder") << "missing/card.jpg" << "文件夹不存在";
     QTest::newRow("no extension") << "card" << "png";
     QTest::newRow("unknown extension") << "card.xyz" << "jpg";
 }

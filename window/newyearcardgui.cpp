@@ -4,6 +4,7 @@
 #include "cardcomposer.h"
 #include "cardpreview.h"
 #include "cardwriter.h"
+#include "systemerrortext.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -173,7 +174,10 @@ void newyearCardGUI::save()
         break;
     case CardWriteResult::Outcome::Failed:
         QMessageBox::warning(this, tr("保存"),
-                             tr("无法保存到 %1：%2").arg(shownName, result.reason));
+                             tr("无法保存到 %1：%2")
+                                 .arg(shownName, result.systemError != 0
+                                                     ? systemErrorText(result.systemError)
+                                                     : result.reason));
         break;
     }
 }
