@@ -1,5 +1,4 @@
 #include "cardcomposer.h"
-#include "cardwriter.h"
 #include "inputfile.h"
 #include "testfiles.h"
 
@@ -20,8 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-// Every file a user can pick, however broken, gives a card or no card, quickly; saving never
-// leaves a damaged or stray file behind.
+// Every file a user can pick, however broken, gives a card or no card, quickly.
 class tst_BadInputs : public QObject
 {
     Q_OBJECT
@@ -34,8 +32,6 @@ private slots:
     void fifoSwappedInAfterTheCheckDoesNotBlock();
     void filesRewrittenDuringCompositionGiveACardOrNone_data();
     void filesRewrittenDuringCompositionGiveACardOrNone();
-    void saveNeverLosesAFile_data();
-    void saveNeverLosesAFile();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -153,11 +149,6 @@ QByteArray headerThenGarbage(const QByteArray &valid)
 }
 
 bool hasInk(const QImage &card, const QImage &background) { return card != background; }
-
-QStringList entries(const QDir &dir)
-{
-    return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
-}
 
 } // namespace
 
@@ -432,77 +423,6 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
     composing = false;
     editor.join();
     qInfo("%d of 40 compositions made a card", cards);
-}
-
-void tst_BadInputs::saveNeverLosesAFile_data()
-{
-    QTest::addColumn<QImage>("card");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>(
-        "occupant"); // what the name holds before: "", file, fifo, folder, loop
-    QTest::addColumn<int>("outcome");
-
-    const QImage card = filledPicture(40, 30, paper);
-    const int written = int(CardWriteResult::Outcome::Written);
-    const int failed = int(CardWriteResult::Outcome::Failed);
-    const int unknown = int(CardWriteResult::Outcome::UnknownFormat);
-    QTest::newRow("null card over an old card") << QImage() << "card.png"
-                                                << "file" << failed;
-    QTest::newRow("JPEG wider than JPEG allows") << filledPicture(65536, 1, paper) << "card.jpg"
-                                                 << "file" << failed;
-    QTest::newRow("WebP wider than WebP allows") << filledPicture(16384, 1, paper) << "card.webp"
-                                                 << "file" << failed;
-    QTest::newRow("unknown extension over an old file") << card << "card.txt"
-                                                        << "file" << unknown;
-    QTest::newRow("name of a folder") << card << "card.png"
-                                      << "folder" << failed;
-    QTest::newRow("folder that does not exist") << card << "missing/card.png"
-                                                << "" << failed;
-    QTest::newRow("name of a FIFO") << card << "card.png"
-                                    << "fifo" << written;
-    QTest::newRow("name of a link loop") << card << "card.png"
-                                         << "loop" << written;
-}
-
-void tst_BadInputs::saveNeverLosesAFile()
-{
-    QFETCH(QImage, card);
-    QFETCH(QString, name);
-    QFETCH(QString, occupant);
-    QFETCH(int, outcome);
-
-    QTemporaryDir place;
-    QVERIFY(place.isValid());
-    const QString path = place.filePath(name);
-    const QByteArray oldBytes = "an old card";
-    if (occupant == "file")
-        writeTestFile(path, oldBytes);
-    else if (occupant == "folder")
-        QVERIFY(QDir(place.path()).mkdir(name));
-    else if (occupant == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (occupant == "loop")
-        QCOMPARE(
-            ::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()), 0);
-    const QStringList before = entries(QDir(place.path()));
-
-    QElapsedTimer clock;
-    clock.start();
-    const CardWriteResult result = writeCard(card, path);
-    QVERIFY2(clock.elapsed() < 2000 * slowdown, "saving took too long");
-    QCOMPARE(int(result.outcome), outcome);
-
-    if (CardWriteResult::Outcome(outcome) == CardWriteResult::Outcome::Written) {
-        QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(), "no plain file saved");
-        QCOMPARE(QImage(path).size(), card.size());
-        return;
-    }
-    QCOMPARE(entries(QDir(place.path())), before);
-    if (occupant == "file") {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), oldBytes);
-    }
 }
 
 QTEST_GUILESS_MAIN(tst_BadInputs)

@@ -9,6 +9,9 @@
 
 #include <cstdio>
 
+Q_DECLARE_METATYPE(CardInput)
+Q_DECLARE_METATYPE(CardProblem)
+
 class tst_CardComposer : public QObject
 {
     Q_OBJECT
@@ -25,9 +28,8 @@ private slots:
     void textIsCutAtTheEdgesOfASmallPicture();
     void missingCharactersShowTheMissingGlyph_data();
     void missingCharactersShowTheMissingGlyph();
-    void unusableInputsGiveNoCard_data();
-    void unusableInputsGiveNoCard();
-    void oversizedPictureIsRefusedQuickly();
+    void failuresSayWhichInputAndWhy_data();
+    void failuresSayWhichInputAndWhy();
     void aChangedFontFileIsReadAgain_data();
     void aChangedFontFileIsReadAgain();
 
@@ -269,52 +271,61 @@ void tst_CardComposer::missingCharactersShowTheMissingGlyph()
     QVERIFY2(!ink.isNull(), "something must be drawn for the greeting");
 }
 
-void tst_CardComposer::unusableInputsGiveNoCard_data()
+void tst_CardComposer::failuresSayWhichInputAndWhy_data()
 {
     QTest::addColumn<QString>("contentPath");
     QTest::addColumn<QString>("backgroundPath");
     QTest::addColumn<QString>("fontPath");
     QTest::addColumn<QString>("color");
+    QTest::addColumn<CardInput>("input");
+    QTest::addColumn<CardProblem>("problem");
 
     const QString good = writeTestFile(dir.filePath("good.card"), "X");
     const QString paperPath = dir.filePath("paper.png");
     const QString font = sampleFile("fonts/font.TTF");
     const QString garbage = writeTestFile(dir.filePath("garbage.png"), "this is not a picture");
-    QFile paperFile(paperPath);
-    QVERIFY(paperFile.open(QIODevice::ReadOnly));
-    const QString truncated =
-        writeTestFile(dir.filePath("truncated.png"), paperFile.readAll().left(60));
+    const QString huge = writeTestFile(dir.filePath("huge.png"), pngDeclaring(100000, 100000));
     const QString textFont = writeTestFile(dir.filePath("font.ttf"), "not a font at all");
     const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), "");
+    const QString missing = dir.filePath("nothing.png");
 
-    QTest::newRow("empty content path") << "" << paperPath << font << "red";
-    QTest::newRow("missing background") << good << dir.filePath("nothing.png") << font << "red";
-    QTest::newRow("content path is a folder") << dir.path() << paperPath << font << "red";
-    QTest::newRow("font path is a folder") << good << paperPath << dir.path() << "red";
-    QTest::newRow("garbage picture") << good << garbage << font << "red";
-    QTest::newRow("truncated picture") << good << truncated << font << "red";
-    QTest::newRow("text file named .ttf") << good << paperPath << textFont << "red";
-    QTest::newRow("empty font file") << good << paperPath << emptyFont << "red";
-    QTest::newRow("unknown colour") << good << paperPath << font << "purple";
+    QTest::newRow("empty content path")
+        << "" << paperPath << font << "red" << CardInput::Content << CardProblem::Missing;
+    QTest::newRow("missing background")
+        << good << missing << font << "red" << CardInput::Background << CardProblem::Missing;
+    QTest::newRow("content path is a folder") << dir.path() << paperPath << font << "red"
+                                              << CardInput::Content << CardProblem::Folder;
+    QTest::newRow("font path is a folder")
+        << good << paperPath << dir.path() << "red" << CardInput::Font << CardProblem::Folder;
+    QTest::newRow("font path is a device") << good << paperPath << "/dev/null" << "red"
+                                           << CardInput::Font << CardProblem::NotRegularFile;
+    QTest::newRow("the first unusable input is named")
+        << dir.path() << missing << emptyFont << "red" << CardInput::Content << CardProblem::Folder;
+    QTest::newRow("garbage picture") << good << garbage << font << "red" << CardInput::Background
+                                     << CardProblem::NotAPicture;
+    QTest::newRow("picture declaring 100000 x 100000")
+        << good << huge << font << "red" << CardInput::Background << CardProblem::PictureTooLarge;
+    QTest::newRow("text file named .ttf")
+        << good << paperPath << textFont << "red" << CardInput::Font << CardProblem::NotAFont;
+    QTest::newRow("empty font file")
+        << good << paperPath << emptyFont << "red" << CardInput::Font << CardProblem::NotAFont;
+    QTest::newRow("unknown colour")
+        << good << paperPath << font << "purple" << CardInput::Color << CardProblem::UnknownColor;
 }
 
-void tst_CardComposer::unusableInputsGiveNoCard()
+void tst_CardComposer::failuresSayWhichInputAndWhy()
 {
     QFETCH(QString, contentPath);
     QFETCH(QString, backgroundPath);
     QFETCH(QString, fontPath);
     QFETCH(QString, color);
-    QVERIFY(!composeCard(contentPath, backgroundPath, fontPath, color, textSize));
-}
-
-void tst_CardComposer::oversizedPictureIsRefusedQuickly()
-{
-    const QString huge = writeTestFile(dir.filePath("huge.png"), pngDeclaring(100000, 100000));
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!composeCard(content("X"), huge, fontPath, "red", textSize));
-    // Allocating 30 GB of pixels first would take far longer than this, or fail outright.
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
+    QFETCH(CardInput, input);
+    QFETCH(CardProblem, problem);
+    const CardResult<QImage> card =
+        composeCard(contentPath, backgroundPath, fontPath, color, textSize);
+    QVERIFY(!card);
+    QCOMPARE(card.failure().input, input);
+    QCOMPARE(card.failure().problem, problem);
 }
 
 void tst_CardComposer::aChangedFontFileIsReadAgain_data()

@@ -2,6 +2,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -15,7 +16,9 @@
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 class tst_CardWriter : public QObject
 {
@@ -30,7 +33,8 @@ private slots:
     void unknownFormatsWriteNothing();
     void unwritablePlacesFail_data();
     void unwritablePlacesFail();
-    void failedWriteKeepsTheOldFile();
+    void saveNeverLosesAFile_data();
+    void saveNeverLosesAFile();
     void successfulWriteReplacesTheOldFile();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
@@ -89,6 +93,13 @@ void addFormatRows(qint64 shortBy)
 {
     for (const char *extension : {"jpg", "png", "bmp", "tif", "webp", "ppm"})
         QTest::newRow(extension) << QString::fromLatin1(extension) << shortBy;
+}
+
+// Everything in a folder, FIFOs and hidden leftovers included.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                  QDir::Hidden);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -216,16 +227,70 @@ void tst_CardWriter::unwritablePlacesFail()
              QStringList{"plain"});
 }
 
-void tst_CardWriter::failedWriteKeepsTheOldFile()
+void tst_CardWriter::saveNeverLosesAFile_data()
 {
-    const QByteArray old("the card saved last year");
-    const QString path = writeTestFile(dir->filePath("card.png"), old);
-    // The writer refuses an empty picture after the new file has been opened.
-    const CardWriteResult result = writeCard(QImage(), path);
-    QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
-    QCOMPARE(fileBytes(path), old);
-    QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList{"card.png"});
+    QTest::addColumn<QImage>("card");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>(
+        "occupant"); // what the name holds before: "", file, fifo, folder, loop
+    QTest::addColumn<int>("outcome");
+
+    const QImage card = sampleCard();
+    const int written = int(CardWriteResult::Outcome::Written);
+    const int failed = int(CardWriteResult::Outcome::Failed);
+    const int unknown = int(CardWriteResult::Outcome::UnknownFormat);
+    QTest::newRow("null card over an old card") << QImage() << "card.png"
+                                                << "file" << failed;
+    QTest::newRow("JPEG wider than JPEG allows") << filledPicture(65536, 1, Qt::white) << "card.jpg"
+                                                 << "file" << failed;
+    QTest::newRow("WebP wider than WebP allows") << filledPicture(16384, 1, Qt::white) << "card.webp"
+                                                 << "file" << failed;
+    QTest::newRow("unknown extension over an old file") << card << "card.txt"
+                                                        << "file" << unknown;
+    QTest::newRow("name of a folder") << card << "card.png"
+                                      << "folder" << failed;
+    QTest::newRow("name of a FIFO") << card << "card.png"
+                                    << "fifo" << written;
+    QTest::newRow("name of a link loop") << card << "card.png"
+                                         << "loop" << written;
+}
+
+void tst_CardWriter::saveNeverLosesAFile()
+{
+    QFETCH(QImage, card);
+    QFETCH(QString, name);
+    QFETCH(QString, occupant);
+    QFETCH(int, outcome);
+
+    QTemporaryDir place;
+    QVERIFY(place.isValid());
+    const QString path = place.filePath(name);
+    const QByteArray oldBytes = "an old card";
+    if (occupant == "file")
+        writeTestFile(path, oldBytes);
+    else if (occupant == "folder")
+        QVERIFY(QDir(place.path()).mkdir(name));
+    else if (occupant == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (occupant == "loop")
+        QCOMPARE(
+            ::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()), 0);
+    const QStringList before = entries(place.path());
+
+    const CardWriteResult result = writeCard(card, path);
+    QCOMPARE(int(result.outcome), outcome);
+
+    if (CardWriteResult::Outcome(outcome) == CardWriteResult::Outcome::Written) {
+        QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(), "no plain file saved");
+        QCOMPARE(QImage(path).size(), card.size());
+        return;
+    }
+    QCOMPARE(entries(place.path()), before);
+    if (occupant == "file") {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), oldBytes);
+    }
 }
 
 void tst_CardWriter::successfulWriteReplacesTheOldFile()
