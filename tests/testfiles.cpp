@@ -26,6 +26,18 @@ QImage filledPicture(int width, int height, QRgb color)
     return picture;
 }
 
+QImage texturedPicture(int width, int height, QImage::Format format)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgba((x * 7 + y * 3) & 255, (x * y + 11 * y) & 255, (x ^ y) & 255,
+                           (x + 2 * y) & 255);
+    }
+    return picture.convertToFormat(format);
+}
+
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format)
 {
     if (!picture.save(path, format))

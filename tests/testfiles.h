@@ -15,6 +15,10 @@ QString writeTestFile(const QString &path, const QByteArray &bytes);
 // A picture filled with one colour.
 QImage filledPicture(int width, int height, QRgb color);
 
+// A picture in `format` whose every pixel differs from its neighbours, alpha included, so that any
+// change in scaling or conversion shows.
+QImage texturedPicture(int width, int height, QImage::Format format);
+
 // Saves `picture` to `path` in `format`, failing the calling test if that is impossible.
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format);
 

@@ -1,4 +1,5 @@
 #include "cardcomposer.h"
+#include "cardfont.h"
 #include "testfiles.h"
 
 #include <QElapsedTimer>
@@ -32,6 +33,8 @@ private slots:
     void failuresSayWhichInputAndWhy();
     void aChangedFontFileIsReadAgain_data();
     void aChangedFontFileIsReadAgain();
+    void cardIsTheTextDrawnStraightOnThePicture_data();
+    void cardIsTheTextDrawnStraightOnThePicture();
 
 private:
     QString content(const QByteArray &bytes);
@@ -376,6 +379,64 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
     QVERIFY(after && fresh);
     QVERIFY2(*after != *before, "the card was drawn with the old font");
     QVERIFY2(*after == *fresh, "the card differs from one drawn with the new font alone");
+}
+
+void tst_CardComposer::cardIsTheTextDrawnStraightOnThePicture_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("fileFormat");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<QSize>("size");
+    const QByteArray card = QStringLiteral("新年快乐\n万事如意，阖家幸福\n敬上").toUtf8();
+    QTest::newRow("32-bit picture")
+        << card << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+    QTest::newRow("picture with alpha")
+        << card << int(QImage::Format_ARGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG") << 35
+                           << QSize(500, 700);
+    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG") << 35
+                               << QSize(500, 700);
+    QTest::newRow("one line, greeting and closing")
+        << QStringLiteral("新年快乐").toUtf8() << int(QImage::Format_RGB32) << QByteArray("PNG")
+        << 35 << QSize(500, 700);
+    QTest::newRow("lines running past the bottom")
+        << QByteArray("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n").repeated(40)
+        << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+    QTest::newRow("glyphs too large to lay out aside")
+        << QStringLiteral("国\n").toUtf8().repeated(200) << int(QImage::Format_RGB32)
+        << QByteArray("PNG") << 1000 << QSize(3000, 3000);
+}
+
+// Composition draws into the decoder's 32-bit pixels, converts afterwards and skips lines that
+// cannot reach the picture; the card must be every line drawn at its place straight onto the
+// picture converted to RGB888 first.
+void tst_CardComposer::cardIsTheTextDrawnStraightOnThePicture()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, format);
+    QFETCH(QByteArray, fileFormat);
+    QFETCH(int, pixelSize);
+    QFETCH(QSize, size);
+    const QString textPath = content(text);
+    const QString background = writeTestPicture(
+        dir.filePath("straight." + QString::fromLatin1(fileFormat).toLower()),
+        texturedPicture(size.width(), size.height(), QImage::Format(format)), fileFormat);
+
+    QImage expected = QImage(background).convertToFormat(QImage::Format_RGB888);
+    InputResult<CardFont> cardFont = CardFont::load(fontPath, pixelSize);
+    QVERIFY(!expected.isNull() && cardFont);
+    const QStringList lines = QString::fromUtf8(text).split('\n');
+    const int bodyLines = std::max(0, lines.size() - 2);
+    cardFont->drawLine(expected, 180, 30, lines.first(), qRgb(0, 128, 0));
+    for (int k = 1; k <= bodyLines; ++k)
+        cardFont->drawLine(expected, 220, 40 + 40 * k, lines[k], qRgb(0, 128, 0));
+    cardFont->drawLine(expected, 180, 90 + 40 * bodyLines, lines.last(), qRgb(0, 128, 0));
+
+    const std::optional<QImage> card =
+        composeCard(textPath, background, fontPath, "green", pixelSize);
+    QVERIFY(card);
+    QCOMPARE(*card, expected);
 }
 
 QTEST_MAIN(tst_CardComposer)

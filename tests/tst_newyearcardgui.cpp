@@ -53,7 +53,7 @@ private slots:
 private:
     void linkSampleData();
     std::unique_ptr<newyearCardGUI> makeWindow();
-    // Handles the next modal dialog once it is open; `seen` records its title.
+    // Handles the next modal dialog once it is open; seenDialogs records its title.
     void whenDialogOpens(std::function<void(QDialog *)> handle);
     QStringList filesInWorkDir() const;
 

@@ -1,7 +1,4 @@
-#include "background.h"
 #include "cardcomposer.h"
-#include "cardfont.h"
-#include "cardlines.h"
 #include "newyearcardgui.h"
 #include "previewscale.h"
 #include "previewstream.h"
@@ -26,11 +23,9 @@ class tst_PreviewPath : public QObject
 {
     Q_OBJECT
 
-  private slots:
+private slots:
     void initTestCase();
 
-    void cardIsTheTextDrawnStraightOnThePicture_data();
-    void cardIsTheTextDrawnStraightOnThePicture();
     void scaledPreviewIsTheLabelsScaling_data();
     void scaledPreviewIsTheLabelsScaling();
     void screenShowsWhatTheFullCardShows_data();
@@ -50,19 +45,6 @@ private:
 };
 
 namespace {
-
-// Every pixel different from its neighbours, so any change in scaling shows.
-QImage texturedPicture(int width, int height, QImage::Format format)
-{
-    QImage picture(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            row[x] = qRgba((x * 7 + y * 3) & 255, (x * y + 11 * y) & 255, (x ^ y) & 255,
-                           (x + 2 * y) & 255);
-    }
-    return picture.convertToFormat(format);
-}
 
 QLabel *previewLabel(QWidget *window)
 {
@@ -150,66 +132,6 @@ std::unique_ptr<newyearCardGUI> tst_PreviewPath::fullCardWindow(const QString &b
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
-}
-
-void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QByteArray>("fileFormat");
-    QTest::addColumn<int>("pixelSize");
-    QTest::addColumn<QSize>("size");
-    const QByteArray card = QStringLiteral("新年快乐\n万事如意，阖家幸福\n敬上").toUtf8();
-    QTest::newRow("32-bit picture")
-        << card << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
-    QTest::newRow("picture with alpha")
-        << card << int(QImage::Format_ARGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
-    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG") << 35
-                           << QSize(500, 700);
-    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG") << 35
-                               << QSize(500, 700);
-    QTest::newRow("one line, greeting and closing")
-        << QStringLiteral("新年快乐").toUtf8() << int(QImage::Format_RGB32) << QByteArray("PNG")
-        << 35 << QSize(500, 700);
-    QTest::newRow("lines running past the bottom")
-        << QByteArray("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n").repeated(40)
-        << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
-    QTest::newRow("glyphs too large to lay out aside")
-        << QStringLiteral("国\n").toUtf8().repeated(200) << int(QImage::Format_RGB32)
-        << QByteArray("PNG") << 1000 << QSize(3000, 3000);
-}
-
-// Composition lays the text out aside while the picture decodes, draws into the decoder's 32-bit
-// pixels and converts afterwards; the card must be the text drawn line by line straight onto the
-// picture converted to RGB888 first.
-void tst_PreviewPath::cardIsTheTextDrawnStraightOnThePicture()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(int, format);
-    QFETCH(QByteArray, fileFormat);
-    QFETCH(int, pixelSize);
-    QFETCH(QSize, size);
-    const QString textPath = writeTestFile(dir.filePath("straight.card"), text);
-    const QString background =
-        picture("straight." + QString::fromLatin1(fileFormat).toLower(), size.width(),
-                size.height(), QImage::Format(format), fileFormat);
-
-    QFile pictureFile(background);
-    QVERIFY(pictureFile.open(QIODevice::ReadOnly));
-    const QByteArray bytes = pictureFile.readAll();
-    std::optional<QImage> expected = decodeBackground(
-        reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()));
-    InputResult<CardFont> cardFont = CardFont::load(font, pixelSize);
-    QVERIFY(expected && cardFont);
-    const QStringList lines = QString::fromUtf8(text).split('\n');
-    const std::vector<QPoint> origins = cardLineOrigins(std::size_t(lines.size()));
-    for (std::size_t i = 0; i < origins.size(); ++i)
-        cardFont->drawLine(*expected, origins[i].x(), origins[i].y(),
-                           lines[std::min(int(i), lines.size() - 1)], qRgb(0, 128, 0));
-
-    const std::optional<QImage> card = composeCard(textPath, background, font, "green", pixelSize);
-    QVERIFY(card);
-    QCOMPARE(*card, *expected);
 }
 
 void tst_PreviewPath::scaledPreviewIsTheLabelsScaling_data()
