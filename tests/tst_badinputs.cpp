@@ -13,6 +13,7 @@
 #include <QTextCodec>
 #include <QtEndian>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -399,15 +400,20 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
     const QString fontPath = rewritten == "font" ? path : font;
 
     std::atomic<bool> composing{true};
+    // Plain system calls: the editor thread must not need Qt's per-thread data.
+    const QByteArray target = QFile::encodeName(path);
     std::thread editor([&] {
         for (int round = 0; composing; ++round) {
-            QFile target(path);
-            if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
                 return;
             // Half the file some rounds, all of it others, written in pieces as editors do.
             const int length = round % 2 ? whole.size() / 2 : whole.size();
             for (int at = 0; at < length; at += 64 * 1024)
-                target.write(whole.constData() + at, std::min(64 * 1024, length - at));
+                if (::write(fd, whole.constData() + at,
+                            std::size_t(std::min(64 * 1024, length - at))) < 0)
+                    break;
+            ::close(fd);
         }
     });
     FontCache fonts;

@@ -319,7 +319,8 @@ void tst_CardWriter::fullDiskKeepsTheOldFile()
     QVERIFY(QDir().mkpath(disk));
     if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
         QSKIP("mounting a small tmpfs is not allowed here");
-    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    const auto unmount =
+        qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
 
     const QImage card = noiseCard();
     const qint64 needed = encodedSize(card, extension.toLatin1());
