@@ -2,7 +2,8 @@
 // font on a small background.
 
 #include "cardcomposer.h"
-#include "filecheck.h"
+#include "fontcache.h"
+#include "inputfile.h"
 #include "scratchfile.h"
 
 #include <QImage>
@@ -19,6 +20,7 @@ struct Inputs
     ScratchFile content;
     ScratchFile background;
     QString font = QStringLiteral(SAMPLE_DATA_DIR "/fonts/font.TTF");
+    FontCache fonts; // the font is read once, not for every input
 
     Inputs()
     {
@@ -35,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static Inputs inputs;
     if (!inputs.content.write(data, size))
         return 0;
-    const std::optional<QImage> card = composeCard(inputs.content.path(), inputs.background.path(),
-                                                   inputs.font, QStringLiteral("red"), 35);
+    const std::optional<QImage> card =
+        composeCard(inputs.content.path(), inputs.background.path(), inputs.font,
+                    QStringLiteral("red"), 35, inputs.fonts);
     // The background and font are good: every content must give a card of the picture's size.
     if (!card || card->size() != QSize(320, 240)) {
         std::fprintf(stderr, "no card; background %s, font %s\n",
