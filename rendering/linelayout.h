@@ -17,9 +17,10 @@ struct PlacedGlyph
     int cluster; // UTF-16 index in the line of the first character the glyph shows
 };
 
-// Most characters of one line that are ever shaped: a picture within the pixel limit shows far
-// fewer glyphs across, and shaping time grows faster than the run for some characters.
-constexpr int maxShapedCharacters = 4096;
+// Most characters of one line that are ever shaped (UTF-16 units): at a card's 35 pixels, as many
+// of the narrowest glyphs span some twenty thousand pixels, and shaping time grows with the
+// square of a run of combining marks or invisible characters.
+constexpr int maxShapedCharacters = 2048;
 
 // Lays `line` out as text engines do: the Unicode Bidirectional Algorithm with the paragraph
 // direction of its first strong character, runs of one script and one direction, each shaped

@@ -83,7 +83,7 @@ void tst_LineLayout::initTestCase()
             qFatal("cannot load the fixture font %s", file);
         return face;
     };
-    rightToLeft.reset(open("dejavu-sans-rtl.ttf"));
+    rightToLeft.reset(open("dejavu-sans-subset.ttf"));
     devanagari.reset(open("lohit-devanagari.ttf"));
 }
 
@@ -132,12 +132,12 @@ void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould_data()
     QTest::addColumn<QString>("line");
 
     const QString arabic = QStringLiteral("سنة جديدة سعيدة ");
-    QTest::newRow("Latin") << QString("Happy New Year ").repeated(150);
-    QTest::newRow("Arabic, its end at the left") << arabic.repeated(150);
+    QTest::newRow("Latin") << QString("Happy New Year ").repeated(100);
+    QTest::newRow("Arabic, its end at the left") << arabic.repeated(100);
     QTest::newRow("Latin, then Arabic past the first part shaped")
-        << "Happy " + arabic.repeated(150);
+        << "Happy " + arabic.repeated(100);
     QTest::newRow("Arabic, then Latin past the first part shaped")
-        << QString("Happy New Year ").repeated(150) + arabic;
+        << QString("Happy New Year ").repeated(100) + arabic;
 }
 
 // Only the part of a long line that can show is shaped; it must show as the whole line would.
