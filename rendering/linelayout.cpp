@@ -117,11 +117,11 @@ std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint
     const bool rightToLeft = isRightToLeft(line);
     int shaped = std::min(length, firstShapedCharacters);
     for (;;) {
-        const auto boundary = [&] {
-            return line.at(rightToLeft ? length - shaped : shaped - 1);
-        };
-        while (shaped < length && !isStrongIn(boundary(), rightToLeft))
+        const auto boundary = [&] { return line.at(rightToLeft ? length - shaped : shaped - 1); };
+        const int longest = std::min(length, maxShapedCharacters + 1);
+        while (shaped < longest && !isStrongIn(boundary(), rightToLeft))
             ++shaped;
+        const bool capped = shaped >= maxShapedCharacters;
         if (shaped > maxShapedCharacters) {
             shaped = maxShapedCharacters;
             // Never split a surrogate pair.
@@ -132,7 +132,7 @@ std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint
         qint64 width = 0;
         if (!layOutPart(face, line, begin, begin + shaped, rightToLeft, glyphs, width))
             return {};
-        if (shaped == length || shaped >= maxShapedCharacters - 1 || width > visibleWidth)
+        if (capped || shaped == length || width > visibleWidth)
             return glyphs;
         shaped = int(std::min<qint64>(length, qint64(shaped) * 2));
     }

@@ -18,6 +18,8 @@ private slots:
     void glyphsComeInVisualOrder();
     void aLongLineShowsWhatTheWholeLineWould_data();
     void aLongLineShowsWhatTheWholeLineWould();
+    void noLineIsShapedPastTheCap_data();
+    void noLineIsShapedPastTheCap();
 
 private:
     FT_Face face(const QString &name);
@@ -158,6 +160,35 @@ void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould()
         ++shown;
     }
     QVERIFY(shown > 10);
+}
+
+void tst_LineLayout::noLineIsShapedPastTheCap_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("endShows"); // whether the cap keeps the end of the line, not its start
+
+    QTest::newRow("zero-width joiners between two letters")
+        << "a" + QString(80'000, QChar(0x200d)) + "b" << false;
+    QTest::newRow("combining accents on one letter") << "a" + QString(32'000, QChar(0x0301))
+                                                     << false;
+    QTest::newRow("Arabic after Latin") << "Happy " + QString("سنة ").repeated(20'000) << false;
+    QTest::newRow("Arabic with marks") << QString("سَنة ").repeated(20'000) << true;
+}
+
+// Whatever the characters, a line costs at most maxShapedCharacters of shaping.
+void tst_LineLayout::noLineIsShapedPastTheCap()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, endShows);
+    const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, farAway);
+    QVERIFY(!glyphs.empty());
+    QVERIFY2(glyphs.size() <= std::size_t(maxShapedCharacters), qPrintable(QString::number(glyphs.size())));
+    for (const PlacedGlyph &glyph : glyphs) {
+        if (endShows)
+            QVERIFY(glyph.cluster >= line.size() - maxShapedCharacters);
+        else
+            QVERIFY(glyph.cluster < maxShapedCharacters);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LineLayout)
