@@ -2,13 +2,12 @@
 
 #include "coverageblend.h"
 #include "inputfile.h"
+#include "linelayout.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
-#include <hb-ft.h>
-#include <hb.h>
 
 #include <algorithm>
 #include <vector>
@@ -21,66 +20,19 @@ template <auto Destroy> struct CDeleter
 };
 using FtLibrary = std::unique_ptr<FT_LibraryRec_, CDeleter<&FT_Done_FreeType>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>>;
-using HbFont = std::unique_ptr<hb_font_t, CDeleter<&hb_font_destroy>>;
-using HbBuffer = std::unique_ptr<hb_buffer_t, CDeleter<&hb_buffer_destroy>>;
 
 // FreeType and HarfBuzz positions are 26.6 fixed point: 64 units to the pixel.
 qint64 roundToPixels(qint64 fixed26_6) { return (fixed26_6 + 32) >> 6; }
-
-// Characters shaped at first; a longer line is shaped further only while it has not left the
-// picture yet.
-constexpr int firstShapedCharacters = 512;
-
-qint64 runAdvance(hb_buffer_t *buffer)
-{
-    unsigned int count = 0;
-    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, &count);
-    qint64 advance = 0;
-    for (unsigned int i = 0; i < count; ++i)
-        advance += positions[i].x_advance;
-    return advance;
-}
-
-// Shapes `line` as one run into `buffer`, or as much of its start as reaches `rightmostPen` from
-// pen position `x`: a line of millions of characters then costs what its visible part costs.
-// False when HarfBuzz ran out of memory.
-bool shapeVisiblePart(hb_font_t *font, hb_buffer_t *buffer, const QString &line, int x,
-                      qint64 rightmostPen)
-{
-    const auto *text = reinterpret_cast<const uint16_t *>(line.utf16());
-    const int length = line.size();
-    int shaped = std::min(length, firstShapedCharacters);
-    for (;;) {
-        if (shaped < length && QChar::isHighSurrogate(line.at(shaped - 1).unicode()))
-            ++shaped;
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, text, length, 0, shaped);
-        hb_buffer_guess_segment_properties(buffer);
-        // A right-to-left run shows the end of its text first: shape it whole.
-        if (shaped < length && HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer))) {
-            shaped = length;
-            continue;
-        }
-        hb_shape(font, buffer, nullptr, 0);
-        if (!hb_buffer_allocation_successful(buffer))
-            return false;
-        if (shaped == length || x + roundToPixels(runAdvance(buffer)) > rightmostPen)
-            return true;
-        shaped = int(std::min<qint64>(length, qint64(shaped) * 2));
-    }
-}
 
 } // namespace
 
 struct CardFont::Face
 {
-    // Declaration order is destruction order in reverse: the font before the face before the
-    // library, all before the bytes they read from.
+    // Declaration order is destruction order in reverse: the face before the library, both
+    // before the bytes they read from.
     QByteArray file;
     FtLibrary library;
     FtFace face;
-    HbFont font;
-    HbBuffer buffer;
     int pixelSize = 0;
     int ascent = 0; // from the ascender line down to the baseline, in whole pixels
     int inkAbove = 0; // how far any glyph may reach above the baseline, in pixels
@@ -89,7 +41,7 @@ struct CardFont::Face
     std::vector<unsigned char> clippedCoverage;
 
     explicit Face(QByteArray file) : file(std::move(file)) {}
-    CoverageMask renderGlyph(hb_codepoint_t glyph, qint64 originX, qint64 originY,
+    CoverageMask renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
                              const QSize &picture, qint64 &left, qint64 &top);
     CoverageMask renderClippedOutline(FT_Outline &outline, qint64 originX, qint64 originY,
                                       const QSize &picture, qint64 &left, qint64 &top);
@@ -125,11 +77,6 @@ InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
     face->face.reset(ftFace);
     if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(pixelSize)) != 0)
         return CardProblem::NotAFont;
-
-    face->font.reset(hb_ft_font_create_referenced(ftFace));
-    face->buffer.reset(hb_buffer_create());
-    if (!hb_buffer_allocation_successful(face->buffer.get()))
-        return CardProblem::OutOfMemory;
 
     const FT_Size_Metrics &metrics = ftFace->size->metrics;
     face->pixelSize = pixelSize;
@@ -189,7 +136,7 @@ CoverageMask CardFont::Face::renderClippedOutline(FT_Outline &outline, qint64 or
     return {clippedCoverage.data(), width, rows, width};
 }
 
-CoverageMask CardFont::Face::renderGlyph(hb_codepoint_t glyph, qint64 originX, qint64 originY,
+CoverageMask CardFont::Face::renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
                                          const QSize &picture, qint64 &left, qint64 &top)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
@@ -235,24 +182,17 @@ void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb co
     // Past this pen position nothing can reach the picture any more.
     const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(face->pixelSize);
 
-    hb_buffer_t *buffer = face->buffer.get();
-    if (!shapeVisiblePart(face->font.get(), buffer, line, x, rightmostPen))
-        return;
-
-    unsigned int count = 0;
-    const hb_glyph_info_t *glyphs = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-    qint64 pen = 0; // 26.6
-    for (unsigned int i = 0; i < count; ++i) {
-        const qint64 originX = x + roundToPixels(pen + positions[i].x_offset);
-        const qint64 originY = baseline - roundToPixels(positions[i].y_offset);
-        pen += positions[i].x_advance;
+    const std::vector<PlacedGlyph> glyphs =
+        layOutLine(face->face.get(), line, (rightmostPen - x) * 64);
+    for (const PlacedGlyph &glyph : glyphs) {
+        const qint64 originX = x + roundToPixels(glyph.x);
+        const qint64 originY = baseline - roundToPixels(glyph.y);
         if (originX > rightmostPen)
             return;
         qint64 left = 0;
         qint64 top = 0;
         const CoverageMask mask =
-            face->renderGlyph(glyphs[i].codepoint, originX, originY, card.size(), left, top);
+            face->renderGlyph(glyph.glyph, originX, originY, card.size(), left, top);
         if (mask.topRow)
             blendCoverage(card, left, top, mask, color);
     }

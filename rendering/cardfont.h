@@ -23,9 +23,9 @@ public:
     // Whether a line whose ascender line lies at y can put any ink on a picture that high.
     bool reachesPicture(int y, int pictureHeight) const;
 
-    // Draws `line` as one shaped run, antialiased, opaque `color`. The pen starts at x and the
-    // ascender line lies at y; ink outside `card` is clipped. Characters the font lacks are drawn
-    // as its missing-glyph shape.
+    // Draws `line` laid out by layOutLine, antialiased, opaque `color`. The pen starts at x and
+    // the ascender line lies at y; ink outside `card` is clipped. Characters the font lacks are
+    // drawn as its missing-glyph shape.
     void drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
 
 private:

@@ -198,6 +198,22 @@ void tst_BadInputs::initTestCase()
          QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("新年快乐\n万事如意")));
     file("nul.card", QByteArray("新\0年\n\0\0\0\nX\0", 14));
     file("missing-glyphs.card", "ሰላም ᏣᎳᎩ \xf4\x8f\xbf\xbd");
+    // Runs that add no width: shaping time grows with the square of their length.
+    const auto between = [&](const char *name, char16_t filler, int count) {
+        file(name, (QStringLiteral("新") + QString(count, QChar(filler)) + QStringLiteral("年")).toUtf8());
+    };
+    between("zero-width-spaces.card", 0x200b, 40'000);
+    between("zero-width-joiners.card", 0x200d, 80'000);
+    between("zero-width-non-joiners.card", 0x200c, 80'000);
+    between("variation-selectors.card", 0xfe0f, 80'000);
+    between("soft-hyphens.card", 0x00ad, 80'000);
+    between("word-joiners.card", 0x2060, 80'000);
+    between("byte-order-marks.card", 0xfeff, 80'000);
+    file("accents.card", ("a" + QString(32'000, QChar(0x0301))).toUtf8());
+    file("20-mb-of-accents.card", ("a" + QString(10'000'000, QChar(0x0301))).toUtf8());
+    file("mixed-directions.card", QStringLiteral("Happy New Year سنة جديدة سعيدة 2025 ")
+                                      .repeated(100'000)
+                                      .toUtf8());
     fifo("fifo");
     linkLoop("loop");
 
@@ -308,6 +324,28 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/fifo" << background << font << int(Ink::None) << 1000;
     QTest::newRow("content is a link loop")
         << folder + "/loop" << background << font << int(Ink::None) << 1000;
+    const QString marks = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
+    QTest::newRow("40,000 zero-width spaces between two characters")
+        << folder + "/zero-width-spaces.card" << background << font << int(Ink::Inked) << 1000;
+    QTest::newRow("80,000 zero-width joiners")
+        << folder + "/zero-width-joiners.card" << background << font << int(Ink::Inked) << 1000;
+    QTest::newRow("80,000 zero-width non-joiners")
+        << folder + "/zero-width-non-joiners.card" << background << font << int(Ink::Inked)
+        << 1000;
+    QTest::newRow("80,000 variation selectors")
+        << folder + "/variation-selectors.card" << background << font << int(Ink::Inked) << 1000;
+    QTest::newRow("80,000 soft hyphens")
+        << folder + "/soft-hyphens.card" << background << font << int(Ink::Inked) << 1000;
+    QTest::newRow("80,000 word joiners")
+        << folder + "/word-joiners.card" << background << font << int(Ink::Inked) << 1000;
+    QTest::newRow("80,000 byte-order marks")
+        << folder + "/byte-order-marks.card" << background << font << int(Ink::Inked) << 1000;
+    QTest::newRow("32,000 combining accents on one letter")
+        << folder + "/accents.card" << background << marks << int(Ink::Inked) << 1000;
+    QTest::newRow("20 MB of combining accents on one letter")
+        << folder + "/20-mb-of-accents.card" << background << marks << int(Ink::Inked) << 2000;
+    QTest::newRow("5 MB of mixed directions on one line")
+        << folder + "/mixed-directions.card" << background << marks << int(Ink::Inked) << 1000;
     QTest::newRow("content is a character device")
         << "/dev/zero" << background << font << int(Ink::None) << 1000;
 }

@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,8 @@ private slots:
     void initTestCase();
     void linesLandWhereTheirGlyphsSay_data();
     void linesLandWhereTheirGlyphsSay();
+    void linesOfEveryDirectionLandWhereQtPutsThem_data();
+    void linesOfEveryDirectionLandWhereQtPutsThem();
     void everyLineBreakGivesTheSameCard();
     void colorsAreExactAndBlendedByCoverage_data();
     void colorsAreExactAndBlendedByCoverage();
@@ -152,6 +157,48 @@ void tst_CardComposer::linesLandWhereTheirGlyphsSay()
     QVERIFY2(inkBounds(unexplained, unexplained.rect()).isNull(),
              qPrintable("ink where no line belongs: " +
                         describe(inkBounds(unexplained, unexplained.rect()))));
+}
+
+void tst_CardComposer::linesOfEveryDirectionLandWhereQtPutsThem_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Arabic with digits") << "سنة 2025 سعيدة";
+    QTest::newRow("Hebrew with digits") << "שנה טובה 2025";
+    QTest::newRow("Latin then Arabic") << "Happy New Year سنة جديدة سعيدة";
+    QTest::newRow("Arabic then Latin") << "مرحبا Happy";
+}
+
+// The ink of a line, whatever its directions, starts at the pen and ends where Qt's own text
+// layout of the same line in the same font ends.
+void tst_CardComposer::linesOfEveryDirectionLandWhereQtPutsThem()
+{
+    QFETCH(QString, line);
+    const QString fixture = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
+    const int id = QFontDatabase::addApplicationFont(fixture);
+    QVERIFY2(id >= 0, "the fixture font does not load");
+    const std::optional<QImage> card =
+        composeCard(content(line.toUtf8()), backgroundPath, fixture, "red", textSize);
+    QVERIFY(card);
+
+    QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
+    font.setPixelSize(textSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    QImage reference = filledPicture(card->width(), card->height(), paper);
+    QPainter painter(&reference);
+    painter.setFont(font);
+    painter.setPen(QColor(Qt::red));
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
+    painter.drawText(QPointF(180, 30 + QFontMetrics(font).ascent()), line);
+    painter.end();
+
+    // The greeting line alone: the closing line below it starts at y = 90.
+    const QRect band(0, 0, card->width(), 88);
+    const QRect actual = inkBounds(*card, band);
+    const QRect expected = inkBounds(reference, band);
+    QVERIFY2(!expected.isNull() && near(actual, expected, 2),
+             qPrintable(QStringLiteral("ink %1, Qt's ink %2").arg(describe(actual), describe(expected))));
+    QVERIFY2(qAbs(actual.left() - 180) <= textSize / 4, qPrintable(describe(actual)));
 }
 
 void tst_CardComposer::everyLineBreakGivesTheSameCard()

@@ -1,0 +1,195 @@
+#include "linelayout.h"
+
+#include <QTest>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+
+// Lines of every direction and script come out in the order a reader expects.
+class tst_LineLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void glyphsComeInVisualOrder_data();
+    void glyphsComeInVisualOrder();
+    void aLongLineShowsWhatTheWholeLineWould_data();
+    void aLongLineShowsWhatTheWholeLineWould();
+    void noLineIsShapedPastTheCap_data();
+    void noLineIsShapedPastTheCap();
+
+private:
+    FT_Face face(const QString &name);
+
+    template <auto Destroy> struct CDeleter
+    {
+        template <typename T> void operator()(T *handle) const { Destroy(handle); }
+    };
+    std::unique_ptr<FT_LibraryRec_, CDeleter<&FT_Done_FreeType>> library;
+    std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>> rightToLeft;
+    std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>> devanagari;
+};
+
+namespace {
+
+constexpr qint64 farAway = qint64(1) << 40; // 26.6: wider than any line
+
+// The line as the glyphs show it, left to right: each glyph stands for the character of its
+// cluster whose own glyph it is, or for the cluster's first character when shaping made it
+// (a joining form, a conjunct). `shapedForms` counts the latter.
+QString visualOrder(FT_Face face, const QString &line, const std::vector<PlacedGlyph> &glyphs,
+                    int &shapedForms)
+{
+    QString shown;
+    shapedForms = 0;
+    for (const PlacedGlyph &glyph : glyphs) {
+        int end = line.size();
+        for (const PlacedGlyph &other : glyphs)
+            if (other.cluster > glyph.cluster)
+                end = std::min(end, other.cluster);
+        QString character = line.mid(glyph.cluster, 1);
+        bool own = false;
+        for (int i = glyph.cluster; i < end && !own; ++i) {
+            if (FT_Get_Char_Index(face, line.at(i).unicode()) == glyph.glyph) {
+                character = line.mid(i, 1);
+                own = true;
+            }
+        }
+        shapedForms += own ? 0 : 1;
+        shown += character;
+    }
+    return shown;
+}
+
+} // namespace
+
+FT_Face tst_LineLayout::face(const QString &name)
+{
+    return name == "devanagari" ? devanagari.get() : rightToLeft.get();
+}
+
+void tst_LineLayout::initTestCase()
+{
+    FT_Library handle = nullptr;
+    QCOMPARE(FT_Init_FreeType(&handle), 0);
+    library.reset(handle);
+    const auto open = [&](const char *file) {
+        const QString path = QFINDTESTDATA(QStringLiteral("fonts/") + file);
+        FT_Face face = nullptr;
+        if (path.isEmpty() ||
+            FT_New_Face(library.get(), QFile::encodeName(path).constData(), 0, &face) != 0 ||
+            FT_Set_Pixel_Sizes(face, 0, 35) != 0)
+            qFatal("cannot load the fixture font %s", file);
+        return face;
+    };
+    rightToLeft.reset(open("dejavu-sans-subset.ttf"));
+    devanagari.reset(open("lohit-devanagari.ttf"));
+}
+
+void tst_LineLayout::glyphsComeInVisualOrder_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");    // the line's characters as they stand, left to right
+    QTest::addColumn<bool>("shapedForms"); // whether shaping replaced any character's own glyph
+
+    QTest::newRow("left-to-right control")
+        << "rtl" << "Happy New Year 2025" << "Happy New Year 2025" << false;
+    QTest::newRow("Arabic with digits")
+        << "rtl" << "سنة 2025 سعيدة" << "ةديعس 2025 ةنس" << true;
+    QTest::newRow("Hebrew with digits")
+        << "rtl" << "שנה טובה 2025" << "2025 הבוט הנש" << false;
+    QTest::newRow("Latin then Arabic")
+        << "rtl" << "Happy New Year سنة جديدة سعيدة" << "Happy New Year ةديعس ةديدج ةنس" << true;
+    QTest::newRow("Latin then Hebrew") << "rtl" << "Hello שלום עולם" << "Hello םלוע םולש" << false;
+    QTest::newRow("Chinese then Arabic") << "rtl" << "新年 مرحبا" << "新年 ابحرم" << true;
+    QTest::newRow("Arabic then Latin") << "rtl" << "مرحبا Happy" << "Happy ابحرم" << true;
+    QTest::newRow("neutral characters only") << "rtl" << "!? 2025 ..." << "!? 2025 ..." << false;
+    // The vowel sign I stands before the consonant it follows in the text; the conjunct of NA
+    // and DA stands as NA.
+    QTest::newRow("Devanagari") << "devanagari" << "कि हिन्दी" << "िक िहनदी" << true;
+}
+
+void tst_LineLayout::glyphsComeInVisualOrder()
+{
+    QFETCH(QString, font);
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    QFETCH(bool, shapedForms);
+
+    const std::vector<PlacedGlyph> glyphs = layOutLine(face(font), line, farAway);
+    int shaped = 0;
+    QCOMPARE(visualOrder(face(font), line, glyphs, shaped), shown);
+    QCOMPARE(shaped > 0, shapedForms);
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        QVERIFY2(glyphs[i].x >= glyphs[i - 1].x || glyphs[i].y != 0,
+                 "glyphs on the baseline must advance from left to right");
+}
+
+void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould_data()
+{
+    QTest::addColumn<QString>("line");
+
+    const QString arabic = QStringLiteral("سنة جديدة سعيدة ");
+    QTest::newRow("Latin") << QString("Happy New Year ").repeated(100);
+    QTest::newRow("Arabic, its end at the left") << arabic.repeated(100);
+    QTest::newRow("Latin, then Arabic past the first part shaped")
+        << "Happy " + arabic.repeated(100);
+    QTest::newRow("Arabic, then Latin past the first part shaped")
+        << QString("Happy New Year ").repeated(100) + arabic;
+}
+
+// Only the part of a long line that can show is shaped; it must show as the whole line would.
+void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould()
+{
+    QFETCH(QString, line);
+    QVERIFY(line.size() < maxShapedCharacters);
+    const qint64 visible = 400 * 64;
+    const std::vector<PlacedGlyph> part = layOutLine(rightToLeft.get(), line, visible);
+    const std::vector<PlacedGlyph> whole = layOutLine(rightToLeft.get(), line, farAway);
+    std::size_t shown = 0;
+    while (shown < whole.size() && whole[shown].x < visible) {
+        QVERIFY(shown < part.size());
+        QCOMPARE(part[shown].glyph, whole[shown].glyph);
+        QCOMPARE(part[shown].x, whole[shown].x);
+        QCOMPARE(part[shown].y, whole[shown].y);
+        QCOMPARE(part[shown].cluster, whole[shown].cluster);
+        ++shown;
+    }
+    QVERIFY(shown > 10);
+}
+
+void tst_LineLayout::noLineIsShapedPastTheCap_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("endShows"); // whether the cap keeps the end of the line, not its start
+
+    QTest::newRow("zero-width joiners between two letters")
+        << "a" + QString(80'000, QChar(0x200d)) + "b" << false;
+    QTest::newRow("combining accents on one letter") << "a" + QString(32'000, QChar(0x0301))
+                                                     << false;
+    QTest::newRow("Arabic after Latin") << "Happy " + QString("سنة ").repeated(20'000) << false;
+    QTest::newRow("Arabic with marks") << QString("سَنة ").repeated(20'000) << true;
+}
+
+// Whatever the characters, a line costs at most maxShapedCharacters of shaping.
+void tst_LineLayout::noLineIsShapedPastTheCap()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, endShows);
+    const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, farAway);
+    QVERIFY(!glyphs.empty());
+    QVERIFY2(glyphs.size() <= std::size_t(maxShapedCharacters), qPrintable(QString::number(glyphs.size())));
+    for (const PlacedGlyph &glyph : glyphs) {
+        if (endShows)
+            QVERIFY(glyph.cluster >= line.size() - maxShapedCharacters);
+        else
+            QVERIFY(glyph.cluster < maxShapedCharacters);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_LineLayout)
+#include "tst_linelayout.moc"
