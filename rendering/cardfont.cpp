@@ -1,6 +1,5 @@
 #include "cardfont.h"
 
-#include "coverageblend.h"
 #include "inputfile.h"
 #include "linelayout.h"
 
@@ -8,6 +7,8 @@
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
+
+#include <QSysInfo>
 
 #include <algorithm>
 #include <vector>
@@ -24,9 +25,77 @@ using FtFace = std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>>;
 // FreeType and HarfBuzz positions are 26.6 fixed point: 64 units to the pixel.
 qint64 roundToPixels(qint64 fixed26_6) { return (fixed26_6 + 32) >> 6; }
 
+// An 8-bit antialiased coverage mask: 0 leaves a pixel alone, 255 paints it fully.
+struct CoverageMask
+{
+    const unsigned char *topRow;
+    int width;
+    int rows;
+    int pitch; // bytes from one row to the next; negative when rows run upward in memory
+};
+
+unsigned char blendChannel(unsigned char under, int over, int coverage)
+{
+    return static_cast<unsigned char>((under * (255 - coverage) + over * coverage + 127) / 255);
+}
+
+// Where red, green and blue lie within one pixel's bytes.
+struct PixelLayout
+{
+    int bytesPerPixel;
+    int red;
+    int green;
+    int blue;
+};
+
+PixelLayout layoutOf(QImage::Format format)
+{
+    if (format == QImage::Format_RGB888)
+        return {3, 0, 1, 2};
+    // 0xffRRGGBB in native byte order.
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        return {4, 2, 1, 0};
+    return {4, 1, 2, 3};
+}
+
+// Blends `color` into an RGB888 or RGB32 picture through `mask`, whose top-left pixel lands at
+// (left, top); whatever falls outside the picture is clipped. Both formats get the same channel
+// values.
+void blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color)
+{
+    Q_ASSERT(picture.format() == QImage::Format_RGB888 || picture.format() == QImage::Format_RGB32);
+    const qint64 firstRow = std::max<qint64>(0, -top);
+    const qint64 lastRow = std::min<qint64>(mask.rows, picture.height() - top);
+    const qint64 firstColumn = std::max<qint64>(0, -left);
+    const qint64 lastColumn = std::min<qint64>(mask.width, picture.width() - left);
+    if (firstRow >= lastRow || firstColumn >= lastColumn)
+        return;
+
+    const PixelLayout layout = layoutOf(picture.format());
+    const int red = qRed(color);
+    const int green = qGreen(color);
+    const int blue = qBlue(color);
+    for (qint64 row = firstRow; row < lastRow; ++row) {
+        const unsigned char *coverage = mask.topRow + row * mask.pitch;
+        unsigned char *pixel = picture.scanLine(static_cast<int>(top + row)) +
+                               (left + firstColumn) * layout.bytesPerPixel;
+        for (qint64 column = firstColumn; column < lastColumn;
+             ++column, pixel += layout.bytesPerPixel) {
+            const int amount = coverage[column];
+            if (amount == 0)
+                continue;
+            pixel[layout.red] = blendChannel(pixel[layout.red], red, amount);
+            pixel[layout.green] = blendChannel(pixel[layout.green], green, amount);
+            pixel[layout.blue] = blendChannel(pixel[layout.blue], blue, amount);
+        }
+    }
+}
+
 } // namespace
 
-struct CardFont::Face
+// Everything a loaded font holds: the file's bytes, FreeType's library and face, the metrics that
+// place a line, and the rasteriser's scratch space.
+struct CardFont::Loaded
 {
     // Declaration order is destruction order in reverse: the face before the library, both
     // before the bytes they read from.
@@ -40,14 +109,14 @@ struct CardFont::Face
     std::vector<unsigned char> expandedMono;
     std::vector<unsigned char> clippedCoverage;
 
-    explicit Face(QByteArray file) : file(std::move(file)) {}
+    explicit Loaded(QByteArray file) : file(std::move(file)) {}
     CoverageMask renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
                              const QSize &picture, qint64 &left, qint64 &top);
     CoverageMask renderClippedOutline(FT_Outline &outline, qint64 originX, qint64 originY,
                                       const QSize &picture, qint64 &left, qint64 &top);
 };
 
-CardFont::CardFont(std::unique_ptr<Face> face) : face(std::move(face)) {}
+CardFont::CardFont(std::unique_ptr<Loaded> loaded) : loaded(std::move(loaded)) {}
 CardFont::CardFont(CardFont &&) noexcept = default;
 CardFont &CardFont::operator=(CardFont &&) noexcept = default;
 CardFont::~CardFont() = default;
@@ -63,46 +132,46 @@ InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
         return file.failure();
     if (file->isEmpty())
         return CardProblem::NotAFont;
-    auto face = std::make_unique<Face>(std::move(*file));
+    auto loaded = std::make_unique<Loaded>(std::move(*file));
 
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)
         return CardProblem::OutOfMemory;
-    face->library.reset(library);
+    loaded->library.reset(library);
 
     FT_Face ftFace = nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(face->file.constData()),
-                           static_cast<FT_Long>(face->file.size()), 0, &ftFace) != 0)
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(loaded->file.constData()),
+                           static_cast<FT_Long>(loaded->file.size()), 0, &ftFace) != 0)
         return CardProblem::NotAFont;
-    face->face.reset(ftFace);
+    loaded->face.reset(ftFace);
     if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(pixelSize)) != 0)
         return CardProblem::NotAFont;
 
     const FT_Size_Metrics &metrics = ftFace->size->metrics;
-    face->pixelSize = pixelSize;
-    face->ascent = static_cast<int>(roundToPixels(metrics.ascender));
+    loaded->pixelSize = pixelSize;
+    loaded->ascent = static_cast<int>(roundToPixels(metrics.ascender));
     const qint64 bboxTop =
         FT_IS_SCALABLE(ftFace) ? FT_MulFix(ftFace->bbox.yMax, metrics.y_scale) : 0;
     const qint64 bboxBottom =
         FT_IS_SCALABLE(ftFace) ? -FT_MulFix(ftFace->bbox.yMin, metrics.y_scale) : 0;
     // A damaged font's glyphs may overshoot its own bounding box: allow an em.
-    face->inkAbove = static_cast<int>(std::clamp<qint64>(
-        std::max<qint64>(roundToPixels(bboxTop), face->ascent) + pixelSize, 0, 1 << 20));
-    face->inkBelow = static_cast<int>(std::clamp<qint64>(
+    loaded->inkAbove = static_cast<int>(std::clamp<qint64>(
+        std::max<qint64>(roundToPixels(bboxTop), loaded->ascent) + pixelSize, 0, 1 << 20));
+    loaded->inkBelow = static_cast<int>(std::clamp<qint64>(
         std::max<qint64>(roundToPixels(bboxBottom), -roundToPixels(metrics.descender)) + pixelSize,
         0, 1 << 20));
-    return CardFont(std::move(face));
+    return CardFont(std::move(loaded));
 }
 
 bool CardFont::reachesPicture(int y, int pictureHeight) const
 {
-    const qint64 baseline = qint64(y) + face->ascent;
-    return baseline - face->inkAbove < pictureHeight && baseline + face->inkBelow >= 0;
+    const qint64 baseline = qint64(y) + loaded->ascent;
+    return baseline - loaded->inkAbove < pictureHeight && baseline + loaded->inkBelow >= 0;
 }
 
 // Rasterises only the part of an outline that lands on the picture: a damaged font's glyph can
 // span tens of thousands of pixels, and a whole bitmap of it would cost a gigabyte.
-CoverageMask CardFont::Face::renderClippedOutline(FT_Outline &outline, qint64 originX,
+CoverageMask CardFont::Loaded::renderClippedOutline(FT_Outline &outline, qint64 originX,
                                                   qint64 originY, const QSize &picture,
                                                   qint64 &left, qint64 &top)
 {
@@ -136,7 +205,7 @@ CoverageMask CardFont::Face::renderClippedOutline(FT_Outline &outline, qint64 or
     return {clippedCoverage.data(), width, rows, width};
 }
 
-CoverageMask CardFont::Face::renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
+CoverageMask CardFont::Loaded::renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
                                          const QSize &picture, qint64 &left, qint64 &top)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
@@ -178,12 +247,12 @@ void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb co
 {
     if (line.isEmpty() || !reachesPicture(y, card.height()))
         return;
-    const qint64 baseline = qint64(y) + face->ascent;
+    const qint64 baseline = qint64(y) + loaded->ascent;
     // Past this pen position nothing can reach the picture any more.
-    const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(face->pixelSize);
+    const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(loaded->pixelSize);
 
     const std::vector<PlacedGlyph> glyphs =
-        layOutLine(face->face.get(), line, (rightmostPen - x) * 64);
+        layOutLine(loaded->face.get(), line, (rightmostPen - x) * 64);
     for (const PlacedGlyph &glyph : glyphs) {
         const qint64 originX = x + roundToPixels(glyph.x);
         const qint64 originY = baseline - roundToPixels(glyph.y);
@@ -192,7 +261,7 @@ void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb co
         qint64 left = 0;
         qint64 top = 0;
         const CoverageMask mask =
-            face->renderGlyph(glyph.glyph, originX, originY, card.size(), left, top);
+            loaded->renderGlyph(glyph.glyph, originX, originY, card.size(), left, top);
         if (mask.topRow)
             blendCoverage(card, left, top, mask, color);
     }

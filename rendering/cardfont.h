@@ -29,8 +29,8 @@ public:
     void drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
 
 private:
-    struct Face;
-    explicit CardFont(std::unique_ptr<Face> face);
+    struct Loaded;
+    explicit CardFont(std::unique_ptr<Loaded> loaded);
 
-    std::unique_ptr<Face> face;
+    std::unique_ptr<Loaded> loaded;
 };
