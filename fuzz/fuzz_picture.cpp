@@ -1,12 +1,14 @@
-// Picture bytes through decoding, conversion to RGB888, drawing with the sample font and the
-// preview encoder.
+// Picture bytes through composition (decoding, conversion to RGB888, drawing with the sample font)
+// and the preview encoder.
 
-#include "background.h"
 #include "cardcomposer.h"
-#include "cardfont.h"
+#include "fontcache.h"
 #include "previewstream.h"
+#include "scratchfile.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +16,44 @@
 
 namespace {
 
+struct Inputs
+{
+    ScratchFile content;
+    ScratchFile picture;
+    QString font = QStringLiteral(SAMPLE_DATA_DIR "/fonts/font.TTF");
+    FontCache fonts; // the font is not what this target explores: read it once
+
+    Inputs()
+    {
+        const QByteArray text("新年快乐 Happy New Year\n万事如意\n敬上");
+        content.write(reinterpret_cast<const std::uint8_t *>(text.constData()),
+                      std::size_t(text.size()));
+    }
+};
+
+// The size a picture's header declares; a GIF is decoded onto its logical screen.
+QSize declaredSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (bytes.size() >= 10 && (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))) {
+        const auto byte = [&bytes](int index) { return int(quint8(bytes[index])); };
+        size = size.expandedTo(QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8));
+    }
+    return size;
+}
+
 // The program accepts pictures of up to 200 million pixels, which take many seconds to decode
 // under the sanitizers; the fuzzer's timeout is there to catch hangs, so it explores pictures of
 // up to 4 million. Larger ones are the bad-input table's concern.
 bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
 {
-    const QSize declared = declaredBackgroundSize(data, size);
+    const QSize declared = declaredSize(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(std::min<std::size_t>(
+                                                                           size, 1 << 30))));
     return declared.isValid() && qint64(declared.width()) * declared.height() > 4'000'000;
 }
 
@@ -27,23 +61,16 @@ bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // Loaded once: the font is not what this target explores.
-    static std::optional<CardFont> font =
-        CardFont::load(QStringLiteral(SAMPLE_DATA_DIR "/fonts/font.TTF"), 35);
-    if (!font)
-        __builtin_trap();
-
-    if (declaresMoreThanBudget(data, size))
+    static Inputs inputs;
+    if (declaresMoreThanBudget(data, size) || !inputs.picture.write(data, size))
         return 0;
-    std::optional<QImage> card = decodeBackground(data, size);
+    const std::optional<QImage> card =
+        composeCard(inputs.content.path(), inputs.picture.path(), inputs.font,
+                    QStringLiteral("red"), 35, inputs.fonts);
     if (!card)
         return 0;
     if (card->format() != QImage::Format_RGB888 || card->isNull())
         __builtin_trap();
-    const std::vector<QPoint> origins = cardLineOrigins(3);
-    for (const QPoint &origin : origins)
-        font->drawLine(*card, origin.x(), origin.y(), QStringLiteral("新年快乐 Happy New Year"),
-                       qRgb(255, 0, 0));
     const QByteArray preview = encodePreviewStream(*card);
     const qint64 rowBytes = (qint64(card->width()) * 3 + 3) & ~qint64(3);
     if (!preview.isEmpty() && preview.size() != 54 + rowBytes * card->height())

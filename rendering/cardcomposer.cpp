@@ -33,22 +33,6 @@ QPoint lineOrigin(std::size_t index, std::size_t lineCount)
     return {bodyX, step(index)};
 }
 
-} // namespace
-
-std::vector<QPoint> cardLineOrigins(std::size_t lineCount)
-{
-    std::vector<QPoint> origins;
-    origins.reserve(lineCount + (lineCount == 1 ? 1 : 0));
-    for (std::size_t index = 0; index < lineCount; ++index)
-        origins.push_back(lineOrigin(index, lineCount));
-    // A single line greets and closes the card alike.
-    if (lineCount == 1)
-        origins.push_back(lineOrigin(1, 2));
-    return origins;
-}
-
-namespace {
-
 // How many lines from the first on may be needed on a picture `height` pixels high: body lines
 // only move down the card, and none past the first that cannot reach the picture is drawn.
 std::size_t linesThatCanShow(const CardFont &font, int height)
@@ -60,7 +44,7 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
     return index;
 }
 
-// Draws the lines that can reach the card, in the order of cardLineOrigins. `lines` was read
+// Draws the lines that can reach the card, from the first down. `lines` was read
 // keeping linesThatCanShow(font, card.height()) lines.
 void drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb color)
 {

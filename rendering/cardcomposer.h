@@ -4,15 +4,9 @@
 #include "fontcache.h"
 
 #include <QImage>
-#include <QPoint>
 #include <QString>
 
 #include <optional>
-#include <vector>
-
-// Where each line of a card with `lineCount` lines starts: the pen's x and the ascender line's y.
-// The first line greets, the last one closes, and those between are the body.
-std::vector<QPoint> cardLineOrigins(std::size_t lineCount);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not
