@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
     qtbase5-dev qt5-image-formats-plugins libfreetype-dev libharfbuzz-dev
-    libbenchmark-dev libjpeg62-turbo-dev libpng-dev fonts-wqy-microhei qttranslations5-l10n
+    libbenchmark-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev fonts-wqy-microhei qttranslations5-l10n
 )
 
 missing=()
