@@ -22,7 +22,7 @@ void configure(QImageReader &reader, QIODevice &picture)
 // A picture held in memory, wrapped without copying.
 class MemoryPicture
 {
-public:
+  public:
     MemoryPicture(const unsigned char *bytes, std::size_t size)
         : data(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes),
                                        static_cast<int>(size))),
@@ -33,7 +33,7 @@ public:
 
     QIODevice &device() { return buffer; }
 
-private:
+  private:
     QByteArray data;
     QBuffer buffer;
 };

@@ -10,7 +10,10 @@ namespace {
 constexpr qint64 decoderAllowance = 100'000'000;
 constexpr qint64 largestSvgText = 64 * 1024 * 1024;
 
-qint64 pixelsOf(const QSize &size) { return size.isValid() ? qint64(size.width()) * size.height() : 0; }
+qint64 pixelsOf(const QSize &size)
+{
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
+}
 
 // The decoded picture, and the RGB888 copy it needs where it has fewer bytes a pixel; wider
 // pixels are converted in place.
@@ -19,10 +22,14 @@ qint64 decodedBytes(qint64 pixels, int bitsPerPixel)
     return pixels * bitsPerPixel / 8 + (bitsPerPixel < 24 ? pixels * 3 : 0);
 }
 
+// Most decoders make 32-bit pixels; a reader that cannot tell may also answer with no format at
+// all, or with one out of range.
 int bitsPerPixel(QImage::Format format)
 {
+    if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats)
+        return 32;
     const int bits = QImage::toPixelFormat(format).bitsPerPixel();
-    return format == QImage::Format_Invalid || bits <= 0 ? 32 : bits;
+    return bits > 0 ? bits : 32;
 }
 
 } // namespace
@@ -42,8 +49,8 @@ std::optional<CardProblem> embeddedRasterProblem(QImageReader &reader, QIODevice
     return std::nullopt;
 }
 
-std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture,
-                                             qint64 start, const QSize &declared)
+std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture, qint64 start,
+                                             const QSize &declared)
 {
     const QByteArray format = reader.format();
     HeaderReader headers(picture, start);
@@ -58,8 +65,8 @@ std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &pi
         const qint64 wrappedPixels = pixelsOf(wrapped.size);
         if (wrappedPixels > largestBackgroundPixels)
             return CardProblem::PictureTooLarge;
-        largestWrapped =
-            qMax(largestWrapped, decodedBytes(wrappedPixels, wrapped.bitsPerPixel) + 4 * wrappedPixels);
+        largestWrapped = qMax(largestWrapped, decodedBytes(wrappedPixels, wrapped.bitsPerPixel) +
+                                                  4 * wrappedPixels);
     }
     if (cost + largestWrapped > decodeBudget(pixels))
         return CardProblem::PictureTooLarge;

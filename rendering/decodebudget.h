@@ -21,5 +21,5 @@ std::optional<CardProblem> embeddedRasterProblem(QImageReader &reader, QIODevice
 // budget of the card it makes, or it wraps a picture larger than the pixel limit. Reads the
 // headers of `picture` from `start` where `reader` cannot tell, and leaves `picture` where
 // `reader` left it.
-std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture,
-                                             qint64 start, const QSize &declared);
+std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture, qint64 start,
+                                             const QSize &declared);

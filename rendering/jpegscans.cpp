@@ -23,10 +23,7 @@ bool isStartOfFrame(quint8 marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-bool standsAlone(quint8 marker)
-{
-    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
-}
+bool standsAlone(quint8 marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8); }
 
 std::optional<Frame> frameOf(const QByteArray &segment, quint8 marker)
 {
@@ -98,8 +95,8 @@ qint64 jpegCoefficientBytes(HeaderReader &headers)
             if (isStartOfFrame(code)) {
                 frame = frameOf(segment, code);
             } else if (frame && !segment.isEmpty()) {
-                const bool oneScan = !frame->progressive &&
-                                     quint8(segment[0]) >= frame->components.size();
+                const bool oneScan =
+                    !frame->progressive && quint8(segment[0]) >= frame->components.size();
                 return oneScan ? 0 : coefficientBytes(*frame);
             } else {
                 return 0;

@@ -95,8 +95,8 @@ std::vector<WrappedPicture> wrappedPictures(HeaderReader &headers)
     const QByteArray head = headers.bytesAt(0, 8);
     if (head.size() < 8)
         return {};
-    const bool icon = head.startsWith(QByteArray("\0\0\1\0", 4)) ||
-                      head.startsWith(QByteArray("\0\0\2\0", 4));
+    const bool icon =
+        head.startsWith(QByteArray("\0\0\1\0", 4)) || head.startsWith(QByteArray("\0\0\2\0", 4));
     if (icon)
         return iconEntries(headers, head);
     if (head.startsWith("icns"))

@@ -96,10 +96,12 @@ QByteArray pngOfZeros(quint32 width, quint32 height, quint8 bitDepth, quint8 col
     return png(width, height, bitDepth, colorType, zlib);
 }
 
-QByteArray greyPngWithKey(const QByteArray &levels, quint8 key)
+QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key)
 {
-    const QByteArray zlib = qCompress(QByteArray(1, '\0') + levels).mid(4);
-    return png(quint32(levels.size()), 1, 8, 0, zlib, chunk("tRNS", QByteArray(1, '\0') + char(key)));
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(size.width(), char(level));
+    const QByteArray zlib = qCompress(row.repeated(size.height())).mid(4); // without its size
+    return png(quint32(size.width()), quint32(size.height()), 8, 0, zlib,
+               chunk("tRNS", QByteArray(1, '\0') + char(key)));
 }
 
 QByteArray progressiveJpegDeclaring(quint16 width, quint16 height)
@@ -138,8 +140,9 @@ QByteArray icnsWrapping(const QByteArray &png)
 
 QByteArray mngWrapping(const QSize &frame, const QByteArray &png)
 {
-    const QByteArray header = bigEndian(quint32(frame.width())) + bigEndian(quint32(frame.height())) +
-                              bigEndian(1) + QByteArray(16, '\0');
+    const QByteArray header = bigEndian(quint32(frame.width())) +
+                              bigEndian(quint32(frame.height())) + bigEndian(1) +
+                              QByteArray(16, '\0');
     return QByteArray("\x8aMNG\r\n\x1a\n", 8) + chunk("MHDR", header) + png.mid(8) +
            chunk("MEND", {});
 }
@@ -147,6 +150,7 @@ QByteArray mngWrapping(const QSize &frame, const QByteArray &png)
 QByteArray svgWrapping(const QByteArray &png)
 {
     return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-           "width='24' height='16'><image width='24' height='16' xlink:href='data:image/png;base64," +
+           "width='24' height='16'><image width='24' height='16' "
+           "xlink:href='data:image/png;base64," +
            png.toBase64() + "'/></svg>";
 }

@@ -9,8 +9,8 @@
 // zlib stream of zeros a thousand times smaller than the rows it inflates to.
 QByteArray pngOfZeros(quint32 width, quint32 height, quint8 bitDepth, quint8 colorType);
 
-// A PNG of one row of 8-bit grey levels, with the grey `key` marked transparent.
-QByteArray greyPngWithKey(const QByteArray &levels, quint8 key);
+// An 8-bit grey PNG of `size` filled with `level`, the grey `key` marked transparent.
+QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key);
 
 // A small progressive JPEG whose frame header is made to declare `width` x `height`.
 QByteArray progressiveJpegDeclaring(quint16 width, quint16 height);
