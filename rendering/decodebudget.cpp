@@ -55,7 +55,8 @@ std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &pi
     const QByteArray format = reader.format();
     HeaderReader headers(picture, start);
     const qint64 pixels = pixelsOf(declared);
-    qint64 cost = decodedBytes(pixels, bitsPerPixel(reader.imageFormat()));
+    // A reader whose header failed may answer with a format it never set.
+    qint64 cost = pixels > 0 ? decodedBytes(pixels, bitsPerPixel(reader.imageFormat())) : 0;
     if (format == "jpeg")
         cost += jpegCoefficientBytes(headers);
     // An icon's entry is decoded and then copied to 32 bits; an MNG keeps its images beside the
