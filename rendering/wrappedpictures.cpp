@@ -52,9 +52,9 @@ std::vector<WrappedPicture> icnsEntries(HeaderReader &headers)
     return entries;
 }
 
-// The images an MNG or JNG stream defines: PNG and JNG headers and MNG basis objects, each
-// starting with its width and height, up to the stream's end. libmng keeps them at up to 64 bits
-// per pixel.
+// The frame and the images an MNG or JNG stream defines (its own header, PNG and JNG headers,
+// MNG basis objects), each starting with its width and height, up to the stream's end. libmng
+// keeps them at up to 64 bits per pixel.
 std::vector<WrappedPicture> mngImages(HeaderReader &headers, bool jng)
 {
     std::vector<WrappedPicture> images;
@@ -65,7 +65,8 @@ std::vector<WrappedPicture> mngImages(HeaderReader &headers, bool jng)
             break;
         const quint32 length = bigEndian32(chunk, 0);
         const QByteArray type = chunk.mid(4, 4);
-        if ((type == "IHDR" || type == "JHDR" || type == "BASI") && chunk.size() == 16) {
+        const bool sized = type == "MHDR" || type == "IHDR" || type == "JHDR" || type == "BASI";
+        if (sized && chunk.size() == 16) {
             const QSize size(int(qMin<quint32>(bigEndian32(chunk, 8), INT_MAX)),
                              int(qMin<quint32>(bigEndian32(chunk, 12), INT_MAX)));
             images.push_back({size, 64});
