@@ -1,5 +1,8 @@
 #include "background.h"
 
+#include "decodebudget.h"
+#include "wrappedpictures.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -19,7 +22,7 @@ void configure(QImageReader &reader, QIODevice &picture)
 // A picture held in memory, wrapped without copying.
 class MemoryPicture
 {
-public:
+  public:
     MemoryPicture(const unsigned char *bytes, std::size_t size)
         : data(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes),
                                        static_cast<int>(size))),
@@ -30,7 +33,7 @@ public:
 
     QIODevice &device() { return buffer; }
 
-private:
+  private:
     QByteArray data;
     QBuffer buffer;
 };
@@ -59,6 +62,28 @@ QSize declaredSize(QImageReader &reader, const QSize &gifScreen)
     return gifScreen.isValid() ? frame.expandedTo(gifScreen) : frame;
 }
 
+// A PNG of grey levels, whose colour key Qt turns into a transparent black palette entry.
+bool isGreyPng(const QByteArray &head)
+{
+    const std::optional<WrappedPicture> png = pngHeader(head);
+    return png && png->bitsPerPixel == 8 && quint8(head[25]) == 0;
+}
+
+// The grey that a grey PNG's colour key stands for, back in its palette entry: transparent
+// pixels keep their stored colour.
+void restoreKeyedGrey(QImage &grey)
+{
+    const int levels = grey.colorCount();
+    if (grey.format() != QImage::Format_Indexed8 || levels < 2)
+        return;
+    for (int level = 0; level < levels; ++level) {
+        if (qAlpha(grey.color(level)) != 0)
+            continue;
+        const int value = level * 255 / (levels - 1);
+        grey.setColor(level, qRgb(value, value, value));
+    }
+}
+
 bool tooLarge(const QSize &size)
 {
     return size.isValid() && qint64(size.width()) * size.height() > largestBackgroundPixels;
@@ -74,20 +99,32 @@ QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
     const QSize gifScreen = gifScreenSize(picture.device());
     QImageReader reader;
     configure(reader, picture.device());
+    if (embeddedRasterProblem(reader, picture.device(), 0))
+        return {};
     return declaredSize(reader, gifScreen);
 }
 
 InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
 {
+    const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);
+    const bool greyPng = isGreyPng(picture.peek(29));
     QImageReader reader;
     configure(reader, picture);
-    if (tooLarge(declaredSize(reader, gifScreen)))
+    if (const std::optional<CardProblem> problem = embeddedRasterProblem(reader, picture, start))
+        return *problem;
+    const QSize declared = declaredSize(reader, gifScreen);
+    if (tooLarge(declared))
         return CardProblem::PictureTooLarge;
+    if (const std::optional<CardProblem> problem =
+            decodeCostProblem(reader, picture, start, declared))
+        return *problem;
 
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return CardProblem::NotAPicture;
+    if (greyPng)
+        restoreKeyedGrey(decoded);
     // A decoder may still make a larger picture than the header said.
     if (tooLarge(decoded.size()))
         return CardProblem::PictureTooLarge;

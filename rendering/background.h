@@ -23,7 +23,7 @@ std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t s
 InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture);
 
 // The size a picture's header declares, read without decoding it; invalid when the format does
-// not say before decoding or is not recognised.
+// not say before decoding or is not recognised, or for a vector picture that embeds rasters.
 QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size);
 
 // Converts a picture, or a card drawn on one, to RGB888 in place where it can.

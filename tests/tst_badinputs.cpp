@@ -1,5 +1,7 @@
 #include "cardcomposer.h"
 #include "inputfile.h"
+#include "peakmemory.h"
+#include "picturefixtures.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -33,6 +35,8 @@ private slots:
     void fifoSwappedInAfterTheCheckDoesNotBlock();
     void filesRewrittenDuringCompositionGiveACardOrNone_data();
     void filesRewrittenDuringCompositionGiveACardOrNone();
+    void picturesStayWithinTheirMemory_data();
+    void picturesStayWithinTheirMemory();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -71,6 +75,9 @@ constexpr qint64 slowdown = 1;
 constexpr qint64 slowdown = 1;
 #endif
 
+// Sanitizers add their own shadow and quarantine memory to every allocation.
+constexpr qint64 memorySlack = slowdown == 1 ? 1 : 2;
+
 constexpr QSize pictureSize(24, 16);
 constexpr QRgb paper = qRgb(30, 60, 90);
 
@@ -108,24 +115,6 @@ QByteArray gifOnScreen(quint16 width, quint16 height)
     qToLittleEndian(width, bytes.data() + 6);
     qToLittleEndian(height, bytes.data() + 8);
     return bytes;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-// An MNG holding one PNG frame, its chunks kept as they are.
-QByteArray mngBytes()
-{
-    QByteArray header = bigEndian(pictureSize.width()) + bigEndian(pictureSize.height()) +
-                        bigEndian(1) + QByteArray(16, '\0');
-    const QByteArray mhdr = "MHDR" + header;
-    const QByteArray mend = "MEND";
-    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + bigEndian(28) + mhdr + bigEndian(crc32(mhdr)) +
-           pictureBytes("PNG").mid(8) + bigEndian(0) + mend + bigEndian(crc32(mend));
 }
 
 // The SVG picture gzip-compressed, as .svgz files are.
@@ -225,6 +214,14 @@ void tst_BadInputs::initTestCase()
     file("truncated.ttf", sampleFont.read(64 * 1024));
 
     file("huge.png", pngDeclaring(100000, 100000));
+    // Complete pictures of zeros, each decoding to well over a gigabyte.
+    const QByteArray hugePng = pngOfZeros(22000, 22000, 8, 2);
+    file("png-in.ico", icoWrapping(hugePng));
+    file("png-in.icns", icnsWrapping(hugePng));
+    file("png-in.mng", mngWrapping(QSize(256, 256), hugePng));
+    file("png-in.svg", svgWrapping(hugePng));
+    file("progressive.jpg", progressiveJpegDeclaring(14000, 14000));
+    file("rgba64.png", pngOfZeros(14000, 14000, 16, 6));
     file("huge-screen.gif", gifOnScreen(15000, 15000));
 }
 
@@ -276,13 +273,25 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     addPictureRows("wbmp", pictureBytes("WBMP"), "none", "card");
     addPictureRows("svg", svgBytes, "none", "none");
     addPictureRows("svgz", svgzBytes(), "none", "none");
-    addPictureRows("mng", mngBytes(), "none", "none");
+    addPictureRows("mng", mngWrapping(pictureSize, pictureBytes("PNG")), "none", "none");
 
     const QString folder = dir.path();
     QTest::newRow("PNG declaring 100000 x 100000")
         << content << folder + "/huge.png" << font << int(Ink::None) << 1000;
     QTest::newRow("GIF of 2 x 1 pixels on a screen of 15000 x 15000")
         << content << folder + "/huge-screen.gif" << font << int(Ink::None) << 1000;
+    QTest::newRow("ICO of 256 x 256 holding a PNG of 22000 x 22000")
+        << content << folder + "/png-in.ico" << font << int(Ink::None) << 1000;
+    QTest::newRow("ICNS holding a PNG of 22000 x 22000")
+        << content << folder + "/png-in.icns" << font << int(Ink::None) << 1000;
+    QTest::newRow("MNG of 256 x 256 holding a PNG of 22000 x 22000")
+        << content << folder + "/png-in.mng" << font << int(Ink::None) << 1000;
+    QTest::newRow("SVG of 24 x 16 showing a PNG of 22000 x 22000")
+        << content << folder + "/png-in.svg" << font << int(Ink::None) << 1000;
+    QTest::newRow("progressive JPEG of 4 KB declaring 14000 x 14000")
+        << content << folder + "/progressive.jpg" << font << int(Ink::None) << 1000;
+    QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
+        << content << folder + "/rgba64.png" << font << int(Ink::None) << 1000;
     QTest::newRow("background is a FIFO")
         << content << folder + "/fifo" << font << int(Ink::None) << 1000;
     QTest::newRow("background is a link loop")
@@ -412,6 +421,48 @@ void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
     QVERIFY(!opened);
     QCOMPARE(opened.failure(), CardProblem::NotRegularFile);
     QVERIFY(clock.elapsed() < 1000);
+}
+
+void tst_BadInputs::picturesStayWithinTheirMemory_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("accepted");
+
+    const QString folder = dir.path();
+    QTest::newRow("PNG of 22000 x 22000 inside an ICO") << folder + "/png-in.ico" << false;
+    QTest::newRow("PNG of 22000 x 22000 inside an ICNS") << folder + "/png-in.icns" << false;
+    QTest::newRow("PNG of 22000 x 22000 inside an MNG") << folder + "/png-in.mng" << false;
+    QTest::newRow("PNG of 22000 x 22000 inside an SVG") << folder + "/png-in.svg" << false;
+    QTest::newRow("progressive JPEG declaring 14000 x 14000")
+        << folder + "/progressive.jpg" << false;
+    QTest::newRow("16-bit RGBA PNG of 14000 x 14000") << folder + "/rgba64.png" << false;
+    QTest::newRow("16-bit RGBA PNG of 4000 x 3000")
+        << file("rgba64-small.png", pngOfZeros(4000, 3000, 16, 6)) << true;
+    QTest::newRow("8-bit grey PNG of 6000 x 4000")
+        << file("grey.png", pngOfZeros(6000, 4000, 8, 0)) << true;
+    QTest::newRow("progressive JPEG declaring 6000 x 4000")
+        << file("progressive-photo.jpg", progressiveJpegDeclaring(6000, 4000)) << true;
+}
+
+void tst_BadInputs::picturesStayWithinTheirMemory()
+{
+    QFETCH(QString, picture);
+    QFETCH(bool, accepted);
+
+    // In a process of its own: its peak is the decoder's alone.
+    const std::optional<QVector<qint64>> measured =
+        measureInChild(QStringLiteral(PICTURE_PEAK), {picture}, dir.path());
+    QVERIFY2(measured && measured->size() == 3, "the decoding process failed");
+    const qint64 idleKiB = measured->at(0);
+    const qint64 peakKiB = measured->at(1);
+    const qint64 cardPixels = measured->at(2);
+    QCOMPARE(cardPixels > 0, accepted);
+    // Six bytes a card pixel and 100 MB.
+    const qint64 boundKiB = (6 * cardPixels + 100'000'000) / 1024 * memorySlack;
+    QVERIFY2(peakKiB - idleKiB <= boundKiB,
+             qPrintable(QStringLiteral("%1 KiB above idle, bound %2 KiB")
+                            .arg(peakKiB - idleKiB)
+                            .arg(boundKiB)));
 }
 
 void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone_data()

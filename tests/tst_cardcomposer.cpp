@@ -1,7 +1,9 @@
 #include "cardcomposer.h"
 #include "cardfont.h"
+#include "picturefixtures.h"
 #include "testfiles.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
@@ -60,6 +62,16 @@ constexpr QRgb paper = qRgb(30, 60, 90);
 bool isInk(const QImage &card, int x, int y)
 {
     return (card.pixel(x, y) & RGB_MASK) != (paper & RGB_MASK);
+}
+
+QByteArray pngOf(const QImage &picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        qFatal("cannot encode a PNG");
+    return bytes;
 }
 
 // The smallest rectangle holding every inked pixel of `area`.
@@ -257,36 +269,40 @@ void tst_CardComposer::colorsAreExactAndBlendedByCoverage()
 
 void tst_CardComposer::backgroundColorsAreKept_data()
 {
-    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QByteArray>("png");
     QTest::addColumn<QRgb>("expected");
 
     QImage transparent(40, 20, QImage::Format_ARGB32);
     transparent.fill(qRgba(200, 100, 50, 0));
     QTest::newRow("transparent pixels keep their stored colour")
-        << transparent << qRgb(200, 100, 50);
+        << pngOf(transparent) << qRgb(200, 100, 50);
     QImage translucent(40, 20, QImage::Format_ARGB32);
     translucent.fill(qRgba(20, 220, 140, 90));
-    QTest::newRow("translucent pixels are not blended") << translucent << qRgb(20, 220, 140);
+    QTest::newRow("translucent pixels are not blended") << pngOf(translucent) << qRgb(20, 220, 140);
     QImage grey(40, 20, QImage::Format_Grayscale8);
     grey.fill(77);
-    QTest::newRow("greyscale gives three equal channels") << grey << qRgb(77, 77, 77);
+    QTest::newRow("greyscale gives three equal channels") << pngOf(grey) << qRgb(77, 77, 77);
     QImage palette(40, 20, QImage::Format_Indexed8);
     palette.setColorTable({qRgba(10, 20, 30, 0), qRgb(250, 250, 250)});
     palette.fill(0);
-    QTest::newRow("palette with a transparent entry") << palette << qRgb(10, 20, 30);
+    QTest::newRow("palette with a transparent entry") << pngOf(palette) << qRgb(10, 20, 30);
+    QTest::newRow("grey marked transparent by a colour key")
+        << greyPngWithKey(QSize(40, 20), 255, 255) << qRgb(255, 255, 255);
+    QTest::newRow("grey beside the colour key")
+        << greyPngWithKey(QSize(40, 20), 254, 255) << qRgb(254, 254, 254);
 }
 
 void tst_CardComposer::backgroundColorsAreKept()
 {
-    QFETCH(QImage, picture);
+    QFETCH(QByteArray, png);
     QFETCH(QRgb, expected);
-    const QString path = writeTestPicture(dir.filePath(QString("picture-%1.png").arg(++fileCount)),
-                                          picture, "PNG");
+    const QString path =
+        writeTestFile(dir.filePath(QString("picture-%1.png").arg(++fileCount)), png);
     const std::optional<QImage> card =
         composeCard(content(""), path, fontPath, "red", textSize);
     QVERIFY(card);
     QCOMPARE(card->format(), QImage::Format_RGB888);
-    QCOMPARE(card->size(), picture.size());
+    QCOMPARE(card->size(), QSize(40, 20));
     QCOMPARE(card->pixel(0, 0), expected);
     QCOMPARE(card->pixel(39, 19), expected);
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "cardfailure.h"
+
+#include <QIODevice>
+#include <QImageReader>
+
+#include <optional>
+
+// Bytes that decoding a picture into a card of `cardPixels` pixels may take: six a pixel for
+// the decoded picture and its conversion, and 100 MB for the decoder's own needs.
+qint64 decodeBudget(qint64 cardPixels);
+
+// Why a vector picture is refused before even its size is asked: Qt reads its size by loading
+// it whole, decoding the rasters it embeds at whatever size they declare. Reads `picture` from
+// `start` and leaves it where `reader` left it.
+std::optional<CardProblem> embeddedRasterProblem(QImageReader &reader, QIODevice &picture,
+                                                 qint64 start);
+
+// Why a picture of `declared` size is refused before decoding: its decoder would go over the
+// budget of the card it makes, or it wraps a picture larger than the pixel limit. Reads the
+// headers of `picture` from `start` where `reader` cannot tell, and leaves `picture` where
+// `reader` left it.
+std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture, qint64 start,
+                                             const QSize &declared);

@@ -1,0 +1,156 @@
+#include "picturefixtures.h"
+
+#include "testfiles.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray littleEndian(quint32 value, int size)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes.left(size);
+}
+
+QByteArray chunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
+}
+
+// `length` zero bytes as raw deflate blocks that end on a byte boundary with no history: copies
+// of them can follow one another in one stream.
+QByteArray deflatedZeros(qint64 length)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("cannot start deflating");
+    const QByteArray zeros(int(length), '\0');
+    QByteArray out(int(deflateBound(&stream, uLong(length))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+    stream.avail_in = uInt(zeros.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, Z_FULL_FLUSH) != Z_OK || stream.avail_in != 0)
+        qFatal("cannot deflate zeros");
+    out.truncate(int(out.size() - stream.avail_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray png(quint32 width, quint32 height, quint8 bitDepth, quint8 colorType,
+               const QByteArray &zlib, const QByteArray &extra = {})
+{
+    QByteArray header = bigEndian(width) + bigEndian(height);
+    header += char(bitDepth);
+    header += char(colorType);
+    header += QByteArray(3, '\0'); // deflate, adaptive filters, not interlaced
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + extra +
+           chunk("IDAT", zlib) + chunk("IEND", {});
+}
+
+int channels(quint8 colorType)
+{
+    switch (colorType) {
+    case 2:
+        return 3;
+    case 4:
+        return 2;
+    case 6:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+QByteArray pngOfZeros(quint32 width, quint32 height, quint8 bitDepth, quint8 colorType)
+{
+    const qint64 rowBytes = 1 + (qint64(width) * channels(colorType) * bitDepth + 7) / 8;
+    const qint64 rowsPerBlock = qMax<qint64>(1, (8 << 20) / rowBytes);
+    const QByteArray block = deflatedZeros(rowBytes * rowsPerBlock);
+    QByteArray zlib("\x78\x01", 2);
+    qint64 rows = height;
+    for (; rows >= rowsPerBlock; rows -= rowsPerBlock)
+        zlib += block;
+    if (rows > 0)
+        zlib += deflatedZeros(rowBytes * rows);
+    zlib += QByteArray("\x03\x00", 2); // a final empty block
+    // Adler-32 of zeros: the first sum stays 1, the second grows by one a byte.
+    const qint64 total = rowBytes * height;
+    zlib += bigEndian(quint32(total % 65521) << 16 | 1u);
+    return png(width, height, bitDepth, colorType, zlib);
+}
+
+QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key)
+{
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(size.width(), char(level));
+    const QByteArray zlib = qCompress(row.repeated(size.height())).mid(4); // without its size
+    return png(quint32(size.width()), quint32(size.height()), 8, 0, zlib,
+               chunk("tRNS", QByteArray(1, '\0') + char(key)));
+}
+
+QByteArray progressiveJpegDeclaring(quint16 width, quint16 height)
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(120, 60, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(small))
+        qFatal("cannot write a progressive JPEG");
+    const int frame = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+    if (frame < 0)
+        qFatal("the JPEG has no progressive frame");
+    qToBigEndian(height, bytes.data() + frame + 5);
+    qToBigEndian(width, bytes.data() + frame + 7);
+    return bytes;
+}
+
+QByteArray icoWrapping(const QByteArray &png)
+{
+    const QByteArray header("\0\0\1\0\1\0", 6);
+    // 256 x 256 (written as 0), no palette, one plane, 32 bits, then the size and the offset.
+    const QByteArray entry = QByteArray("\0\0\0\0\1\0\x20\0", 8) +
+                             littleEndian(quint32(png.size()), 4) + littleEndian(22, 4);
+    return header + entry + png;
+}
+
+QByteArray icnsWrapping(const QByteArray &png)
+{
+    return "icns" + bigEndian(quint32(16 + png.size())) + "ic10" +
+           bigEndian(quint32(8 + png.size())) + png;
+}
+
+QByteArray mngWrapping(const QSize &frame, const QByteArray &png)
+{
+    const QByteArray header = bigEndian(quint32(frame.width())) +
+                              bigEndian(quint32(frame.height())) + bigEndian(1) +
+                              QByteArray(16, '\0');
+    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + chunk("MHDR", header) + png.mid(8) +
+           chunk("MEND", {});
+}
+
+QByteArray svgWrapping(const QByteArray &png)
+{
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+           "width='24' height='16'><image width='24' height='16' "
+           "xlink:href='data:image/png;base64," +
+           png.toBase64() + "'/></svg>";
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+// Pictures that declare much more than their bytes hold, made in memory for the tests.
+
+// A complete PNG whose every sample is zero, at the given bit depth and PNG colour type: a
+// zlib stream of zeros a thousand times smaller than the rows it inflates to.
+QByteArray pngOfZeros(quint32 width, quint32 height, quint8 bitDepth, quint8 colorType);
+
+// An 8-bit grey PNG of `size` filled with `level`, the grey `key` marked transparent.
+QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key);
+
+// A small progressive JPEG whose frame header is made to declare `width` x `height`.
+QByteArray progressiveJpegDeclaring(quint16 width, quint16 height);
+
+// An icon file whose one entry, 256 x 256 by its directory, is `png`.
+QByteArray icoWrapping(const QByteArray &png);
+
+// An ICNS file whose one icon, 1024 x 1024 by its type, is `png`.
+QByteArray icnsWrapping(const QByteArray &png);
+
+// An MNG of one frame of `frame` pixels, showing `png`.
+QByteArray mngWrapping(const QSize &frame, const QByteArray &png);
+
+// An SVG of 24 x 16 pixels that shows `png` from a data: URI.
+QByteArray svgWrapping(const QByteArray &png);
