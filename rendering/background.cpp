@@ -3,11 +3,9 @@
 #include "decodebudget.h"
 #include "wrappedpictures.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
-#include <limits>
 
 namespace {
 
@@ -19,29 +17,7 @@ void configure(QImageReader &reader, QIODevice &picture)
     reader.setAutoTransform(false);
 }
 
-// A picture held in memory, wrapped without copying.
-class MemoryPicture
-{
-  public:
-    MemoryPicture(const unsigned char *bytes, std::size_t size)
-        : data(QByteArray::fromRawData(reinterpret_cast<const char *>(bytes),
-                                       static_cast<int>(size))),
-          buffer(&data)
-    {
-        buffer.open(QIODevice::ReadOnly);
-    }
-
-    QIODevice &device() { return buffer; }
-
-  private:
-    QByteArray data;
-    QBuffer buffer;
-};
-
-bool fitsInAByteArray(std::size_t size)
-{
-    return size <= static_cast<std::size_t>(std::numeric_limits<int>::max());
-}
+;
 
 // The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels. Read before
 // the reader moves through the picture.
@@ -91,19 +67,6 @@ bool tooLarge(const QSize &size)
 
 } // namespace
 
-QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
-{
-    if (!fitsInAByteArray(size))
-        return {};
-    MemoryPicture picture(bytes, size);
-    const QSize gifScreen = gifScreenSize(picture.device());
-    QImageReader reader;
-    configure(reader, picture.device());
-    if (embeddedRasterProblem(reader, picture.device(), 0))
-        return {};
-    return declaredSize(reader, gifScreen);
-}
-
 InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
 {
     const qint64 start = picture.pos();
@@ -143,15 +106,4 @@ InputResult<QImage> inRgb888(QImage picture)
     if (picture.isNull())
         return CardProblem::OutOfMemory;
     return picture;
-}
-
-std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t size)
-{
-    if (!fitsInAByteArray(size))
-        return std::nullopt;
-    MemoryPicture picture(bytes, size);
-    InputResult<QImage> canvas = decodeBackgroundCanvas(picture.device());
-    if (!canvas)
-        return std::nullopt;
-    return inRgb888(std::move(*canvas));
 }
