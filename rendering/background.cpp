@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QImageReader>
 
-
 namespace {
 
 // A reader that recognises the format from the content and applies no orientation tag.
@@ -16,8 +15,6 @@ void configure(QImageReader &reader, QIODevice &picture)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
 }
-
-;
 
 // The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels. Read before
 // the reader moves through the picture.
