@@ -77,7 +77,7 @@ QSize declaredBackgroundSize(const unsigned char *bytes, std::size_t size)
     return declaredSize(reader, gifScreen);
 }
 
-InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
+InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture, bool *orientationTagged)
 {
     const QSize gifScreen = gifScreenSize(picture);
     QImageReader reader;
@@ -88,6 +88,8 @@ InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
     QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return CardProblem::NotAPicture;
+    if (orientationTagged)
+        *orientationTagged = reader.transformation() != QImageIOHandler::TransformationNone;
     // A decoder may still make a larger picture than the header said.
     if (tooLarge(decoded.size()))
         return CardProblem::PictureTooLarge;

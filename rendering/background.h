@@ -19,8 +19,9 @@ std::optional<QImage> decodeBackground(const unsigned char *bytes, std::size_t s
 // The picture `picture` reads, before its conversion to RGB888 where that saves a copy: 32-bit
 // pixels as the decoder gave them come back as RGB32, alpha made opaque and colour kept, in the
 // same memory; anything else comes back as RGB888. Converting the result to RGB888 gives what
-// decodeBackground gives for the same bytes.
-InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture);
+// decodeBackground gives for the same bytes. `orientationTagged`, when given, tells whether the
+// picture carries an orientation tag, which is not applied.
+InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture, bool *orientationTagged = nullptr);
 
 // The size a picture's header declares, read without decoding it; invalid when the format does
 // not say before decoding or is not recognised.

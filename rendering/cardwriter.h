@@ -10,14 +10,15 @@ struct CardWriteResult
     enum class Outcome
     {
         Written,
-        UnknownFormat, // the name has no extension, or one that no image writer handles
+        UnknownFormat, // no extension, or none of writableCardExtensions()
         Failed,        // the file could not be opened, encoded or committed
     };
     Outcome outcome;
     QString reason; // the writer's or the file's own message when writing failed
 };
 
-// Extensions that writeCard accepts, lower case and sorted.
+// Extensions that writeCard accepts, lower case and sorted: those of formats that keep the card
+// whole, in its size and colours.
 QStringList writableCardExtensions();
 
 // Writes `card` in the format its name's extension names, compared without regard to case (JPEG
