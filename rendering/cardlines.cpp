@@ -163,17 +163,30 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
     const ContentEncoding utf16 = byteOrder(content.peek(2));
     QTextCodec *const toUtf8 = utf16 == ContentEncoding::Utf8 ? nullptr : codecFor(utf16);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // a code unit may span two chunks
+    QString highSurrogate; // the first half of a pair that spans two chunks
     LineSplitter splitter(kept);
+    const auto feedUtf16 = [&](QString text) {
+        const QByteArray utf8 = text.toUtf8();
+        return splitter.feed(utf8.constData(), utf8.constData() + utf8.size());
+    };
     char chunk[1 << 16];
     for (bool needed = true; needed;) {
         const qint64 got = content.read(chunk, sizeof chunk);
         if (got < 0)
             return std::nullopt;
-        if (got == 0)
+        if (got == 0) {
+            if (!highSurrogate.isEmpty())
+                feedUtf16(highSurrogate); // alone, it becomes a replacement character
             break;
+        }
         if (toUtf8) {
-            const QByteArray utf8 = toUtf8->toUnicode(chunk, int(got), &state).toUtf8();
-            needed = splitter.feed(utf8.constData(), utf8.constData() + utf8.size());
+            QString text = highSurrogate + toUtf8->toUnicode(chunk, int(got), &state);
+            highSurrogate.clear();
+            if (!text.isEmpty() && text.at(text.size() - 1).isHighSurrogate()) {
+                highSurrogate = text.right(1);
+                text.chop(1);
+            }
+            needed = feedUtf16(std::move(text));
         } else {
             needed = splitter.feed(chunk, chunk + got);
         }
