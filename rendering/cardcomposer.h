@@ -32,8 +32,8 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
 // A card, its preview, the text drawn on it, and what its maker should know about it.
 struct CardAndPreview
 {
-    QImage card;    // as composeCard returns it
-    QImage preview; // what the preview maker made of it
+    QImage card;      // as composeCard returns it
+    QImage preview;   // what the preview maker made of it
     QStringList text; // the lines that reach the card, in order, each once
     std::vector<CardNotice> notices;
 };

@@ -199,9 +199,8 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
 QString decodeCardLine(const QByteArray &line, ContentEncoding encoding)
 {
     // Lines of UTF-16 content were kept as UTF-8.
-    QTextCodec *const codec = codecFor(encoding == ContentEncoding::Gb18030
-                                           ? encoding
-                                           : ContentEncoding::Utf8);
+    QTextCodec *const codec =
+        codecFor(encoding == ContentEncoding::Gb18030 ? encoding : ContentEncoding::Utf8);
     // A stateless decode would swallow a leading byte-order mark; the card keeps it.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     return codec->toUnicode(line.constData(), line.size(), &state);

@@ -12,9 +12,9 @@
 enum class ContentEncoding
 {
     Utf8,
-    Utf16LittleEndian, // recognised by its byte-order mark
-    Utf16BigEndian,    // recognised by its byte-order mark
-    Gb18030,           // not valid UTF-8, but valid GB18030
+    Utf16LittleEndian,    // recognised by its byte-order mark
+    Utf16BigEndian,       // recognised by its byte-order mark
+    Gb18030,              // not valid UTF-8, but valid GB18030
     Utf8WithReplacements, // valid as neither: read as UTF-8, malformed sequences as U+FFFD
 };
 

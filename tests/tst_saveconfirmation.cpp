@@ -64,9 +64,10 @@ void tst_SaveConfirmation::confirmationIsOnScreenASecondAfterTheDialog()
     for (int y = 0; y < screen.height(); ++y)
         for (int x = 0; x < screen.width(); ++x)
             matching += (screen.pixel(x, y) & RGB_MASK) == (background & RGB_MASK);
-    QVERIFY2(matching * 2 > qint64(place.width()) * place.height(),
-             qPrintable(QStringLiteral("%1 of %2 pixels").arg(matching).arg(place.width() *
-                                                                            place.height())));
+    QVERIFY2(
+        matching * 2 > qint64(place.width()) * place.height(),
+        qPrintable(
+            QStringLiteral("%1 of %2 pixels").arg(matching).arg(place.width() * place.height())));
 }
 
 QTEST_MAIN(tst_SaveConfirmation)

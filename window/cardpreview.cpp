@@ -32,10 +32,7 @@ QSize CardPreview::area() const
     return inside.size() * label->devicePixelRatioF();
 }
 
-QImage CardPreview::scaled(const QImage &card) const
-{
-    return scaledPreview(card, area());
-}
+QImage CardPreview::scaled(const QImage &card) const { return scaledPreview(card, area()); }
 
 void CardPreview::show(const QImage &card, const QImage &made, const QStringList &text)
 {
@@ -58,8 +55,7 @@ void CardPreview::showAsPrevious()
 void CardPreview::setPixmapFrom(const QImage &scaled)
 {
     QImage decoded;
-    decoded.loadFromData(encodePreviewStream(scaled.convertToFormat(QImage::Format_RGB888)),
-                         "BMP");
+    decoded.loadFromData(encodePreviewStream(scaled.convertToFormat(QImage::Format_RGB888)), "BMP");
     QPixmap pixmap = QPixmap::fromImage(std::move(decoded));
     // Drawn pixel for pixel on the screen, not scaled again.
     pixmap.setDevicePixelRatio(label->devicePixelRatioF());
