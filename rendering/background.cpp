@@ -64,7 +64,7 @@ bool tooLarge(const QSize &size)
 
 } // namespace
 
-InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
+InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture, bool *orientationTagged)
 {
     const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);
@@ -85,6 +85,8 @@ InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture)
         return CardProblem::NotAPicture;
     if (greyPng)
         restoreKeyedGrey(decoded);
+    if (orientationTagged)
+        *orientationTagged = reader.transformation() != QImageIOHandler::TransformationNone;
     // A decoder may still make a larger picture than the header said.
     if (tooLarge(decoded.size()))
         return CardProblem::PictureTooLarge;

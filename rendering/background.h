@@ -14,8 +14,9 @@ constexpr qint64 largestBackgroundPixels = 200'000'000;
 // pixels as the decoder gave them come back as RGB32, alpha made opaque and colour kept, in the
 // same memory; anything else comes back as RGB888. Its format is recognised from the content, only
 // the first frame is read and no orientation tag is applied; converted to RGB888, alpha is dropped
-// without blending, so transparent pixels keep their stored colour.
-InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture);
+// without blending, so transparent pixels keep their stored colour. `orientationTagged`, when
+// given, tells whether the picture carries an orientation tag.
+InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture, bool *orientationTagged = nullptr);
 
 // Converts a picture, or a card drawn on one, to RGB888 in place where it can.
 InputResult<QImage> inRgb888(QImage picture);

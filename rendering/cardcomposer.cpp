@@ -5,7 +5,6 @@
 #include "cardfont.h"
 #include "cardlines.h"
 #include "inputfile.h"
-#include "previewscale.h"
 
 #include <algorithm>
 #include <limits>
@@ -44,17 +43,19 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
     return index;
 }
 
-// Draws the lines that can reach the card, from the first down. `lines` was read
-// keeping linesThatCanShow(font, card.height()) lines.
-void drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb color)
+// Draws the lines that can reach the card, from the first down, and gives their text. `lines` was
+// read keeping linesThatCanShow(font, card.height()) lines.
+QStringList drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb color)
 {
+    QStringList drawn;
     // Past the lines kept, none can reach the picture, the closing line included.
     const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
     const auto draw = [&](QPoint origin, const QByteArray &line) {
         // Lines that cannot reach the picture are not even decoded.
         if (!font.reachesPicture(origin.y(), card.height()))
             return false;
-        font.drawLine(card, origin.x(), origin.y(), decodeCardLine(line), color);
+        drawn << decodeCardLine(line, lines.encoding);
+        font.drawLine(card, origin.x(), origin.y(), drawn.last(), color);
         return true;
     };
     draw(lineOrigin(0, count), lines.first[0]);
@@ -64,18 +65,44 @@ void drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb
             break;
     }
     if (lines.more)
-        return;
+        return drawn;
     // A single line greets and closes the card alike.
-    if (count == 1)
-        draw(lineOrigin(1, 2), lines.last);
-    else
+    if (count == 1) {
+        if (draw(lineOrigin(1, 2), lines.last) && drawn.size() == 2)
+            drawn.removeLast();
+    } else {
         draw(lineOrigin(count - 1, count), lines.last);
+    }
+    return drawn;
 }
+
+std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
+{
+    switch (encoding) {
+    case ContentEncoding::Utf16LittleEndian:
+    case ContentEncoding::Utf16BigEndian:
+        return CardNotice::ContentReadAsUtf16;
+    case ContentEncoding::Gb18030:
+        return CardNotice::ContentReadAsGb18030;
+    case ContentEncoding::Utf8WithReplacements:
+        return CardNotice::ContentNotUtf8;
+    case ContentEncoding::Utf8:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The card with its text drawn in, still in the pixel format the background was decoded to.
+struct Canvas
+{
+    QImage card;
+    QStringList text;
+    std::vector<CardNotice> notices;
+};
 
 CardFailure failed(CardInput input, CardProblem problem) { return {input, problem}; }
 
-// The card with its text drawn in, still in the pixel format the background was decoded to.
-CardResult<QImage> composeCanvas(const QString &contentPath, const QString &backgroundPath,
+CardResult<Canvas> composeCanvas(const QString &contentPath, const QString &backgroundPath,
                                  const QString &fontPath, const QString &colorName, int pixelSize,
                                  FontCache &fonts)
 {
@@ -98,7 +125,8 @@ CardResult<QImage> composeCanvas(const QString &contentPath, const QString &back
     const InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
     if (!picture)
         return failed(CardInput::Background, picture.failure());
-    InputResult<QImage> card = decodeBackgroundCanvas(**picture);
+    bool orientationTagged = false;
+    InputResult<QImage> card = decodeBackgroundCanvas(**picture, &orientationTagged);
     if (!card)
         return failed(CardInput::Background, card.failure());
 
@@ -106,17 +134,22 @@ CardResult<QImage> composeCanvas(const QString &contentPath, const QString &back
         readCardLines(**content, linesThatCanShow(**font, card->height()));
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
-    drawVisibleLines(**font, *lines, *card, *color);
-    return std::move(*card);
+    Canvas canvas{std::move(*card), {}, {}};
+    canvas.text = drawVisibleLines(**font, *lines, canvas.card, *color);
+    if (const std::optional<CardNotice> notice = encodingNotice(lines->encoding))
+        canvas.notices.push_back(*notice);
+    if (orientationTagged)
+        canvas.notices.push_back(CardNotice::OrientationNotApplied);
+    return canvas;
 }
 
-CardResult<QImage> inRgb888(CardResult<QImage> canvas, CardInput input)
+CardResult<QImage> inRgb888(CardResult<Canvas> canvas)
 {
     if (!canvas)
-        return canvas;
-    InputResult<QImage> card = inRgb888(std::move(*canvas));
+        return canvas.failure();
+    InputResult<QImage> card = inRgb888(std::move(canvas->card));
     if (!card)
-        return failed(input, card.failure());
+        return failed(CardInput::Background, card.failure());
     return std::move(*card);
 }
 
@@ -127,8 +160,7 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                FontCache &fonts)
 {
     return inRgb888(
-        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts),
-        CardInput::Background);
+        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts));
 }
 
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
@@ -141,16 +173,19 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
 CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
                                                  const QString &backgroundPath,
                                                  const QString &fontPath, const QString &colorName,
-                                                 int pixelSize, const QSize &previewSize,
+                                                 int pixelSize, const PreviewMaker &makePreview,
                                                  FontCache &fonts)
 {
-    CardResult<QImage> canvas =
+    CardResult<Canvas> canvas =
         composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
     if (!canvas)
         return canvas.failure();
-    QImage preview = scaledPreview(*canvas, previewSize);
-    CardResult<QImage> card = inRgb888(std::move(canvas), CardInput::Background);
+    QImage preview = makePreview(canvas->card);
+    QStringList text = std::move(canvas->text);
+    std::vector<CardNotice> notices = std::move(canvas->notices);
+    CardResult<QImage> card = inRgb888(std::move(canvas));
     if (!card)
         return card.failure();
-    return CardAndPreview{std::move(*card), std::move(preview)};
+    return CardAndPreview{std::move(*card), std::move(preview), std::move(text),
+                          std::move(notices)};
 }

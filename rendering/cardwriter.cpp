@@ -68,9 +68,18 @@ CardWriteResult failed(const QString &reason, int systemError = 0)
 
 QStringList writableCardExtensions()
 {
+    // Formats that would not hold the card as it is: icons limited in size, and pictures in one
+    // bit or in grey.
+    const QStringList lossyInShape{QStringLiteral("cur"), QStringLiteral("icns"),
+                                   QStringLiteral("ico"), QStringLiteral("pbm"),
+                                   QStringLiteral("pgm"), QStringLiteral("wbmp"),
+                                   QStringLiteral("xbm")};
     QStringList extensions;
-    for (const QByteArray &format : QImageWriter::supportedImageFormats())
-        extensions << QString::fromLatin1(format).toLower();
+    for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+        const QString extension = QString::fromLatin1(format).toLower();
+        if (!lossyInShape.contains(extension))
+            extensions << extension;
+    }
     extensions.removeDuplicates();
     extensions.sort();
     return extensions;

@@ -10,7 +10,7 @@ struct CardWriteResult
     enum class Outcome
     {
         Written,
-        UnknownFormat, // the name has no extension, or one that no image writer handles
+        UnknownFormat, // no extension, or none of writableCardExtensions()
         Failed,        // the file could not be opened, encoded, written or committed
     };
     Outcome outcome;
@@ -18,7 +18,8 @@ struct CardWriteResult
     int systemError = 0; // the system's error number (ENOSPC, ...) when the system refused
 };
 
-// Extensions that writeCard accepts, lower case and sorted.
+// Extensions that writeCard accepts, lower case and sorted: those of formats that keep the card
+// whole, in its size and colours.
 QStringList writableCardExtensions();
 
 // Writes `card` in the format its name's extension names, compared without regard to case (JPEG

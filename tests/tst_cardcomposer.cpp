@@ -325,7 +325,8 @@ void tst_CardComposer::missingCharactersShowTheMissingGlyph_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("character the font lacks") << QByteArray("\xF4\x8F\xBF\xBD"); // U+10FFFD
-    QTest::newRow("malformed UTF-8") << QByteArray("\xFF\xFE\xFD");
+    // Valid as neither UTF-8 nor GB18030, and no UTF-16 byte-order mark.
+    QTest::newRow("malformed UTF-8") << QByteArray("\xFD\xFF\xFE");
 }
 
 void tst_CardComposer::missingCharactersShowTheMissingGlyph()

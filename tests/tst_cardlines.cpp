@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <QTextCodec>
 
 #include <cstdint>
 
@@ -14,6 +15,8 @@ private slots:
     void splitting();
     void decoding_data();
     void decoding();
+    void encodings_data();
+    void encodings();
     void keptLinesAgreeWithTheWholeSplit_data();
     void keptLinesAgreeWithTheWholeSplit();
 };
@@ -31,15 +34,36 @@ CardLines readKeeping(const QByteArray &content, std::size_t kept)
     return *lines;
 }
 
-QStringList splitAndDecode(const QByteArray &content)
+QStringList splitAndDecode(const QByteArray &content, ContentEncoding *encoding = nullptr)
 {
     const std::optional<CardLines> all = readKeeping(content, SIZE_MAX);
     QStringList lines;
     for (const QByteArray &line : all->first)
-        lines << decodeCardLine(line);
-    if (all->more || all->count != all->first.size() || lines.last() != decodeCardLine(all->last))
+        lines << decodeCardLine(line, all->encoding);
+    if (all->more || all->count != all->first.size() ||
+        lines.last() != decodeCardLine(all->last, all->encoding))
         qFatal("keeping every line must give every line, the last one as the last");
+    if (encoding)
+        *encoding = all->encoding;
     return lines;
+}
+
+QByteArray encoded(const QString &text, const char *codec)
+{
+    return QTextCodec::codecForName(codec)->fromUnicode(text);
+}
+
+// `text` in UTF-16 after a byte-order mark.
+QByteArray utf16(const QString &text, QSysInfo::Endian order)
+{
+    QByteArray bytes;
+    for (const QChar unit : QString(QChar(0xFEFF)) + text) {
+        const char high = char(unit.unicode() >> 8);
+        const char low = char(unit.unicode() & 0xFF);
+        bytes += order == QSysInfo::BigEndian ? high : low;
+        bytes += order == QSysInfo::BigEndian ? low : high;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -97,6 +121,58 @@ void tst_CardLines::decoding()
     QFETCH(QByteArray, content);
     QFETCH(QString, firstLine);
     QCOMPARE(splitAndDecode(content).first(), firstLine);
+}
+
+void tst_CardLines::encodings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("encoding");
+    const QString greeting = QStringLiteral("新年快乐\r\n万事如意\r\n");
+    const QStringList greetingLines{QStringLiteral("\uFEFF新年快乐"), "万事如意", ""};
+    const int utf8 = int(ContentEncoding::Utf8);
+    const int gb18030 = int(ContentEncoding::Gb18030);
+    QTest::newRow("UTF-8 with its mark, CR LF")
+        << encoded(QChar(0xFEFF) + greeting, "UTF-8") << greetingLines << utf8;
+    QTest::newRow("UTF-16LE with its mark, CR LF")
+        << utf16(greeting, QSysInfo::LittleEndian) << greetingLines
+        << int(ContentEncoding::Utf16LittleEndian);
+    QTest::newRow("UTF-16BE with its mark, CR LF")
+        << utf16(greeting, QSysInfo::BigEndian) << greetingLines
+        << int(ContentEncoding::Utf16BigEndian);
+    // Read in chunks of 64 KiB: after the mark, unit 32767 ends the first chunk.
+    const QString toChunkEnd(32766, 'a');
+    QTest::newRow("UTF-16 CR LF across chunks")
+        << utf16(toChunkEnd + "\r\nB", QSysInfo::LittleEndian)
+        << QStringList{QChar(0xFEFF) + toChunkEnd, "B"} << int(ContentEncoding::Utf16LittleEndian);
+    QTest::newRow("UTF-16 surrogate pair across chunks")
+        << utf16(toChunkEnd + QString::fromUcs4(U"\U0001F389\nB", 3), QSysInfo::BigEndian)
+        << QStringList{QChar(0xFEFF) + toChunkEnd + QString::fromUcs4(U"\U0001F389", 1), "B"}
+        << int(ContentEncoding::Utf16BigEndian);
+    QTest::newRow("GB18030") << encoded("新年快乐\n万事如意", "GB18030")
+                             << QStringList{"新年快乐", "万事如意"} << gb18030;
+    QTest::newRow("GB18030 four-byte character and ASCII line")
+        << encoded("Dear\n新年€ \U0001F389", "GB18030")
+        << QStringList{"Dear", QStringLiteral("新年€ \U0001F389")} << gb18030;
+    QTest::newRow("UTF-8 that is also valid GB18030 stays UTF-8")
+        << QByteArray("\xE6\x96\xB0\xE5\xB9\xB4") << QStringList{"新年"} << utf8;
+    QTest::newRow("valid as neither: UTF-8 with U+FFFD")
+        << QByteArray("A\xFF" "B\n\xE6\x96\xB0") << QStringList{"A\uFFFDB", "新"}
+        << int(ContentEncoding::Utf8WithReplacements);
+    QTest::newRow("UTF-16 mark alone")
+        << QByteArray("\xFF\xFE") << QStringList{QString(QChar(0xFEFF))}
+        << int(ContentEncoding::Utf16LittleEndian);
+}
+
+// Content that is not UTF-8 is read as UTF-16 after its mark, else as GB18030 when valid so.
+void tst_CardLines::encodings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, lines);
+    QFETCH(int, encoding);
+    ContentEncoding read = ContentEncoding::Utf8;
+    QCOMPARE(splitAndDecode(content, &read), lines);
+    QCOMPARE(int(read), encoding);
 }
 
 void tst_CardLines::keptLinesAgreeWithTheWholeSplit_data()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
@@ -194,6 +195,14 @@ void tst_CardWriter::unknownFormatsWriteNothing_data()
     QTest::newRow("no extension") << "card";
     QTest::newRow("unknown extension") << "card.xyz";
     QTest::newRow("dot at the end") << "card.";
+    // Formats that cannot hold the card as it is are refused the same way.
+    QTest::newRow("icon, at most 256 pixels") << "card.ico";
+    QTest::newRow("cursor, in capitals") << "card.CUR";
+    QTest::newRow("Apple icon, square") << "card.icns";
+    QTest::newRow("one-bit PBM") << "card.pbm";
+    QTest::newRow("one-bit XBM") << "card.xbm";
+    QTest::newRow("one-bit WBMP") << "card.wbmp";
+    QTest::newRow("grey PGM") << "card.pgm";
 }
 
 void tst_CardWriter::unknownFormatsWriteNothing()
@@ -202,6 +211,7 @@ void tst_CardWriter::unknownFormatsWriteNothing()
     QCOMPARE(int(writeCard(sampleCard(), dir->filePath(name)).outcome),
              int(CardWriteResult::Outcome::UnknownFormat));
     QVERIFY(QDir(dir->path()).isEmpty());
+    QVERIFY(!writableCardExtensions().contains(QFileInfo(name).suffix().toLower()));
     QVERIFY(writableCardExtensions().contains("jpg"));
     QVERIFY(writableCardExtensions().contains("png"));
 }

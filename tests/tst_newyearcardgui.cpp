@@ -2,6 +2,8 @@
 #include "newyearcardgui.h"
 #include "testfiles.h"
 
+#include <QAccessible>
+#include <QBuffer>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -11,12 +13,12 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -36,7 +38,15 @@ private slots:
     void windowIsFixedWithTitleColoursAndTabOrder();
     void defaultCardIsShownAtStart();
     void startWithoutDefaultFilesShowsNothing();
-    void failedCompositionKeepsPreviewAndDropsCard();
+    void failedCardIsExplainedAndItsFieldMarked_data();
+    void failedCardIsExplainedAndItsFieldMarked();
+    void noticesSayHowTheCardWasRead_data();
+    void noticesSayHowTheCardWasRead();
+    void focusableWidgetsHaveUniqueNamesAndThePreviewItsText();
+    void keysAct_data();
+    void keysAct();
+    void droppedFilesGoToTheirFields_data();
+    void droppedFilesGoToTheirFields();
     void colourTakesEffectOnlyOnGenerate();
     void pathsAreUsedExactlyAsTyped();
 
@@ -87,6 +97,63 @@ void typeFileName(QDialog *dialog, const QString &path)
     name->setText(path);
 }
 
+QLabel *strip(QWidget *window)
+{
+    return child<QLabel>(window, "message_strip");
+}
+
+// What the message strip says; empty while it is hidden.
+QString shownMessage(QWidget *window)
+{
+    return strip(window)->isVisibleTo(window) ? strip(window)->text() : QString();
+}
+
+QColor fieldColor(QWidget *window, const char *name)
+{
+    return child<QWidget>(window, name)->palette().color(QPalette::Base);
+}
+
+QRgb previewCentre(QWidget *window)
+{
+    QLabel *label = child<QLabel>(window, "show_label");
+    return label->grab().toImage().pixel(label->rect().center());
+}
+
+QString accessibleText(QWidget *widget, QAccessible::Text kind)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(kind) : QString();
+}
+
+// Drags `urls` onto `target` and drops them there; true when the drop was taken.
+bool drop(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+// A JPEG whose Exif orientation tag says to turn it a quarter clockwise.
+QByteArray turnedJpeg(const QImage &picture)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0", 16) +
+                            QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 16);
+    const int length = exif.size() + 2;
+    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
+    return jpeg;
+}
+
 bool hasPixel(const QImage &image, QRgb color)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -109,6 +176,8 @@ void tst_NewyearCardGUI::init()
 
 void tst_NewyearCardGUI::cleanup()
 {
+    // A dialog a test waited for in vain must not be handled in the next test's stead.
+    qDeleteAll(findChildren<QTimer *>());
     QDir::setCurrent(previousDir);
     workDir.reset();
 }
@@ -229,7 +298,6 @@ void tst_NewyearCardGUI::windowIsFixedWithTitleColoursAndTabOrder()
     QVERIFY(!colors->isEditable());
 
     auto *preview = child<QLabel>(window.get(), "show_label");
-    QVERIFY(preview->hasScaledContents());
     QCOMPARE(preview->maximumSize(), QSize(600, 300));
 
     QCOMPARE(child<QLabel>(window.get(), "content_label")->buddy(),
@@ -266,18 +334,247 @@ void tst_NewyearCardGUI::startWithoutDefaultFilesShowsNothing()
     QVERIFY(window->cardImage().isNull());
     QCOMPARE(previewKey(window.get()), 0);
     QVERIFY(window->windowIcon().isNull());
+    const QString message = shownMessage(window.get());
+    QVERIFY2(message.contains("内容路径“contents/1.card”不存在"), qPrintable(message));
+    QVERIFY2(!message.contains("上一张"), "there is no earlier card");
 }
 
-void tst_NewyearCardGUI::failedCompositionKeepsPreviewAndDropsCard()
+void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked_data()
 {
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing content") << QByteArray("content_edit") << "contents/missing.card"
+                                     << "内容路径“contents/missing.card”不存在";
+    QTest::newRow("content is a folder")
+        << QByteArray("content_edit") << "contents" << "内容路径“contents”是文件夹";
+    QTest::newRow("empty background path") << QByteArray("bg_edit") << "" << "背景路径是空的";
+    QTest::newRow("background not a picture")
+        << QByteArray("bg_edit") << "contents/1.card"
+        << "背景路径“contents/1.card”不是本程序能读取的图片";
+    QTest::newRow("font not a font")
+        << QByteArray("font_edit") << "bgimages/1.png" << "字体路径“bgimages/1.png”不是字体文件";
+}
+
+// A failed card says which field and why, marks the field, and dims the earlier card, which
+// saving then does not write; the next card clears it all.
+void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
     linkSampleData();
     const auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const qint64 shown = previewKey(window.get());
-    QVERIFY(shown != 0);
-    child<QLineEdit>(window.get(), "bg_edit")->setText("bgimages/missing.png");
+    const QRgb bright = previewCentre(window.get());
+    const QColor unmarked = fieldColor(window.get(), field.constData());
+    QCOMPARE(shownMessage(window.get()), QString());
+
+    auto *edit = child<QLineEdit>(window.get(), field.constData());
+    const QString good = edit->text();
+    edit->setText(path);
     QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
     QVERIFY(window->cardImage().isNull());
     QCOMPARE(previewKey(window.get()), shown);
+    QVERIFY2(previewCentre(window.get()) != bright, "the earlier card is dimmed");
+    const QString said = shownMessage(window.get());
+    QVERIFY2(said.startsWith("无法生成贺卡：" + message), qPrintable(said));
+    QVERIFY2(said.contains("预览中变淡的是上一张贺卡"), qPrintable(said));
+    QVERIFY(fieldColor(window.get(), field.constData()) != unmarked);
+    for (const char *other : {"content_edit", "bg_edit", "font_edit"})
+        if (field != other)
+            QCOMPARE(fieldColor(window.get(), other), unmarked);
+    QCOMPARE(accessibleText(edit, QAccessible::Description), said.left(said.indexOf("。") + 1));
+
+    whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
+    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(seenDialogs, QStringList());
+    QVERIFY2(shownMessage(window.get()).contains("没有可保存的贺卡"),
+             qPrintable(shownMessage(window.get())));
+    QCOMPARE(filesInWorkDir(), QStringList());
+
+    edit->setText(good);
+    QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QVERIFY(!window->cardImage().isNull());
+    QCOMPARE(shownMessage(window.get()), QString());
+    QCOMPARE(fieldColor(window.get(), field.constData()), unmarked);
+    QCOMPARE(previewCentre(window.get()), bright);
+}
+
+void tst_NewyearCardGUI::noticesSayHowTheCardWasRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("turnedPhoto");
+    QTest::addColumn<QString>("notice");
+    const QString text = QStringLiteral("新年快乐\r\n万事如意");
+    QByteArray utf16le("\xFF\xFE", 2);
+    for (const QChar unit : text)
+        utf16le += QByteArray(reinterpret_cast<const char *>(&unit), 2); // little-endian machine
+    QTest::newRow("UTF-8 says nothing") << text.toUtf8() << false << "";
+    QTest::newRow("UTF-16") << utf16le << false << "已按 UTF-16 读取";
+    QTest::newRow("GB18030") << QByteArray("\xD0\xC2\xC4\xEA") << false << "已按 GB18030 读取";
+    QTest::newRow("neither") << QByteArray("A\xFF") << false << "显示为 \uFFFD";
+    QTest::newRow("orientation tag") << text.toUtf8() << true << "方向标记";
+}
+
+void tst_NewyearCardGUI::noticesSayHowTheCardWasRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, turnedPhoto);
+    QFETCH(QString, notice);
+    linkSampleData();
+    const auto window = makeWindow();
+    child<QLineEdit>(window.get(), "content_edit")
+        ->setText(writeTestFile(workDir->filePath("read.card"), content));
+    if (turnedPhoto)
+        child<QLineEdit>(window.get(), "bg_edit")
+            ->setText(writeTestFile(workDir->filePath("turned.jpg"),
+                                    turnedJpeg(filledPicture(400, 200, qRgb(200, 200, 240)))));
+    window->generate();
+    QVERIFY(!window->cardImage().isNull());
+    if (turnedPhoto)
+        QCOMPARE(window->cardImage().size(), QSize(400, 200));
+    const QString said = shownMessage(window.get());
+    QVERIFY2(notice.isEmpty() ? said.isEmpty() : said.contains(notice), qPrintable(said));
+}
+
+void tst_NewyearCardGUI::focusableWidgetsHaveUniqueNamesAndThePreviewItsText()
+{
+    linkSampleData();
+    const auto window = makeWindow();
+    QStringList names;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(window.get()))
+            continue;
+        const QString name = accessibleText(widget, QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names << name;
+    }
+    QVERIFY2(names.contains("选择内容文件") && names.contains("选择背景图片") &&
+                 names.contains("选择字体文件"),
+             qPrintable(names.join(' ')));
+
+    QFile content(sampleFile("contents/1.card"));
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    const QString description =
+        accessibleText(child<QLabel>(window.get(), "show_label"), QAccessible::Description);
+    QCOMPARE(description, QString::fromUtf8(content.readAll()).trimmed());
+}
+
+void tst_NewyearCardGUI::keysAct_data()
+{
+    QTest::addColumn<QByteArray>("widget");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("effect"); // "card", "save", or the name of the focused field
+    const int none = Qt::NoModifier;
+    QTest::newRow("Return in the content field")
+        << QByteArray("content_edit") << int(Qt::Key_Return) << none << "card";
+    QTest::newRow("Return in the background field")
+        << QByteArray("bg_edit") << int(Qt::Key_Return) << none << "card";
+    QTest::newRow("Enter in the font field")
+        << QByteArray("font_edit") << int(Qt::Key_Enter) << none << "card";
+    QTest::newRow("Return on the colour box")
+        << QByteArray("font_color_combobox") << int(Qt::Key_Return) << none << "card";
+    QTest::newRow("Return on a focused 生成贺卡")
+        << QByteArray("generate_button") << int(Qt::Key_Return) << none << "card";
+    QTest::newRow("Ctrl+S") << QByteArray("content_edit") << int(Qt::Key_S)
+                            << int(Qt::ControlModifier) << "save";
+    QTest::newRow("content mnemonic") << QByteArray("save_button") << int(Qt::Key_C)
+                                      << int(Qt::AltModifier) << "content_edit";
+    QTest::newRow("background mnemonic") << QByteArray("content_edit") << int(Qt::Key_B)
+                                         << int(Qt::AltModifier) << "bg_edit";
+    QTest::newRow("font mnemonic") << QByteArray("content_edit") << int(Qt::Key_F)
+                                   << int(Qt::AltModifier) << "font_edit";
+    QTest::newRow("colour mnemonic") << QByteArray("content_edit") << int(Qt::Key_L)
+                                     << int(Qt::AltModifier) << "font_color_combobox";
+}
+
+void tst_NewyearCardGUI::keysAct()
+{
+    QFETCH(QByteArray, widget);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, effect);
+    // Started elsewhere, the window has no card until the paths are set.
+    const auto window = makeWindow();
+    for (const auto &[field, sample] : {std::pair{"content_edit", "contents/1.card"},
+                                        std::pair{"bg_edit", "bgimages/1.png"},
+                                        std::pair{"font_edit", "fonts/font.TTF"}})
+        child<QLineEdit>(window.get(), field)->setText(sampleFile(sample));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget *target = child<QWidget>(window.get(), widget.constData());
+    target->setFocus();
+    whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(50);
+
+    QCOMPARE(!window->cardImage().isNull(), effect == "card");
+    QCOMPARE(seenDialogs, QStringList());
+    // Without a card, saving says so.
+    QCOMPARE(shownMessage(window.get()).startsWith("没有可保存的贺卡"), effect == "save");
+    if (effect != "card" && effect != "save")
+        QCOMPARE(QApplication::focusWidget(), child<QWidget>(window.get(), qPrintable(effect)));
+}
+
+void tst_NewyearCardGUI::droppedFilesGoToTheirFields_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QStringList>("dropped"); // sample files
+    QTest::addColumn<QByteArray>("field");    // the field that takes the path; empty: refused
+    QTest::newRow("picture on its field")
+        << QByteArray("bg_edit") << QStringList{"bgimages/1.png"} << QByteArray("bg_edit");
+    QTest::newRow("any file on a field")
+        << QByteArray("font_edit") << QStringList{"contents/1.card"} << QByteArray("font_edit");
+    QTest::newRow("two files on a field")
+        << QByteArray("content_edit") << QStringList{"contents/1.card", "fonts/font.TTF"}
+        << QByteArray();
+    QTest::newRow("picture on the preview")
+        << QByteArray("show_label") << QStringList{"bgimages/1.png"} << QByteArray("bg_edit");
+    QTest::newRow("font on the preview")
+        << QByteArray("show_label") << QStringList{"fonts/font.TTF"} << QByteArray("font_edit");
+    QTest::newRow("text on the preview")
+        << QByteArray("show_label") << QStringList{"contents/1.card"} << QByteArray("content_edit");
+    QTest::newRow("two files on the preview")
+        << QByteArray("show_label") << QStringList{"bgimages/1.png", "fonts/font.TTF"}
+        << QByteArray();
+}
+
+// One local file dropped on a field replaces its text with the file's path; dropped on the
+// preview it goes to the field its content fits, and the card is made.
+void tst_NewyearCardGUI::droppedFilesGoToTheirFields()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QStringList, dropped);
+    QFETCH(QByteArray, field);
+    linkSampleData();
+    const auto window = makeWindow();
+    child<QComboBox>(window.get(), "font_color_combobox")->setCurrentText("blue");
+    const QImage before = window->cardImage();
+    QList<QUrl> urls;
+    for (const QString &file : dropped)
+        urls << QUrl::fromLocalFile(sampleFile(file));
+    QStringList texts;
+    for (const char *name : {"content_edit", "bg_edit", "font_edit"})
+        texts << child<QLineEdit>(window.get(), name)->text();
+
+    QCOMPARE(drop(child<QWidget>(window.get(), target.constData()), urls), !field.isEmpty());
+    for (const char *name : {"content_edit", "bg_edit", "font_edit"}) {
+        const QString text = child<QLineEdit>(window.get(), name)->text();
+        QCOMPARE(text, field == name ? sampleFile(dropped.first()) : texts.takeFirst());
+        if (field == name)
+            texts.removeFirst();
+    }
+    const bool made = target == "show_label" && !field.isEmpty();
+    QCOMPARE(window->cardImage() != before, made);
+    if (made)
+        QVERIFY2(hasPixel(window->cardImage(), qRgb(0, 0, 255)), "made from the fields");
 }
 
 void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate()
@@ -389,8 +686,13 @@ void tst_NewyearCardGUI::acceptingTheProposedNameWritesCardJpg()
     const QString saved = workDir->filePath("card.jpg");
     QCOMPARE(QImageReader::imageFormat(saved), QByteArray("jpeg"));
     QCOMPARE(QImage(saved).size(), window->cardImage().size());
-    QVERIFY2(QToolTip::isVisible() && QToolTip::text().contains("card.jpg"),
-             "a successful save names the file");
+    QCOMPARE(shownMessage(window.get()), "贺卡已保存到 " + QDir::toNativeSeparators(saved));
+
+    // It stays until the next action.
+    QTest::qWait(100);
+    QVERIFY(strip(window.get())->isVisibleTo(window.get()));
+    window->generate();
+    QCOMPARE(shownMessage(window.get()), QString());
 }
 
 void tst_NewyearCardGUI::pngNameWritesTheExactCard()
@@ -415,16 +717,12 @@ void tst_NewyearCardGUI::savingWithoutACardSaysSoAndWritesNothing()
     window->generate();
     QVERIFY2(previewKey(window.get()) != 0, "the older card is still on screen");
 
-    QString message;
-    whenDialogOpens([&](QDialog *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        QVERIFY2(box, "no file dialog without a card");
-        message = box->text();
-        box->accept();
-    });
+    whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
     QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
-    QCOMPARE(seenDialogs.size(), 1);
-    QVERIFY2(message.contains("没有可保存的贺卡"), qPrintable(message));
+    QTest::qWait(50);
+    QCOMPARE(seenDialogs, QStringList());
+    const QString said = shownMessage(window.get());
+    QVERIFY2(said.contains("没有可保存的贺卡") && said.contains("上一张贺卡"), qPrintable(said));
     QCOMPARE(filesInWorkDir(), QStringList());
 }
 
@@ -435,6 +733,8 @@ void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard_data()
     QTest::newRow("missing folder") << "missing/card.jpg" << "文件夹不存在";
     QTest::newRow("no extension") << "card" << "png";
     QTest::newRow("unknown extension") << "card.xyz" << "jpg";
+    QTest::newRow("icon, too small for the card") << "card.ico" << "jpg";
+    QTest::newRow("one bit, no colour") << "card.pbm" << "png";
 }
 
 void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard()
@@ -444,20 +744,19 @@ void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard()
     linkSampleData();
     const auto window = makeWindow();
     const QImage card = window->cardImage();
-    QString warning;
     whenDialogOpens([&](QDialog *dialog) {
         typeFileName(dialog, workDir->filePath(name));
         dialog->accept();
-        whenDialogOpens([&](QDialog *box) {
-            warning = qobject_cast<QMessageBox *>(box)->text();
-            box->accept();
-        });
     });
     window->save();
-    QCOMPARE(seenDialogs.size(), 2);
-    QVERIFY2(warning.contains(QDir::toNativeSeparators(workDir->filePath(name))),
-             qPrintable(warning));
-    QVERIFY2(warning.contains(mentions), qPrintable(warning));
+    QTest::qWait(50);
+    QCOMPARE(seenDialogs.size(), 1);
+    const QString said = shownMessage(window.get());
+    QVERIFY2(said.startsWith("无法保存到 " + QDir::toNativeSeparators(workDir->filePath(name))),
+             qPrintable(said));
+    QVERIFY2(said.contains(mentions), qPrintable(said));
+    const QString offered = said.section("：", -1);
+    QVERIFY2(!offered.contains("ico") && !offered.contains("pbm"), qPrintable(offered));
     QCOMPARE(filesInWorkDir(), QStringList());
     QCOMPARE(window->cardImage(), card);
 }

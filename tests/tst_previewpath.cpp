@@ -1,7 +1,6 @@
 #include "cardcomposer.h"
 #include "newyearcardgui.h"
 #include "previewscale.h"
-#include "previewstream.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -16,9 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-// The window hands its preview label a card already scaled to the label's size where it can:
-// the label must paint exactly what it paints for the full card through the full preview stream,
-// and every widget must sit where it sits then.
+// The window shows the card scaled to fit its preview label, proportions kept and centred; the
+// preview is made from the card before its conversion to RGB888 and must be what scaling the
+// card itself gives, and no card may move a widget.
 class tst_PreviewPath : public QObject
 {
     Q_OBJECT
@@ -26,18 +25,17 @@ class tst_PreviewPath : public QObject
 private slots:
     void initTestCase();
 
-    void scaledPreviewIsTheLabelsScaling_data();
-    void scaledPreviewIsTheLabelsScaling();
-    void screenShowsWhatTheFullCardShows_data();
-    void screenShowsWhatTheFullCardShows();
+    void previewMadeWhileComposingIsTheCardScaled_data();
+    void previewMadeWhileComposingIsTheCardScaled();
+    void previewKeepsTheCardsProportions_data();
+    void previewKeepsTheCardsProportions();
     void previewFollowsTheLabelsSize();
-    void cardComposedAtStartIsShownAsTheFullCard();
+    void cardComposedAtStartFitsTheLaidOutPreview();
 
 private:
     QString picture(const QString &name, int width, int height, QImage::Format format,
                     const char *fileFormat);
     std::unique_ptr<newyearCardGUI> composedWindow(const QString &background);
-    std::unique_ptr<newyearCardGUI> fullCardWindow(const QString &background);
 
     QTemporaryDir dir;
     QString content;
@@ -80,6 +78,17 @@ QImage painted(QWidget *widget)
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Where `image` has pixels of exactly `color`.
+QRect boundsOf(const QImage &image, QRgb color)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & RGB_MASK) == (color & RGB_MASK))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 // Paints the preview and lets the layout answer whatever that changed.
 void settle(QWidget *window)
 {
@@ -117,36 +126,24 @@ std::unique_ptr<newyearCardGUI> tst_PreviewPath::composedWindow(const QString &b
     return window;
 }
 
-// A window whose label shows the full card, decoded from the full preview stream.
-std::unique_ptr<newyearCardGUI> tst_PreviewPath::fullCardWindow(const QString &background)
-{
-    auto window = std::make_unique<newyearCardGUI>();
-    setPaths(window.get(), content, background, font);
-    const std::optional<QImage> card = composeCard(content, background, font, "red", 35);
-    if (card) {
-        QImage preview;
-        preview.loadFromData(encodePreviewStream(*card), "BMP");
-        previewLabel(window.get())->setPixmap(QPixmap::fromImage(preview));
-    }
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    return window;
-}
-
-void tst_PreviewPath::scaledPreviewIsTheLabelsScaling_data()
+void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled_data()
 {
     QTest::addColumn<QString>("background");
+    QTest::addColumn<QSize>("area");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("32-bit picture, shrunk") << "rgb.png" << QSize(578, 300);
-    QTest::newRow("picture with alpha, shrunk") << "alpha.png" << QSize(401, 233);
-    QTest::newRow("greyscale picture, shrunk") << "grey.png" << QSize(578, 300);
-    QTest::newRow("32-bit picture, enlarged") << "rgb.png" << QSize(2000, 1001);
+    QTest::newRow("32-bit picture, shrunk") << "rgb.png" << QSize(578, 300) << QSize(519, 300);
+    QTest::newRow("picture with alpha, shrunk") << "alpha.png" << QSize(401, 233)
+                                                << QSize(401, 231);
+    QTest::newRow("greyscale picture, shrunk") << "grey.png" << QSize(578, 300)
+                                               << QSize(519, 300);
+    QTest::newRow("32-bit picture, enlarged") << "rgb.png" << QSize(2000, 1001)
+                                              << QSize(1733, 1001);
 }
 
-void tst_PreviewPath::scaledPreviewIsTheLabelsScaling()
+void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled()
 {
     QFETCH(QString, background);
+    QFETCH(QSize, area);
     QFETCH(QSize, size);
     picture("rgb.png", 1283, 741, QImage::Format_RGB32, "PNG");
     picture("alpha.png", 1283, 741, QImage::Format_ARGB32, "PNG");
@@ -154,107 +151,98 @@ void tst_PreviewPath::scaledPreviewIsTheLabelsScaling()
     const QString path = dir.filePath(background);
 
     FontCache fonts;
-    const CardResult<CardAndPreview> both =
-        composeCardAndPreview(content, path, font, "blue", 35, size, fonts);
+    const CardResult<CardAndPreview> both = composeCardAndPreview(
+        content, path, font, "blue", 35,
+        [&area](const QImage &canvas) { return scaledPreview(canvas, area); }, fonts);
     const std::optional<QImage> card = composeCard(content, path, font, "blue", 35);
     QVERIFY(both && card);
     QCOMPARE(both->card, *card);
     QCOMPARE(both->card.format(), QImage::Format_RGB888);
-
-    // What the label does to a pixmap of the full stream, spelled out.
-    QImage decoded;
-    QVERIFY(decoded.loadFromData(encodePreviewStream(*card), "BMP"));
-    const QImage expected = QPixmap::fromImage(decoded).toImage().scaled(
-        size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QCOMPARE(both->preview, expected);
-    QCOMPARE(scaledPreview(*card, size), expected);
+    QCOMPARE(both->preview.size(), size);
+    QCOMPARE(both->preview, scaledPreview(*card, area));
 }
 
-void tst_PreviewPath::screenShowsWhatTheFullCardShows_data()
+void tst_PreviewPath::previewKeepsTheCardsProportions_data()
 {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("format");
-    QTest::addColumn<QByteArray>("fileFormat");
-    QTest::newRow("photo") << 1920 << 1080 << int(QImage::Format_RGB32) << QByteArray("JPG");
-    QTest::newRow("picture with alpha")
-        << 1600 << 900 << int(QImage::Format_ARGB32) << QByteArray("PNG");
-    QTest::newRow("greyscale") << 900 << 700 << int(QImage::Format_Grayscale8) << QByteArray("PNG");
-    QTest::newRow("palette") << 800 << 400 << int(QImage::Format_Indexed8) << QByteArray("PNG");
-    QTest::newRow("the label's maximum size")
-        << 600 << 300 << int(QImage::Format_RGB32) << QByteArray("PNG");
-    QTest::newRow("one pixel narrower")
-        << 599 << 800 << int(QImage::Format_RGB32) << QByteArray("PNG");
-    QTest::newRow("one pixel lower")
-        << 2000 << 299 << int(QImage::Format_RGB32) << QByteArray("PNG");
-    QTest::newRow("smaller than the label")
-        << 120 << 60 << int(QImage::Format_RGB32) << QByteArray("PNG");
-    QTest::newRow("tall and narrow")
-        << 310 << 2000 << int(QImage::Format_RGB32) << QByteArray("BMP");
+    QTest::addColumn<QSize>("card");
+    QTest::newRow("wide, 2:1") << QSize(1200, 600);
+    QTest::newRow("portrait photo") << QSize(1080, 1440);
+    QTest::newRow("very wide, 4:1") << QSize(4000, 1000);
+    QTest::newRow("one pixel") << QSize(1, 1);
+    QTest::newRow("smaller than the preview") << QSize(120, 60);
+    QTest::newRow("one pixel lower than the preview") << QSize(2000, 299);
+    QTest::newRow("tall and narrow") << QSize(310, 2000);
 }
 
-void tst_PreviewPath::screenShowsWhatTheFullCardShows()
+void tst_PreviewPath::previewKeepsTheCardsProportions()
 {
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, format);
-    QFETCH(QByteArray, fileFormat);
-    const QString background = picture("background." + QString::fromLatin1(fileFormat).toLower(),
-                                       width, height, QImage::Format(format), fileFormat);
-
-    const auto reference = fullCardWindow(background);
-    const auto window = composedWindow(background);
-    QVERIFY(reference && window);
-    settle(reference.get());
+    QFETCH(QSize, card);
+    const QRgb color = qRgb(20, 120, 220);
+    const QString background = writeTestPicture(
+        dir.filePath("plain.png"), filledPicture(card.width(), card.height(), color), "PNG");
+    const QString empty = writeTestFile(dir.filePath("empty.card"), {});
+    auto window = std::make_unique<newyearCardGUI>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QStringList emptyPlaces = geometries(window.get());
+    setPaths(window.get(), empty, background, font);
+    window->generate();
+    QCOMPARE(window->cardImage().size(), card);
     settle(window.get());
 
-    QCOMPARE(window->cardImage().size(), QSize(width, height));
-    QCOMPARE(geometries(window.get()), geometries(reference.get()));
-    QCOMPARE(painted(previewLabel(window.get())), painted(previewLabel(reference.get())));
+    QCOMPARE(geometries(window.get()), emptyPlaces);
+    QLabel *label = previewLabel(window.get());
+    QCOMPARE(label->size(), QSize(578, 300));
+    const QRect drawn = boundsOf(painted(label), color);
+    QVERIFY2(!drawn.isEmpty(), "the card is on screen");
+    // As large as fits, proportions within a pixel, centred within a pixel.
+    QVERIFY2(drawn.width() == 578 || drawn.height() == 300, qPrintable(QString::number(drawn.width())));
+    QVERIFY2(qAbs(qint64(drawn.width()) * card.height() - qint64(drawn.height()) * card.width()) <=
+                 qint64(std::max(card.width(), card.height())),
+             qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));
+    QVERIFY(qAbs(drawn.left() - (578 - 1 - drawn.right())) <= 1);
+    QVERIFY(qAbs(drawn.top() - (300 - 1 - drawn.bottom())) <= 1);
 }
 
 void tst_PreviewPath::previewFollowsTheLabelsSize()
 {
     const QString background = picture("photo.jpg", 1920, 1080, QImage::Format_RGB32, "JPG");
-    const auto reference = fullCardWindow(background);
     const auto window = composedWindow(background);
-    QVERIFY(reference && window);
-    for (QWidget *shownWindow :
-         {static_cast<QWidget *>(window.get()), static_cast<QWidget *>(reference.get())})
-        previewLabel(shownWindow)->setMaximumSize(410, 170);
-    QTRY_COMPARE(previewLabel(window.get())->size(), QSize(410, 170));
-    QTRY_COMPARE(previewLabel(reference.get())->size(), QSize(410, 170));
-    settle(reference.get());
+    QVERIFY(window);
+    QLabel *label = previewLabel(window.get());
+    label->setMaximumSize(410, 170);
+    QTRY_COMPARE(label->size(), QSize(410, 170));
     settle(window.get());
-
-    QCOMPARE(geometries(window.get()), geometries(reference.get()));
-    QCOMPARE(painted(previewLabel(window.get())), painted(previewLabel(reference.get())));
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    QCOMPARE(shown.size() / shown.devicePixelRatio(), QSize(302, 170));
+    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32),
+             scaledPreview(window->cardImage(), QSize(410, 170)));
 }
 
-void tst_PreviewPath::cardComposedAtStartIsShownAsTheFullCard()
+void tst_PreviewPath::cardComposedAtStartFitsTheLaidOutPreview()
 {
-    // The window composes its first card before it is shown, so before its label is laid out.
+    // The window composes its first card before it is shown, for the preview's laid-out size.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const auto reference =
-        fullCardWindow(picture("start.png", 1500, 900, QImage::Format_RGB32, "PNG"));
     for (const char *folder : {"contents", "bgimages", "fonts"})
         QVERIFY(QDir(dir.path()).mkpath(folder));
+    picture("start.png", 1500, 900, QImage::Format_RGB32, "PNG");
+    QFile::remove("contents/1.card");
+    QFile::remove("bgimages/1.png");
     QVERIFY(QFile::copy(content, "contents/1.card"));
     QVERIFY(QFile::copy(dir.filePath("start.png"), "bgimages/1.png"));
-    QVERIFY(QFile::link(font, "fonts/font.TTF"));
+    QFile::link(font, "fonts/font.TTF");
     auto window = std::make_unique<newyearCardGUI>();
     QDir::setCurrent(previous);
-    QVERIFY(reference);
     QVERIFY(!window->cardImage().isNull());
-    setPaths(window.get(), content, dir.filePath("start.png"), font);
+    const qint64 made = previewLabel(window.get())->pixmap(Qt::ReturnByValue).cacheKey();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    settle(reference.get());
     settle(window.get());
 
-    QCOMPARE(geometries(window.get()), geometries(reference.get()));
-    QCOMPARE(painted(previewLabel(window.get())), painted(previewLabel(reference.get())));
+    const QPixmap shown = previewLabel(window.get())->pixmap(Qt::ReturnByValue);
+    QCOMPARE(shown.size(), QSize(500, 300));
+    QCOMPARE(shown.cacheKey(), made);
 }
 
 QTEST_MAIN(tst_PreviewPath)

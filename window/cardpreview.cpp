@@ -4,69 +4,71 @@
 #include "previewstream.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPixmap>
 
-#include <algorithm>
-
 namespace {
 
-// Whether a pixmap made from an RGB32 image gives RGB32 back, as on 24-bit raster screens: only
-// then does the label scale exactly the image that scaledPreview scales.
-bool pixmapsKeepRgb32()
-{
-    QImage probe(1, 1, QImage::Format_RGB32);
-    probe.fill(Qt::black);
-    return QPixmap::fromImage(probe).toImage().format() == QImage::Format_RGB32;
-}
+// How much of a card that is no longer the current one shows through.
+constexpr qreal previousCardOpacity = 0.3;
 
 } // namespace
 
 CardPreview::CardPreview(QLabel *label)
-    : QObject(label), label(label), pixmapsStayRgb32(pixmapsKeepRgb32())
+    : QObject(label), label(label), dimming(new QGraphicsOpacityEffect(label))
 {
+    dimming->setOpacity(previousCardOpacity);
+    dimming->setEnabled(false);
+    label->setGraphicsEffect(dimming);
     label->installEventFilter(this);
 }
 
-QSize CardPreview::paintSize() const
+QSize CardPreview::area() const
 {
-    // As QLabel computes it before scaling its pixmap.
+    // As QLabel computes it before placing its pixmap.
     const int margin = label->margin();
-    const QRect area = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-    return area.size() * label->devicePixelRatioF();
+    const QRect inside = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    return inside.size() * label->devicePixelRatioF();
 }
 
-void CardPreview::show(const QImage &card, const QImage &scaled)
+QImage CardPreview::scaled(const QImage &card) const { return scaledPreview(card, area()); }
+
+void CardPreview::show(const QImage &card, const QImage &made, const QStringList &text)
 {
-    const QSize most = label->maximumSize();
-    const bool useScaled = pixmapsStayRgb32 && !scaled.isNull() && scaled.size() == paintSize() &&
-                           card.width() >= most.width() && card.height() >= most.height();
-    QImage preview;
-    preview.loadFromData(
-        encodePreviewStream(useScaled ? scaled.convertToFormat(QImage::Format_RGB888) : card),
-        "BMP");
-    QPixmap pixmap = QPixmap::fromImage(std::move(preview));
-    if (useScaled) {
-        // The label asks the layout for the pixmap's size divided by this ratio: at least twice
-        // its maximum size, which the layout caps exactly as it capped the full card.
-        const qreal ratio = std::min({qreal(1), qreal(scaled.width()) / most.width(),
-                                      qreal(scaled.height()) / most.height()});
-        pixmap.setDevicePixelRatio(ratio / 2);
-    }
+    shownCard = card;
+    shownText = text.join(QLatin1Char('\n'));
+    dimming->setEnabled(false);
+    label->setAccessibleDescription(shownText);
+    const bool fits = !made.isNull() && made.size() == fittedPreviewSize(card.size(), area());
+    setPixmapFrom(fits ? made : scaled(card));
+}
+
+void CardPreview::showAsPrevious()
+{
+    if (shownCard.isNull())
+        return;
+    dimming->setEnabled(true);
+    label->setAccessibleDescription(tr("上一张贺卡，已不是当前贺卡：\n%1").arg(shownText));
+}
+
+void CardPreview::setPixmapFrom(const QImage &scaled)
+{
+    QImage decoded;
+    decoded.loadFromData(encodePreviewStream(scaled.convertToFormat(QImage::Format_RGB888)), "BMP");
+    QPixmap pixmap = QPixmap::fromImage(std::move(decoded));
+    // Drawn pixel for pixel on the screen, not scaled again.
+    pixmap.setDevicePixelRatio(label->devicePixelRatioF());
     label->setPixmap(pixmap);
-    // Only a scaled preview is ever made again.
-    shownCard = useScaled ? card : QImage();
-    scaledSize = useScaled ? scaled.size() : QSize();
+    shownArea = area();
 }
 
 bool CardPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    // Just before the label paints at another size than the scaled preview was made for (it was
-    // laid out or moved to another screen), the preview is made again from the full card.
-    if (watched == label && event->type() == QEvent::Paint && !scaledSize.isEmpty()) {
-        const QSize size = paintSize();
-        if (size != scaledSize)
-            show(shownCard, scaledPreview(shownCard, size));
-    }
+    // Just before the label paints at another size than the preview was made for (it was laid
+    // out or moved to another screen), the preview is made again from the card.
+    if (watched == label && event->type() == QEvent::Paint && !shownCard.isNull() &&
+        area() != shownArea)
+        setPixmapFrom(scaledPreview(shownCard, area()));
     return QObject::eventFilter(watched, event);
 }

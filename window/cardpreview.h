@@ -3,18 +3,15 @@
 #include <QImage>
 #include <QObject>
 #include <QSize>
+#include <QStringList>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 
-// Puts cards on a preview label with scaled contents, through the in-memory preview stream, and
-// keeps a card it showed scaled while the label shows it. It lives as long as the label, its
-// parent.
-//
-// The label scales its pixmap smoothly to the size it paints at. A card at least as large as the
-// label's maximum size is sent through the stream already scaled to that size in the same way,
-// so the label paints those pixels unchanged: the screen shows what the full card would have
-// shown, at a fraction of the cost. The pixmap's device pixel ratio keeps the label's size hint
-// at least its maximum size, which is what the layout was given for the full card.
+// Shows cards on the preview label through the in-memory preview stream, scaled smoothly to fit
+// the label with their proportions kept; the label centres them on the window's background. It
+// keeps the card it shows, to scale it again when the label's size changes, and lives as long as
+// the label, its parent. The label's accessible description holds the card's text.
 class CardPreview : public QObject
 {
     Q_OBJECT
@@ -22,18 +19,27 @@ class CardPreview : public QObject
 public:
     explicit CardPreview(QLabel *label);
 
-    // The size the label paints its pixmap at, in device pixels.
-    QSize paintSize() const;
+    // `card` scaled for the label as it is now: what show() wants as `scaled`.
+    QImage scaled(const QImage &card) const;
 
-    // Shows `card`; `scaled` is scaledPreview(card, paintSize()) or null.
-    void show(const QImage &card, const QImage &scaled);
+    // Shows `card`, with the lines of text drawn on it; `made` is scaled(card) or null.
+    void show(const QImage &card, const QImage &made, const QStringList &text);
+
+    // Dims the card shown and says so to assistive tools, after a card could not be made.
+    void showAsPrevious();
+
+    bool showsCard() const { return !shownCard.isNull(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QSize area() const;
+    void setPixmapFrom(const QImage &scaled);
+
     QLabel *label;
+    QGraphicsOpacityEffect *dimming;
     QImage shownCard;
-    QSize scaledSize; // empty while the pixmap holds the full card
-    bool pixmapsStayRgb32;
+    QSize shownArea; // the label's area, in device pixels, the pixmap was made for
+    QString shownText;
 };

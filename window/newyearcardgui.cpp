@@ -4,6 +4,10 @@
 #include "cardcomposer.h"
 #include "cardpreview.h"
 #include "cardwriter.h"
+#include "failuretext.h"
+#include "filedrop.h"
+#include "inputkind.h"
+#include "messagestrip.h"
 #include "systemerrortext.h"
 
 #include <QComboBox>
@@ -14,14 +18,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QToolTip>
+#include <QShortcut>
 
 namespace {
-
-constexpr int confirmationMilliseconds = 4000;
 
 struct BusyCursor
 {
@@ -31,11 +32,29 @@ struct BusyCursor
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-template <typename Widget>
-Widget *named(Widget *widget, const char *objectName)
+template <typename Object>
+Object *named(Object *object, const char *objectName)
 {
-    widget->setObjectName(QLatin1String(objectName));
-    return widget;
+    object->setObjectName(QLatin1String(objectName));
+    return object;
+}
+
+// Assistive tools tell focusable widgets apart by these names; the buttons' texts repeat.
+template <typename Widget>
+Widget *named(Widget *widget, const char *objectName, const QString &accessibleName)
+{
+    widget->setAccessibleName(accessibleName);
+    return named(widget, objectName);
+}
+
+// The label texts stay as they are, so their mnemonics are keys of their own, named in the
+// label's tool tip.
+void giveMnemonic(QLabel *label, QWidget *field, const QKeySequence &keys)
+{
+    label->setBuddy(field);
+    label->setToolTip(keys.toString(QKeySequence::NativeText));
+    QObject::connect(new QShortcut(keys, label), &QShortcut::activated, field,
+                     [field] { field->setFocus(Qt::ShortcutFocusReason); });
 }
 
 } // namespace
@@ -54,24 +73,30 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     bg_label = named(new QLabel(tr("背景路径:")), "bg_label");
     font_label = named(new QLabel(tr("字体路径:")), "font_label");
     fontcolor_label = named(new QLabel(tr("字体颜色:")), "fontcolor_label");
-    show_label = named(new QLabel, "show_label");
-    show_label->setScaledContents(true);
+    show_label = named(new QLabel, "show_label", tr("贺卡预览"));
+    // The card keeps its proportions, centred; its size never moves the other widgets.
+    show_label->setAlignment(Qt::AlignCenter);
+    show_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     show_label->setMaximumSize(600, 300);
     preview = new CardPreview(show_label);
-    content_edit = named(new QLineEdit(QStringLiteral("contents/1.card")), "content_edit");
-    bg_edit = named(new QLineEdit(QStringLiteral("bgimages/1.png")), "bg_edit");
-    font_edit = named(new QLineEdit(QStringLiteral("fonts/font.TTF")), "font_edit");
-    choose_content_button = named(new QPushButton(tr("选择路径")), "choose_content_button");
-    choose_bg_button = named(new QPushButton(tr("选择路径")), "choose_bg_button");
-    choose_font_button = named(new QPushButton(tr("选择路径")), "choose_font_button");
-    generate_button = named(new QPushButton(tr("生成贺卡")), "generate_button");
-    save_button = named(new QPushButton(tr("保存贺卡")), "save_button");
-    font_color_combobox = named(new QComboBox, "font_color_combobox");
+    content_edit =
+        named(new QLineEdit(QStringLiteral("contents/1.card")), "content_edit", tr("内容路径"));
+    bg_edit = named(new QLineEdit(QStringLiteral("bgimages/1.png")), "bg_edit", tr("背景路径"));
+    font_edit = named(new QLineEdit(QStringLiteral("fonts/font.TTF")), "font_edit", tr("字体路径"));
+    choose_content_button = named(new QPushButton(tr("选择路径")), "choose_content_button",
+                                  tr("选择内容文件"));
+    choose_bg_button =
+        named(new QPushButton(tr("选择路径")), "choose_bg_button", tr("选择背景图片"));
+    choose_font_button =
+        named(new QPushButton(tr("选择路径")), "choose_font_button", tr("选择字体文件"));
+    generate_button = named(new QPushButton(tr("生成贺卡")), "generate_button", tr("生成贺卡"));
+    save_button = named(new QPushButton(tr("保存贺卡")), "save_button", tr("保存贺卡"));
+    font_color_combobox = named(new QComboBox, "font_color_combobox", tr("字体颜色"));
     font_color_combobox->addItems(cardColorNames());
-    content_label->setBuddy(content_edit);
-    bg_label->setBuddy(bg_edit);
-    font_label->setBuddy(font_edit);
-    fontcolor_label->setBuddy(font_color_combobox);
+    giveMnemonic(content_label, content_edit, QKeySequence(Qt::ALT | Qt::Key_C));
+    giveMnemonic(bg_label, bg_edit, QKeySequence(Qt::ALT | Qt::Key_B));
+    giveMnemonic(font_label, font_edit, QKeySequence(Qt::ALT | Qt::Key_F));
+    giveMnemonic(fontcolor_label, font_color_combobox, QKeySequence(Qt::ALT | Qt::Key_L));
 
     grid->addWidget(show_label, 0, 0, 5, 5);
     grid->addWidget(content_label, 5, 0, 1, 1);
@@ -88,6 +113,9 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     grid->addWidget(generate_button, 8, 3, 1, 1);
     grid->addWidget(save_button, 8, 4, 1, 1);
     setLayout(grid);
+    // Laid out now, so that the first card is scaled for the preview's own size.
+    grid->activate();
+    message_strip = named(new MessageStrip(show_label, this), "message_strip");
 
     setTabOrder(content_edit, choose_content_button);
     setTabOrder(choose_content_button, bg_edit);
@@ -104,6 +132,21 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     connect(choose_bg_button, &QPushButton::clicked, this, &newyearCardGUI::openBGFilepath);
     connect(choose_font_button, &QPushButton::clicked, this, &newyearCardGUI::openFontFilepath);
     connect(save_button, &QPushButton::clicked, this, &newyearCardGUI::save);
+    // Return makes the card from a field or the colour box, and presses a focused button.
+    for (QLineEdit *field : {content_edit, bg_edit, font_edit}) {
+        connect(field, &QLineEdit::returnPressed, this, &newyearCardGUI::generate);
+        new FileDrop(field, [field](const QString &path) { field->setText(path); });
+    }
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), font_color_combobox, nullptr, nullptr,
+                              Qt::WidgetShortcut),
+                &QShortcut::activated, this, &newyearCardGUI::generate);
+    for (QPushButton *button : {choose_content_button, choose_bg_button, choose_font_button,
+                                generate_button, save_button})
+        button->setAutoDefault(true);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            &newyearCardGUI::save);
+    new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
 
     generate();
 }
@@ -112,15 +155,81 @@ void newyearCardGUI::generate()
 {
     // A large photo takes a moment to compose; say so while the window cannot answer.
     const BusyCursor busy;
+    unmarkFields();
     CardResult<CardAndPreview> card = composeCardAndPreview(
         content_edit->text(), bg_edit->text(), font_edit->text(),
-        font_color_combobox->currentText(), font_size, preview->paintSize(), fonts);
+        font_color_combobox->currentText(), font_size,
+        [this](const QImage &canvas) { return preview->scaled(canvas); }, fonts);
     if (!card) {
         card_image = QImage();
+        reportFailure(card.failure());
         return;
     }
-    preview->show(card->card, card->preview);
+    preview->show(card->card, card->preview, card->text);
     card_image = std::move(card->card);
+    QStringList notices;
+    for (const CardNotice notice : card->notices)
+        notices << noticeText(notice);
+    if (notices.isEmpty())
+        message_strip->clear();
+    else
+        message_strip->say(MessageStrip::Kind::Notice, notices.join(QLatin1Char(' ')));
+}
+
+void newyearCardGUI::reportFailure(const CardFailure &failure)
+{
+    QWidget *field = fieldFor(failure.input);
+    const QString given = failure.input == CardInput::Color
+                              ? font_color_combobox->currentText()
+                              : static_cast<QLineEdit *>(field)->text();
+    QString text = failureText(failure, given);
+    markField(field, text);
+    if (preview->showsCard()) {
+        preview->showAsPrevious();
+        text += tr("预览中变淡的是上一张贺卡。");
+    }
+    message_strip->say(MessageStrip::Kind::Failure, text);
+}
+
+QWidget *newyearCardGUI::fieldFor(CardInput input) const
+{
+    switch (input) {
+    case CardInput::Content:
+        return content_edit;
+    case CardInput::Background:
+        return bg_edit;
+    case CardInput::Font:
+        return font_edit;
+    case CardInput::Color:
+        break;
+    }
+    return font_color_combobox;
+}
+
+void newyearCardGUI::markField(QWidget *field, const QString &problem)
+{
+    QPalette palette = field->palette();
+    const QColor marked(253, 215, 213);
+    palette.setColor(QPalette::Base, marked);
+    palette.setColor(QPalette::Button, marked);
+    field->setPalette(palette);
+    field->setAccessibleDescription(problem);
+}
+
+void newyearCardGUI::unmarkFields()
+{
+    for (QWidget *field : {static_cast<QWidget *>(content_edit), static_cast<QWidget *>(bg_edit),
+                           static_cast<QWidget *>(font_edit),
+                           static_cast<QWidget *>(font_color_combobox)}) {
+        field->setPalette(QPalette());
+        field->setAccessibleDescription(QString());
+    }
+}
+
+void newyearCardGUI::dropOnPreview(const QString &path)
+{
+    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
+    generate();
 }
 
 void newyearCardGUI::openContentFilepath()
@@ -142,14 +251,20 @@ void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 {
     const QString path = QFileDialog::getOpenFileName(this, caption, QStringLiteral("."));
     // A cancelled dialog keeps the path the user had.
-    if (!path.isEmpty())
-        field->setText(path);
+    if (path.isEmpty())
+        return;
+    field->setText(path);
+    // A save confirmation belongs to the action before; a failure still explains the preview.
+    if (message_strip->kind() == MessageStrip::Kind::Confirmation)
+        message_strip->clear();
 }
 
 void newyearCardGUI::save()
 {
     if (card_image.isNull()) {
-        QMessageBox::information(this, tr("保存"), tr("没有可保存的贺卡，请先生成贺卡。"));
+        message_strip->say(MessageStrip::Kind::Failure,
+                           tr("没有可保存的贺卡，请先生成贺卡。") +
+                               (preview->showsCard() ? tr("预览中变淡的是上一张贺卡。") : QString()));
         return;
     }
     const QString name = QFileDialog::getSaveFileName(this, tr("保存"), QStringLiteral("./card.jpg"),
@@ -161,23 +276,21 @@ void newyearCardGUI::save()
     const CardWriteResult result = writeCard(card_image, name);
     switch (result.outcome) {
     case CardWriteResult::Outcome::Written:
-        // A confirmation that needs no click and goes away by itself.
-        QToolTip::showText(save_button->mapToGlobal(QPoint(0, -save_button->height())),
-                           tr("贺卡已保存到 %1").arg(shownName), nullptr, QRect(),
-                           confirmationMilliseconds);
+        message_strip->say(MessageStrip::Kind::Confirmation,
+                           tr("贺卡已保存到 %1").arg(shownName));
         break;
     case CardWriteResult::Outcome::UnknownFormat:
-        QMessageBox::warning(this, tr("保存"),
-                             tr("无法保存到 %1：文件名的扩展名不是可写的图片格式。\n"
-                                "请使用以下扩展名之一：%2")
-                                 .arg(shownName, writableCardExtensions().join(QStringLiteral("、"))));
+        message_strip->say(
+            MessageStrip::Kind::Failure,
+            tr("无法保存到 %1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
+                .arg(shownName, writableCardExtensions().join(QStringLiteral("、"))));
         break;
     case CardWriteResult::Outcome::Failed:
-        QMessageBox::warning(this, tr("保存"),
-                             tr("无法保存到 %1：%2")
-                                 .arg(shownName, result.systemError != 0
-                                                     ? systemErrorText(result.systemError)
-                                                     : result.reason));
+        message_strip->say(MessageStrip::Kind::Failure,
+                           tr("无法保存到 %1：%2")
+                               .arg(shownName, result.systemError != 0
+                                                   ? systemErrorText(result.systemError)
+                                                   : result.reason));
         break;
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cardfailure.h"
 #include "fontcache.h"
 
 #include <QImage>
 #include <QWidget>
 
 class CardPreview;
+class MessageStrip;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -32,6 +34,11 @@ public:
 
 private:
     void choosePath(QLineEdit *field, const QString &caption);
+    void dropOnPreview(const QString &path);
+    void reportFailure(const CardFailure &failure);
+    QWidget *fieldFor(CardInput input) const;
+    void markField(QWidget *field, const QString &problem);
+    void unmarkFields();
 
     QGridLayout *grid;
     QImage card_image;
@@ -44,6 +51,7 @@ private:
     QLabel *fontcolor_label;
     QLabel *show_label;
     CardPreview *preview;
+    MessageStrip *message_strip;
     QLineEdit *content_edit;
     QLineEdit *bg_edit;
     QLineEdit *font_edit;

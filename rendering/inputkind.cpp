@@ -1,0 +1,31 @@
+#include "inputkind.h"
+
+#include "inputfile.h"
+
+#include <QImageReader>
+
+namespace {
+
+// The tags that open TrueType, OpenType and their collections, and WOFF.
+bool startsAsFont(const QByteArray &head)
+{
+    for (const char *tag : {"\x00\x01\x00\x00", "OTTO", "true", "typ1", "ttcf", "wOFF", "wOF2"}) {
+        if (head == QByteArray::fromRawData(tag, 4))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CardInput inputKindOf(const QString &path)
+{
+    const InputResult<std::unique_ptr<QFile>> file = openInputFile(path);
+    if (!file)
+        return CardInput::Content;
+    if (startsAsFont((*file)->peek(4)))
+        return CardInput::Font;
+    QImageReader reader(file->get());
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() ? CardInput::Background : CardInput::Content;
+}
