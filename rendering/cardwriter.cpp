@@ -107,8 +107,9 @@ CardWriteResult writeCard(const QImage &card, const QString &path)
         file.cancelWriting();
         return failed(writer.errorString());
     }
-    // Delayed allocation can still find the disk full here.
-    if (::fdatasync(file.handle()) != 0) {
+    // Delayed allocation can still find the disk full here. A full sync leaves commit() nothing
+    // more to flush.
+    if (::fsync(file.handle()) != 0) {
         const int error = errno;
         file.cancelWriting();
         return failed({}, error);
