@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,13 @@ QByteArray svgzBytes()
     qToLittleEndian(quint32(svgBytes.size()), trailer.data() + 4);
     return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) +
            zlib.mid(6, zlib.size() - 10) + trailer;
+}
+
+// The Qt image plugin that reads pictures with this file suffix.
+QString imagePluginFor(const QByteArray &suffix)
+{
+    const QHash<QByteArray, QByteArray> shared{{"jpg", "jpeg"}, {"svgz", "svg"}, {"cur", "ico"}};
+    return QStringLiteral("libq%1.so").arg(QString::fromLatin1(shared.value(suffix, suffix)));
 }
 
 // The file's first bytes, which name the format, then noise.
@@ -323,6 +332,14 @@ void tst_BadInputs::composeAnswersEveryInput()
     QFETCH(QString, fontPath);
     QFETCH(int, ink);
     QFETCH(int, boundMs);
+
+    // A card from a picture format needs that format's image plugin, as the user's system has
+    // it or not.
+    const QByteArray format = QFileInfo(backgroundPath).suffix().toLatin1();
+    if (ink != int(Ink::None) && !format.isEmpty() &&
+        !QImageReader::supportedImageFormats().contains(format))
+        QSKIP(qPrintable(QStringLiteral("the image plugin %1 (for .%2) is not installed")
+                             .arg(imagePluginFor(format), QString::fromLatin1(format))));
 
     QElapsedTimer clock;
     clock.start();

@@ -265,7 +265,8 @@ void tst_NewyearCardGUI::startWithoutDefaultFilesShowsNothing()
     const auto window = makeWindow();
     QVERIFY(window->cardImage().isNull());
     QCOMPARE(previewKey(window.get()), 0);
-    QVERIFY(window->windowIcon().isNull());
+    // The icon compiled into the program stands in for the missing file.
+    QVERIFY(!window->windowIcon().isNull());
 }
 
 void tst_NewyearCardGUI::failedCompositionKeepsPreviewAndDropsCard()

@@ -4,17 +4,16 @@
 #include "cardcomposer.h"
 #include "cardpreview.h"
 #include "cardwriter.h"
+#include "defaultpaths.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QToolTip>
 
@@ -44,7 +43,7 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
     // Loaded now: a later change of working directory must not lose it.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral("icon/icon.png"))));
+    setWindowIcon(defaultWindowIcon());
 
     grid = named(new QGridLayout, "grid");
     font_size = 35;
@@ -57,9 +56,13 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     show_label->setScaledContents(true);
     show_label->setMaximumSize(600, 300);
     preview = new CardPreview(show_label);
-    content_edit = named(new QLineEdit(QStringLiteral("contents/1.card")), "content_edit");
-    bg_edit = named(new QLineEdit(QStringLiteral("bgimages/1.png")), "bg_edit");
-    font_edit = named(new QLineEdit(QStringLiteral("fonts/font.TTF")), "font_edit");
+    const QString samples = installedSampleDir();
+    content_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("contents/1.card"), samples)),
+                         "content_edit");
+    bg_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("bgimages/1.png"), samples)),
+                    "bg_edit");
+    font_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("fonts/font.TTF"), samples)),
+                      "font_edit");
     choose_content_button = named(new QPushButton(tr("选择路径")), "choose_content_button");
     choose_bg_button = named(new QPushButton(tr("选择路径")), "choose_bg_button");
     choose_font_button = named(new QPushButton(tr("选择路径")), "choose_font_button");
