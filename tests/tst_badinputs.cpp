@@ -337,9 +337,13 @@ void tst_BadInputs::composeAnswersEveryInput()
     // it or not.
     const QByteArray format = QFileInfo(backgroundPath).suffix().toLatin1();
     if (ink != int(Ink::None) && !format.isEmpty() &&
-        !QImageReader::supportedImageFormats().contains(format))
-        QSKIP(qPrintable(QStringLiteral("the image plugin %1 (for .%2) is not installed")
-                             .arg(imagePluginFor(format), QString::fromLatin1(format))));
+        !QImageReader::supportedImageFormats().contains(format)) {
+        // QSKIP's expansion itself, which clang's -Wpedantic rejects with one argument.
+        QTest::qSkip(qPrintable(QStringLiteral("the image plugin %1 (for .%2) is not installed")
+                                    .arg(imagePluginFor(format), QString::fromLatin1(format))),
+                     __FILE__, __LINE__);
+        return;
+    }
 
     QElapsedTimer clock;
     clock.start();
