@@ -305,8 +305,10 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/empty.card" << background << font << int(Ink::Blank) << 100;
     QTest::newRow("content of 50 MB on one line")
         << folder + "/long-line.card" << background << font << int(Ink::Inked) << 3000;
+    // Where /tmp is a tmpfs, the first touch of each page of the sparse file allocates it:
+    // half a million page faults, slow in a loaded virtual machine.
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
-        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 20000;
+        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 60000;
     QTest::newRow("content of 1,000,000 lines")
         << folder + "/many-lines.card" << background << font << int(Ink::Inked) << 2000;
     QTest::newRow("content in invalid UTF-8")
