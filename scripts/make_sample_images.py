@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the sample background (data/bgimages/1.png) and the window icon (data/icon/icon.png).
+"""Draws the sample background (data/bgimages/1.png), the window icon (data/icon/icon.png) and
+the installed icons (dist/icons/SIZE/newyear-card.png).
 
 Plain Python, no imaging library: shapes are signed-distance functions, antialiased over one pixel.
 Run from the repository root: python3 scripts/make_sample_images.py
@@ -134,20 +135,31 @@ def background(x, y, width=1200, height=600):
     return colour
 
 
-def icon(x, y):
+def icon(x, y, scale=1.0):
+    """The lantern icon, drawn on a 64-unit square that is `scale` pixels per unit."""
+    x, y = x / scale, y / scale
     colour = (0, 0, 0, 0)
-    d = circle(x, y, 32, 34, 24)
+    d = circle(x, y, 32, 34, 24) * scale
     if d < 0.5:
         colour = RED + (round(255 * coverage(d)),)
     for cap_y in (8, 58):
-        d = box(x, y, 22, cap_y - 3, 42, cap_y + 3)
+        d = box(x, y, 22, cap_y - 3, 42, cap_y + 3) * scale
         if d < 0.5:
             colour = GOLD + (max(colour[3], round(255 * coverage(d))),)
-    if abs(ellipse(x, y, 32, 34, 9, 24)) < 1.2 and circle(x, y, 32, 34, 24) < -1:
-        colour = DEEP_RED + (255,)
+    if scale == 1.0:
+        if abs(ellipse(x, y, 32, 34, 9, 24)) < 1.2 and circle(x, y, 32, 34, 24) < -1:
+            colour = DEEP_RED + (255,)
+    else:
+        # Larger sizes draw the rib with smooth edges; the 64-pixel window icon keeps its own.
+        d = max((abs(ellipse(x, y, 32, 34, 9, 24)) - 1.2), circle(x, y, 32, 34, 24) + 1) * scale
+        if d < 0.5:
+            colour = mix(colour[:3], DEEP_RED, coverage(d)) + (colour[3],)
     return colour
 
 
 if __name__ == "__main__":
     write_png("data/bgimages/1.png", 1200, 600, background)
     write_png("data/icon/icon.png", 64, 64, icon, colour_type=6)
+    for size in (48, 128, 256):
+        write_png(f"dist/icons/{size}/newyear-card.png", size, size,
+                  lambda x, y, s=size: icon(x, y, s / 64), colour_type=6)

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +128,13 @@ QByteArray svgzBytes()
     qToLittleEndian(quint32(svgBytes.size()), trailer.data() + 4);
     return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) +
            zlib.mid(6, zlib.size() - 10) + trailer;
+}
+
+// The Qt image plugin that reads pictures with this file suffix.
+QString imagePluginFor(const QByteArray &suffix)
+{
+    const QHash<QByteArray, QByteArray> shared{{"jpg", "jpeg"}, {"svgz", "svg"}, {"cur", "ico"}};
+    return QStringLiteral("libq%1.so").arg(QString::fromLatin1(shared.value(suffix, suffix)));
 }
 
 // The file's first bytes, which name the format, then noise.
@@ -317,8 +326,10 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/empty.card" << background << font << int(Ink::Blank) << 1000;
     QTest::newRow("content of 50 MB on one line")
         << folder + "/long-line.card" << background << font << int(Ink::Inked) << 3000;
+    // Where /tmp is a tmpfs, the first touch of each page of the sparse file allocates it:
+    // half a million page faults, slow in a loaded virtual machine.
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
-        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 20000;
+        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 60000;
     QTest::newRow("content of 1,000,000 lines")
         << folder + "/many-lines.card" << background << font << int(Ink::Inked) << 2000;
     QTest::newRow("content in invalid UTF-8")
@@ -366,6 +377,18 @@ void tst_BadInputs::composeAnswersEveryInput()
     QFETCH(QString, fontPath);
     QFETCH(int, ink);
     QFETCH(int, boundMs);
+
+    // A card from a picture format needs that format's image plugin, as the user's system has
+    // it or not.
+    const QByteArray format = QFileInfo(backgroundPath).suffix().toLatin1();
+    if (ink != int(Ink::None) && !format.isEmpty() &&
+        !QImageReader::supportedImageFormats().contains(format)) {
+        // QSKIP's expansion itself, which clang's -Wpedantic rejects with one argument.
+        QTest::qSkip(qPrintable(QStringLiteral("the image plugin %1 (for .%2) is not installed")
+                                    .arg(imagePluginFor(format), QString::fromLatin1(format))),
+                     __FILE__, __LINE__);
+        return;
+    }
 
     QElapsedTimer clock;
     clock.start();

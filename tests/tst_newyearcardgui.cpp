@@ -333,7 +333,8 @@ void tst_NewyearCardGUI::startWithoutDefaultFilesShowsNothing()
     const auto window = makeWindow();
     QVERIFY(window->cardImage().isNull());
     QCOMPARE(previewKey(window.get()), 0);
-    QVERIFY(window->windowIcon().isNull());
+    // The icon compiled into the program stands in for the missing file.
+    QVERIFY(!window->windowIcon().isNull());
     const QString message = shownMessage(window.get());
     QVERIFY2(message.contains("内容路径“contents/1.card”不存在"), qPrintable(message));
     QVERIFY2(!message.contains("上一张"), "there is no earlier card");

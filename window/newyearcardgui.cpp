@@ -4,6 +4,7 @@
 #include "cardcomposer.h"
 #include "cardpreview.h"
 #include "cardwriter.h"
+#include "defaultpaths.h"
 #include "failuretext.h"
 #include "filedrop.h"
 #include "inputkind.h"
@@ -15,10 +16,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -64,7 +63,7 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
     // Loaded now: a later change of working directory must not lose it.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral("icon/icon.png"))));
+    setWindowIcon(defaultWindowIcon());
 
     grid = named(new QGridLayout, "grid");
     font_size = 35;
@@ -79,10 +78,13 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     show_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     show_label->setMaximumSize(600, 300);
     preview = new CardPreview(show_label);
-    content_edit =
-        named(new QLineEdit(QStringLiteral("contents/1.card")), "content_edit", tr("内容路径"));
-    bg_edit = named(new QLineEdit(QStringLiteral("bgimages/1.png")), "bg_edit", tr("背景路径"));
-    font_edit = named(new QLineEdit(QStringLiteral("fonts/font.TTF")), "font_edit", tr("字体路径"));
+    const QString samples = installedSampleDir();
+    content_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("contents/1.card"), samples)),
+                         "content_edit", tr("内容路径"));
+    bg_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("bgimages/1.png"), samples)),
+                    "bg_edit", tr("背景路径"));
+    font_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("fonts/font.TTF"), samples)),
+                      "font_edit", tr("字体路径"));
     choose_content_button = named(new QPushButton(tr("选择路径")), "choose_content_button",
                                   tr("选择内容文件"));
     choose_bg_button =

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the program in Release and makes the Debian package build/release/newyear-card_*.deb.
+# Install it with: sudo apt-get install ./build/release/newyear-card_*.deb
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DNEWYEAR_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build "$root/build/release" --target newyear-card
+cd "$root/build/release"
+cpack -G DEB
