@@ -14,6 +14,16 @@ cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$root/build/release" -j "$jobs"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
+echo "== On an X display with a window manager"
+# The offscreen platform hides what a window manager does to focus and short-lived windows.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    openbox --sm-disable & manager=$!
+    sleep 1
+    QT_QPA_PLATFORM=xcb "$1/build/release/tests/tst_saveconfirmation"
+    status=$?
+    kill "$manager"
+    exit "$status"' display-check "$root"
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++ -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DNEWYEAR_SANITIZE=ON >/dev/null
