@@ -1,8 +1,22 @@
 #include "cardwriter.h"
 
+#include "jpegencoder.h"
+
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+
+namespace {
+
+// What Qt's JPEG writer uses when no quality is asked for.
+constexpr int jpegQuality = 75;
+
+bool isJpeg(const QString &extension)
+{
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+}
+
+} // namespace
 
 QStringList writableCardExtensions()
 {
@@ -23,8 +37,14 @@ CardWriteResult writeCard(const QImage &card, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {CardWriteResult::Outcome::Failed, file.errorString()};
-    QImageWriter writer(&file, extension.toLatin1());
-    if (!writer.write(card)) {
+    // The same bytes as Qt's writer, without its copy of every row.
+    if (isJpeg(extension) && jpegWritesAsQt(card)) {
+        QString error;
+        if (!writeJpeg(card, jpegQuality, file, error)) {
+            file.cancelWriting();
+            return {CardWriteResult::Outcome::Failed, error};
+        }
+    } else if (QImageWriter writer(&file, extension.toLatin1()); !writer.write(card)) {
         file.cancelWriting();
         return {CardWriteResult::Outcome::Failed, writer.errorString()};
     }
