@@ -60,9 +60,15 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
     return index;
 }
 
-// Draws the lines that can reach the card, in the order of cardLineOrigins. `lines` was read
-// keeping linesThatCanShow(font, card.height()) lines.
-void drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb color)
+} // namespace
+
+std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height)
+{
+    return readCardLines(content, linesThatCanShow(font, height));
+}
+
+// Draws the lines that can reach the card, in the order of cardLineOrigins.
+void drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
 {
     // Past the lines kept, none can reach the picture, the closing line included.
     const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
@@ -87,6 +93,8 @@ void drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb
     else
         draw(lineOrigin(count - 1, count), lines.last);
 }
+
+namespace {
 
 CardFailure failed(CardInput input, CardProblem problem) { return {input, problem}; }
 
@@ -118,11 +126,10 @@ CardResult<QImage> composeCanvas(const QString &contentPath, const QString &back
     if (!card)
         return failed(CardInput::Background, card.failure());
 
-    const std::optional<CardLines> lines =
-        readCardLines(**content, linesThatCanShow(**font, card->height()));
+    const std::optional<CardLines> lines = readShownCardLines(**content, **font, card->height());
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
-    drawVisibleLines(**font, *lines, *card, *color);
+    drawCardLines(*card, *lines, **font, *color);
     return std::move(*card);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "cardfailure.h"
+#include "cardfont.h"
+#include "cardlines.h"
 #include "fontcache.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -13,6 +16,14 @@
 // Where each line of a card with `lineCount` lines starts: the pen's x and the ascender line's y.
 // The first line greets, the last one closes, and those between are the body.
 std::vector<QPoint> cardLineOrigins(std::size_t lineCount);
+
+// The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
+// read no further than needed; nothing when reading fails.
+std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
+
+// Draws `lines`, read by readShownCardLines for this font and this picture's height, onto `card`
+// (RGB888 or RGB32) in `color`, exactly where and how composeCard draws a content file's lines.
+void drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not
