@@ -94,6 +94,16 @@ void drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb co
         draw(lineOrigin(count - 1, count), lines.last);
 }
 
+InputResult<QImage> composeOnBackground(const QImage &background, const CardLines &lines,
+                                        CardFont &font, QRgb color)
+{
+    QImage card = background.copy();
+    if (card.isNull())
+        return CardProblem::OutOfMemory;
+    drawCardLines(card, lines, font, color);
+    return inRgb888(std::move(card));
+}
+
 namespace {
 
 CardFailure failed(CardInput input, CardProblem problem) { return {input, problem}; }
