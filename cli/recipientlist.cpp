@@ -4,7 +4,8 @@
 
 std::vector<Recipient> readRecipients(const QByteArray &list)
 {
-    QString text = QString::fromUtf8(list);
+    // Sized: a NUL must not end the list.
+    QString text = QString::fromUtf8(list.constData(), list.size());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
