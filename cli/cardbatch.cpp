@@ -69,21 +69,20 @@ private:
     BatchProgress progress;
 };
 
-QString makeCard(const BatchInputs &inputs, const BatchCard &card, CardFont &font)
+QString makeCard(const BatchInputs &inputs, const BatchCard &card, CardFont &font, QImage &image)
 {
-    InputResult<QImage> image =
-        composeOnBackground(inputs.background, withName(inputs.lines, card.name), font,
-                            inputs.color);
-    if (!image)
-        return failureLine(card.path, image.failure());
-    return writeFailureLine(card.path, writeCard(*image, card.path));
+    if (const std::optional<CardProblem> problem = composeOnBackground(
+            image, inputs.background, withName(inputs.lines, card.name), font, inputs.color))
+        return failureLine(card.path, *problem);
+    return writeFailureLine(card.path, writeCard(image, card.path));
 }
 
 void work(const BatchInputs &inputs, const std::vector<BatchCard> &cards, Tally &tally)
 {
     InputResult<CardFont> font = CardFont::fromBytes(inputs.font, inputs.pixelSize);
+    QImage image; // this thread's card, drawn anew for every recipient
     for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-        tally.finish(font ? makeCard(inputs, cards[index], *font)
+        tally.finish(font ? makeCard(inputs, cards[index], *font, image)
                           : failureLine(cards[index].path, font.failure()));
 }
 

@@ -8,6 +8,7 @@
 #include "previewscale.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -94,14 +95,23 @@ void drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb co
         draw(lineOrigin(count - 1, count), lines.last);
 }
 
-InputResult<QImage> composeOnBackground(const QImage &background, const CardLines &lines,
-                                        CardFont &font, QRgb color)
+std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
+                                               const CardLines &lines, CardFont &font, QRgb color)
 {
-    QImage card = background.copy();
-    if (card.isNull())
-        return CardProblem::OutOfMemory;
+    if (background.format() != QImage::Format_RGB888)
+        return CardProblem::NotAPicture;
+    // Writing over the memory of the last card spares the allocation and its page faults.
+    if (card.size() == background.size() && card.format() == background.format() &&
+        card.bytesPerLine() == background.bytesPerLine()) {
+        std::memcpy(card.bits(), background.constBits(), std::size_t(background.sizeInBytes()));
+    } else {
+        card = QImage();
+        card = background.copy();
+        if (card.isNull())
+            return CardProblem::OutOfMemory;
+    }
     drawCardLines(card, lines, font, color);
-    return inRgb888(std::move(card));
+    return std::nullopt;
 }
 
 namespace {

@@ -25,11 +25,13 @@ std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &
 // (RGB888 or RGB32) in `color`, exactly where and how composeCard draws a content file's lines.
 void drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color);
 
-// A card drawn on a copy of `background`, an RGB888 picture that decodeBackground gave, with
+// Makes `card` a card drawn on `background`, an RGB888 picture that decodeBackground gave, with
 // `lines` from readShownCardLines: the same pixels composeCard makes from the same files. The
 // background stays as it is, so that one decoded picture serves many cards, on many threads.
-InputResult<QImage> composeOnBackground(const QImage &background, const CardLines &lines,
-                                        CardFont &font, QRgb color);
+// `card` is empty or an earlier card of the same background, whose memory is used again.
+std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
+                                               const CardLines &lines, CardFont &font,
+                                               QRgb color);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not

@@ -306,11 +306,15 @@ void tst_CommandLine::recipientsCardEqualsComposedCard()
     const QDir folder(dir->path());
     const QString background = sampleFile(QStringLiteral("bgimages/1.png"));
     const QString name = QStringLiteral("王小明");
-    writeTestFile(folder.filePath(QStringLiteral("one.txt")), name.toUtf8());
+    // On one thread the second card is drawn where the first was, whose longer name must not
+    // show through.
+    writeTestFile(folder.filePath(QStringLiteral("two.txt")),
+                  QStringLiteral("欧阳娜娜娜娜娜娜\n%1").arg(name).toUtf8());
     const Run run = runProgram(QStringList(renderArguments(folder.filePath("content.card"),
                                                            background,
                                                            folder.filePath("out/{name}.png")))
-                                   << QStringLiteral("--recipients") << folder.filePath("one.txt"),
+                                   << QStringLiteral("--recipients") << folder.filePath("two.txt")
+                                   << QStringLiteral("--jobs") << QStringLiteral("1"),
                                dir->path());
     QCOMPARE(run.status, 0);
 
