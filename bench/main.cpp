@@ -27,6 +27,8 @@
 #include <iostream>
 #include <vector>
 
+#include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -184,17 +186,65 @@ void drawLines(benchmark::State &state, const QImage &card, const QString &conte
 
 constexpr int listLength = 1000;
 
-// The command line's card per recipient, the whole list in each iteration; reports the time per
-// card.
-void recipients(benchmark::State &state, RenderOptions options)
+// Keeps the calling thread, and the threads it starts, on one core while it lives.
+class OnOneCore
 {
+public:
+    OnOneCore()
+    {
+        saved = ::sched_getaffinity(0, sizeof before, &before) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned = saved && ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneCore()
+    {
+        if (saved)
+            ::sched_setaffinity(0, sizeof before, &before);
+    }
+    OnOneCore(const OnOneCore &) = delete;
+    OnOneCore &operator=(const OnOneCore &) = delete;
+
+    bool pinned = false;
+
+private:
+    cpu_set_t before;
+    bool saved = false;
+};
+
+double processSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The command line's card per recipient, the whole list in each iteration; reports the time per
+// card. On one core that is the processor time the process takes, which a loaded machine leaves
+// as it is, while the same list's wall-clock time on a core shared for half a minute with other
+// work is not comparable with floors measured in fractions of a second. On all cores it is the
+// wall-clock time.
+void recipients(benchmark::State &state, RenderOptions options, bool oneCore)
+{
+    std::optional<OnOneCore> core;
+    if (oneCore && !core.emplace().pinned) {
+        state.SkipWithError("could not keep to one core");
+        return;
+    }
     QString discarded;
     QTextStream out(&discarded);
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
+        const double processStart = processSeconds();
         const int status = runRender(options, out, out);
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9 / listLength);
+        const double seconds = oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds / listLength);
         if (status != 0) {
             state.SkipWithError("the cards were not written");
             return;
@@ -324,15 +374,17 @@ int main(int argc, char **argv)
     list.font = in.font;
     list.recipients = in.recipients;
     list.output = out.filePath("cards/{n}-{name}.jpg");
-    for (const auto &[name, jobs] : {std::pair{"recipients/hd_png/one_core", 1},
-                                     std::pair{"recipients/hd_png/all_cores", 0}}) {
-        list.jobs = jobs;
+    for (const auto &[name, oneCore] : {std::pair{"recipients/hd_png/one_core", true},
+                                        std::pair{"recipients/hd_png/all_cores", false}}) {
         // A whole list is slow enough to need neither more iterations nor ten repetitions.
-        benchmark::RegisterBenchmark(name, recipients, list)
+        benchmark::RegisterBenchmark(name, recipients, list, oneCore)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(3);
+            ->Repetitions(3)
+            ->ComputeStatistics("min", [](const std::vector<double> &values) {
+                return *std::min_element(values.begin(), values.end());
+            });
     }
 
     add("save/jpeg", save, *uhdCard, out.filePath("card.jpg"));

@@ -48,7 +48,9 @@ struct Options
                        "skipped); {name} in the content becomes the recipient's name."),
         QStringLiteral("FILE")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
-                            QStringLiteral("Cards made at once (default: one per core)."),
+                            QStringLiteral("Cards made at once (default: two per core, so that "
+                                           "a card waiting for the disk leaves its core to "
+                                           "another)."),
                             QStringLiteral("N")};
     QCommandLineOption shard{QStringLiteral("shard"),
                              QStringLiteral("Makes only the cards whose index in the list, "

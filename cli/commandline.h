@@ -12,7 +12,7 @@ struct RenderOptions
     QString color = QStringLiteral("red");
     QString output; // a file, or with recipients a pattern holding {name} and {n}
     QString recipients;
-    int jobs = 0; // 0: one per core
+    int jobs = 0; // 0: two per core
     int shardIndex = 0;
     int shardCount = 1;
 };

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -166,6 +167,16 @@ private:
     QElapsedTimer clock;
 };
 
+// Two cards per core this process may run on: while one waits for the disk to take its file,
+// the other is drawn and encoded.
+int defaultJobs()
+{
+    cpu_set_t cores;
+    const int count =
+        ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    return 2 * (count > 0 ? count : std::max(QThread::idealThreadCount(), 1));
+}
+
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
     const Result<BatchInputs, QString> inputs = readSharedInputs(options);
@@ -186,7 +197,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    const int jobs = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
+    const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     ProgressDisplay display(errors, int(cards->size()));
     const int written = makeCards(*inputs, *cards, jobs, progressInterval,
                                   [&](const BatchProgress &progress) { display.show(progress); });
