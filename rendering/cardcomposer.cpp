@@ -105,6 +105,7 @@ std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &backg
         card.bytesPerLine() == background.bytesPerLine()) {
         std::memcpy(card.bits(), background.constBits(), std::size_t(background.sizeInBytes()));
     } else {
+        // The old card goes first, so that two are never held at once.
         card = QImage();
         card = background.copy();
         if (card.isNull())
