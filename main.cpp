@@ -1,3 +1,5 @@
+#include "commandline.h"
+#include "commandlinemain.h"
 #include "newyearcardgui.h"
 
 #include <QApplication>
@@ -7,6 +9,14 @@
 
 int main(int argc, char *argv[])
 {
+    // Read before any application object: help, version and render need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = parseCommandLine(arguments);
+    if (command.action != CommandLine::Action::Window)
+        return runCommandLine(command, argc, argv);
+
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
 

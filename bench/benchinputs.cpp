@@ -73,9 +73,9 @@ QString writeText(const QString &path, const QByteArray &text)
     return path;
 }
 
-QByteArray shortCard()
+QByteArray shortCard(const QString &greeted = QStringLiteral("朋友"))
 {
-    return QStringLiteral("亲爱的朋友：\n"
+    return QStringLiteral("亲爱的%1：\n"
                           "新年快乐，万事如意！\n"
                           "愿你在新的一年里身体健康，\n"
                           "工作顺利，阖家幸福，\n"
@@ -87,6 +87,7 @@ QByteArray shortCard()
                           "愿所有美好如约而至。\n"
                           "祝福你和你的家人，\n"
                           "你的老朋友敬上")
+        .arg(greeted)
         .toUtf8();
 }
 
@@ -100,6 +101,22 @@ QByteArray longCard(int lines)
         text += before + QByteArray::number(i) + after;
     text.chop(1); // no break after the closing line
     return text;
+}
+
+// Two- and three-character names, all different.
+QByteArray recipientList(int count)
+{
+    const QString family = QStringLiteral("王李张刘陈杨黄赵吴周");
+    const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋");
+    QByteArray list;
+    for (int i = 0; i < count; ++i) {
+        QString name = family.at(i % 10);
+        name += given.at(i / 10 % 10);
+        if (i >= 100)
+            name += given.at(i / 100 % 10);
+        list += name.toUtf8() + '\n';
+    }
+    return list;
 }
 
 } // namespace
@@ -116,6 +133,9 @@ BenchInputs BenchInputs::write(const QString &folder)
                                     photoLike(6000, 4000, QImage::Format_RGB888, 10), "jpeg", 92);
     inputs.shortContent = writeText(dir.filePath("short.card"), shortCard());
     inputs.longContent = writeText(dir.filePath("long.card"), longCard(1'000'000));
+    inputs.namedContent =
+        writeText(dir.filePath("named.card"), shortCard(QStringLiteral("{name}")));
+    inputs.recipients = writeText(dir.filePath("recipients.txt"), recipientList(1000));
     inputs.font = QStringLiteral(SAMPLE_FONT_PATH);
     return inputs;
 }

@@ -10,6 +10,8 @@ struct BenchInputs
     QString photoJpeg;    // 6000 x 4000 photo-like JPEG
     QString shortContent; // 12 lines of Chinese text
     QString longContent;  // 1,000,000 lines
+    QString namedContent; // the 12 lines greeting {name}
+    QString recipients;   // 1,000 names
     QString font;         // the sample font
 
     // Writes the pictures and content files into `folder`; empty paths when a write failed.

@@ -9,9 +9,11 @@
 #include "cardcomposer.h"
 #include "cardwriter.h"
 #include "newyearcardgui.h"
+#include "rendercommand.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -20,10 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <vector>
 
+#include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -157,6 +162,97 @@ void writeBytes(benchmark::State &state, const QImage &card, const QString &path
     }
 }
 
+// Draws the content's lines on a 1920 x 1080 card again and again: the drawing alone.
+void drawLines(benchmark::State &state, const QImage &card, const QString &content,
+               const QString &font)
+{
+    InputResult<CardFont> loaded = CardFont::load(font, cardPixelSize);
+    QFile file(content);
+    if (!loaded || !file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the font or the content did not load");
+        return;
+    }
+    QImage canvas = card.copy();
+    const std::optional<CardLines> lines = readShownCardLines(file, *loaded, canvas.height());
+    if (!lines) {
+        state.SkipWithError("the content did not read");
+        return;
+    }
+    for (auto _ : state) {
+        drawCardLines(canvas, *lines, *loaded, qRgb(255, 0, 0));
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+
+constexpr int listLength = 1000;
+
+// Keeps the calling thread, and the threads it starts, on one core while it lives.
+class OnOneCore
+{
+public:
+    OnOneCore()
+    {
+        saved = ::sched_getaffinity(0, sizeof before, &before) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned = saved && ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneCore()
+    {
+        if (saved)
+            ::sched_setaffinity(0, sizeof before, &before);
+    }
+    OnOneCore(const OnOneCore &) = delete;
+    OnOneCore &operator=(const OnOneCore &) = delete;
+
+    bool pinned = false;
+
+private:
+    cpu_set_t before;
+    bool saved = false;
+};
+
+double processSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The command line's card per recipient, the whole list in each iteration; reports the time per
+// card. On one core that is the processor time the process takes, which a loaded machine leaves
+// as it is, while the same list's wall-clock time on a core shared for half a minute with other
+// work is not comparable with floors measured in fractions of a second. On all cores it is the
+// wall-clock time.
+void recipients(benchmark::State &state, RenderOptions options, bool oneCore)
+{
+    std::optional<OnOneCore> core;
+    if (oneCore && !core.emplace().pinned) {
+        state.SkipWithError("could not keep to one core");
+        return;
+    }
+    QString discarded;
+    QTextStream out(&discarded);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double processStart = processSeconds();
+        const int status = runRender(options, out, out);
+        const double seconds = oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds / listLength);
+        if (status != 0) {
+            state.SkipWithError("the cards were not written");
+            return;
+        }
+        discarded.clear();
+    }
+}
+
 template <typename... Arguments> void add(const char *name, Arguments &&...arguments)
 {
     benchmark::RegisterBenchmark(name, std::forward<Arguments>(arguments)...)
@@ -265,6 +361,32 @@ int main(int argc, char **argv)
     add("generate_and_paint/photo_jpeg", generate, std::ref(window), in.shortContent, in.photoJpeg,
         in.font, true);
 
+    const std::optional<QImage> hdCard =
+        composeCard(in.shortContent, in.hdPng, in.font, QStringLiteral("red"), cardPixelSize);
+    if (!hdCard)
+        return 1;
+    add("floor/encode_jpeg/hd", encodeDirect, *hdCard,
+        [](const QImage &card) { return encodeJpegDirect(card, 75); });
+    add("floor/draw_lines/hd", drawLines, *hdCard, in.namedContent, in.font);
+    RenderOptions list;
+    list.content = in.namedContent;
+    list.background = in.hdPng;
+    list.font = in.font;
+    list.recipients = in.recipients;
+    list.output = out.filePath("cards/{n}-{name}.jpg");
+    for (const auto &[name, oneCore] : {std::pair{"recipients/hd_png/one_core", true},
+                                        std::pair{"recipients/hd_png/all_cores", false}}) {
+        // A whole list is slow enough to need neither more iterations nor ten repetitions.
+        benchmark::RegisterBenchmark(name, recipients, list, oneCore)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->ComputeStatistics("min", [](const std::vector<double> &values) {
+                return *std::min_element(values.begin(), values.end());
+            });
+    }
+
     add("save/jpeg", save, *uhdCard, out.filePath("card.jpg"));
     add("save/png", save, *uhdCard, out.filePath("card.png"));
     add("save/bmp", save, *uhdCard, out.filePath("card.bmp"));
@@ -284,6 +406,11 @@ int main(int argc, char **argv)
          "generate_and_paint/photo_jpeg",
          {"floor/decode/photo_jpeg"},
          0},
+        {"recipients_one_core",
+         "recipients/hd_png/one_core",
+         {"floor/encode_jpeg/hd", "floor/draw_lines/hd"},
+         1.3},
+        {"recipients_all_cores", "recipients/hd_png/all_cores", {"recipients/hd_png/one_core"}, 0.6},
         {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
         {"save_jpeg_synced", "save/jpeg", {"floor/encode_jpeg_synced/uhd"}, 0},
         {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},

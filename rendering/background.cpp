@@ -64,7 +64,7 @@ bool tooLarge(const QSize &size)
 
 } // namespace
 
-InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture, bool *orientationTagged)
+InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged)
 {
     const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);

@@ -16,7 +16,7 @@ constexpr qint64 largestBackgroundPixels = 200'000'000;
 // the first frame is read and no orientation tag is applied; converted to RGB888, alpha is dropped
 // without blending, so transparent pixels keep their stored colour. `orientationTagged`, when
 // given, tells whether the picture carries an orientation tag.
-InputResult<QImage> decodeBackgroundCanvas(QIODevice &picture, bool *orientationTagged = nullptr);
+InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged = nullptr);
 
 // Converts a picture, or a card drawn on one, to RGB888 in place where it can.
 InputResult<QImage> inRgb888(QImage picture);

@@ -7,6 +7,7 @@
 #include "inputfile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -43,9 +44,14 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
     return index;
 }
 
-// Draws the lines that can reach the card, from the first down, and gives their text. `lines` was
-// read keeping linesThatCanShow(font, card.height()) lines.
-QStringList drawVisibleLines(CardFont &font, const CardLines &lines, QImage &card, QRgb color)
+} // namespace
+
+std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height)
+{
+    return readCardLines(content, linesThatCanShow(font, height));
+}
+
+QStringList drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
 {
     QStringList drawn;
     // Past the lines kept, none can reach the picture, the closing line included.
@@ -76,6 +82,28 @@ QStringList drawVisibleLines(CardFont &font, const CardLines &lines, QImage &car
     return drawn;
 }
 
+std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
+                                               const CardLines &lines, CardFont &font, QRgb color)
+{
+    if (background.format() != QImage::Format_RGB888)
+        return CardProblem::NotAPicture;
+    // Writing over the memory of the last card spares the allocation and its page faults.
+    if (card.size() == background.size() && card.format() == background.format() &&
+        card.bytesPerLine() == background.bytesPerLine()) {
+        std::memcpy(card.bits(), background.constBits(), std::size_t(background.sizeInBytes()));
+    } else {
+        // The old card goes first, so that two are never held at once.
+        card = QImage();
+        card = background.copy();
+        if (card.isNull())
+            return CardProblem::OutOfMemory;
+    }
+    drawCardLines(card, lines, font, color);
+    return std::nullopt;
+}
+
+namespace {
+
 std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
 {
     switch (encoding) {
@@ -93,7 +121,7 @@ std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
 }
 
 // The card with its text drawn in, still in the pixel format the background was decoded to.
-struct Canvas
+struct DrawnCard
 {
     QImage card;
     QStringList text;
@@ -102,7 +130,7 @@ struct Canvas
 
 CardFailure failed(CardInput input, CardProblem problem) { return {input, problem}; }
 
-CardResult<Canvas> composeCanvas(const QString &contentPath, const QString &backgroundPath,
+CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
                                  const QString &fontPath, const QString &colorName, int pixelSize,
                                  FontCache &fonts)
 {
@@ -126,28 +154,27 @@ CardResult<Canvas> composeCanvas(const QString &contentPath, const QString &back
     if (!picture)
         return failed(CardInput::Background, picture.failure());
     bool orientationTagged = false;
-    InputResult<QImage> card = decodeBackgroundCanvas(**picture, &orientationTagged);
+    InputResult<QImage> card = decodeBackground(**picture, &orientationTagged);
     if (!card)
         return failed(CardInput::Background, card.failure());
 
-    const std::optional<CardLines> lines =
-        readCardLines(**content, linesThatCanShow(**font, card->height()));
+    const std::optional<CardLines> lines = readShownCardLines(**content, **font, card->height());
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
-    Canvas canvas{std::move(*card), {}, {}};
-    canvas.text = drawVisibleLines(**font, *lines, canvas.card, *color);
+    DrawnCard drawn{std::move(*card), {}, {}};
+    drawn.text = drawCardLines(drawn.card, *lines, **font, *color);
     if (const std::optional<CardNotice> notice = encodingNotice(lines->encoding))
-        canvas.notices.push_back(*notice);
+        drawn.notices.push_back(*notice);
     if (orientationTagged)
-        canvas.notices.push_back(CardNotice::OrientationNotApplied);
-    return canvas;
+        drawn.notices.push_back(CardNotice::OrientationNotApplied);
+    return drawn;
 }
 
-CardResult<QImage> inRgb888(CardResult<Canvas> canvas)
+CardResult<QImage> inRgb888(CardResult<DrawnCard> drawn)
 {
-    if (!canvas)
-        return canvas.failure();
-    InputResult<QImage> card = inRgb888(std::move(canvas->card));
+    if (!drawn)
+        return drawn.failure();
+    InputResult<QImage> card = inRgb888(std::move(drawn->card));
     if (!card)
         return failed(CardInput::Background, card.failure());
     return std::move(*card);
@@ -159,8 +186,7 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts)
 {
-    return inRgb888(
-        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts));
+    return inRgb888(drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts));
 }
 
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
@@ -176,14 +202,14 @@ CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
                                                  int pixelSize, const PreviewMaker &makePreview,
                                                  FontCache &fonts)
 {
-    CardResult<Canvas> canvas =
-        composeCanvas(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
-    if (!canvas)
-        return canvas.failure();
-    QImage preview = makePreview(canvas->card);
-    QStringList text = std::move(canvas->text);
-    std::vector<CardNotice> notices = std::move(canvas->notices);
-    CardResult<QImage> card = inRgb888(std::move(canvas));
+    CardResult<DrawnCard> drawn =
+        drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    if (!drawn)
+        return drawn.failure();
+    QImage preview = makePreview(drawn->card);
+    QStringList text = std::move(drawn->text);
+    std::vector<CardNotice> notices = std::move(drawn->notices);
+    CardResult<QImage> card = inRgb888(std::move(drawn));
     if (!card)
         return card.failure();
     return CardAndPreview{std::move(*card), std::move(preview), std::move(text),

@@ -121,18 +121,28 @@ CardFont::CardFont(CardFont &&) noexcept = default;
 CardFont &CardFont::operator=(CardFont &&) noexcept = default;
 CardFont::~CardFont() = default;
 
-InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
+InputResult<QByteArray> CardFont::readFile(const QString &path)
 {
     // Real fonts, CJK collections included, stay well below this.
     constexpr qint64 largestFontBytes = qint64(256) << 20;
+    return readInputFile(path, largestFontBytes, CardProblem::NotAFont);
+}
+
+InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
+{
     if (pixelSize <= 0)
         return CardProblem::NotAFont;
-    InputResult<QByteArray> file = readInputFile(path, largestFontBytes, CardProblem::NotAFont);
+    InputResult<QByteArray> file = readFile(path);
     if (!file)
         return file.failure();
-    if (file->isEmpty())
+    return fromBytes(std::move(*file), pixelSize);
+}
+
+InputResult<CardFont> CardFont::fromBytes(QByteArray file, int pixelSize)
+{
+    if (pixelSize <= 0 || file.isEmpty())
         return CardProblem::NotAFont;
-    auto loaded = std::make_unique<Loaded>(std::move(*file));
+    auto loaded = std::make_unique<Loaded>(std::move(file));
 
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0)

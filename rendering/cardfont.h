@@ -2,6 +2,7 @@
 
 #include "cardfailure.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QRgb>
 #include <QString>
@@ -10,11 +11,18 @@
 #include <optional>
 
 // A font loaded from one font file (the first face of a collection) at one pixel size. It holds
-// the file's bytes while it lives.
+// the file's bytes while it lives. One font is used by one thread at a time.
 class CardFont
 {
 public:
     static InputResult<CardFont> load(const QString &path, int pixelSize);
+
+    // The bytes of a font file, refused as NotAFont when far larger than any real font.
+    static InputResult<QByteArray> readFile(const QString &path);
+
+    // A font from a file's bytes. The bytes are shared, not copied: fonts made from one read of
+    // a file on several threads, one each, hold it once.
+    static InputResult<CardFont> fromBytes(QByteArray file, int pixelSize);
 
     CardFont(CardFont &&) noexcept;
     CardFont &operator=(CardFont &&) noexcept;

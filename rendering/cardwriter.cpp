@@ -1,5 +1,7 @@
 #include "cardwriter.h"
 
+#include "jpegencoder.h"
+
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -64,6 +66,14 @@ CardWriteResult failed(const QString &reason, int systemError = 0)
     return {CardWriteResult::Outcome::Failed, reason, 0};
 }
 
+// What Qt's JPEG writer uses when no quality is asked for.
+constexpr int jpegQuality = 75;
+
+bool isJpeg(const QString &extension)
+{
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+}
+
 } // namespace
 
 QStringList writableCardExtensions()
@@ -97,15 +107,23 @@ CardWriteResult writeCard(const QImage &card, const QString &path)
         return failed(file.errorString(), error);
     }
     DescriptorDevice device(file.handle());
-    QImageWriter writer(&device, extension.toLatin1());
-    const bool written = writer.write(card);
+    QString writerError;
+    bool written = false;
+    // The same bytes as Qt's writer, without its copy of every row.
+    if (isJpeg(extension) && jpegWritesAsQt(card)) {
+        written = writeJpeg(card, jpegQuality, device, writerError);
+    } else {
+        QImageWriter writer(&device, extension.toLatin1());
+        written = writer.write(card);
+        writerError = writer.errorString();
+    }
     if (device.systemError() != 0) {
         file.cancelWriting();
         return failed({}, device.systemError());
     }
     if (!written) {
         file.cancelWriting();
-        return failed(writer.errorString());
+        return failed(writerError);
     }
     // Delayed allocation can still find the disk full here. A full sync leaves commit() nothing
     // more to flush.

@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     const std::optional<ResidentMemory> idle = residentMemory();
     qint64 pixels = 0;
     if (InputResult<std::unique_ptr<QFile>> file = openInputFile(QString::fromLocal8Bit(argv[1]))) {
-        InputResult<QImage> canvas = decodeBackgroundCanvas(**file);
+        InputResult<QImage> canvas = decodeBackground(**file);
         if (canvas) {
             const InputResult<QImage> card = inRgb888(std::move(*canvas));
             if (card)

@@ -1,0 +1,118 @@
+#include "cardbatch.h"
+
+#include "cardcomposer.h"
+#include "cardfont.h"
+#include "cardwriter.h"
+#include "failuretext.h"
+
+#include <QTextCodec>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+const QByteArray namePlaceholder = QByteArrayLiteral("{name}");
+
+// The content's lines with every {name} replaced by the UTF-8 `name`, in the bytes of the
+// content's own encoding. Names hold no line breaks, so the lines stay the lines they were.
+CardLines withName(CardLines lines, QByteArray name)
+{
+    if (lines.encoding == ContentEncoding::Gb18030)
+        name = QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(name));
+    for (QByteArray &line : lines.first)
+        line.replace(namePlaceholder, name);
+    lines.last.replace(namePlaceholder, name);
+    return lines;
+}
+
+// What the threads share: the next card to take and what has finished since the last report.
+class Tally
+{
+public:
+    explicit Tally(std::size_t cards) : total(cards) {}
+
+    // The index of a card no thread has taken yet, or the number of cards when none is left.
+    std::size_t take() { return std::min(next.fetch_add(1), total); }
+
+    void finish(const QString &failure)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++progress.finished;
+            if (failure.isEmpty())
+                ++progress.written;
+            else
+                progress.failures << failure;
+        }
+        changed.notify_one();
+    }
+
+    // Waits until a card has failed, all have finished or `interval` has passed; takes the
+    // failures reported since the last call.
+    BatchProgress wait(std::chrono::milliseconds interval)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, interval, [this] {
+            return !progress.failures.isEmpty() || std::size_t(progress.finished) == total;
+        });
+        BatchProgress now = progress;
+        progress.failures.clear();
+        return now;
+    }
+
+private:
+    const std::size_t total;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    BatchProgress progress;
+};
+
+QString makeCard(const BatchInputs &inputs, const BatchCard &card, CardFont &font, QImage &image)
+{
+    if (const std::optional<CardProblem> problem = composeOnBackground(
+            image, inputs.background, withName(inputs.lines, card.name), font, inputs.color))
+        return failureLine(card.path, *problem);
+    return writeFailureLine(card.path, writeCard(image, card.path));
+}
+
+void work(const BatchInputs &inputs, const std::vector<BatchCard> &cards, Tally &tally)
+{
+    InputResult<CardFont> font = CardFont::fromBytes(inputs.font, inputs.pixelSize);
+    QImage image; // this thread's card, drawn anew for every recipient
+    for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
+        tally.finish(font ? makeCard(inputs, cards[index], *font, image)
+                          : failureLine(cards[index].path, font.failure()));
+}
+
+} // namespace
+
+int makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
+              int interval, const std::function<void(const BatchProgress &)> &report)
+{
+    Tally tally(cards.size());
+    std::vector<std::thread> threads;
+    const std::size_t count = std::min<std::size_t>(std::size_t(std::max(jobs, 1)), cards.size());
+    try {
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back(work, std::cref(inputs), std::cref(cards), std::ref(tally));
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for still make every card.
+        if (threads.empty())
+            work(inputs, cards, tally);
+    }
+
+    BatchProgress progress;
+    do {
+        progress = tally.wait(std::chrono::milliseconds(interval));
+        report(progress);
+    } while (std::size_t(progress.finished) < cards.size());
+    for (std::thread &thread : threads)
+        thread.join();
+    return progress.written;
+}

@@ -1,0 +1,188 @@
+#include "commandline.h"
+
+#include "cardfilenames.h"
+
+#include <QCommandLineParser>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+const QString renderCommand = QStringLiteral("render");
+
+// Options that Qt's GUI application takes for itself; the window passes them on.
+const char *const qtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle", "qmljsdebugger", "style", "stylesheet",
+    "session", "geometry", "title", "icon", "display", "name",
+};
+const char *const qtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
+                                     "testability"};
+
+struct Options
+{
+    QCommandLineOption content{QStringLiteral("content"),
+                               QStringLiteral("The card content file: UTF-8 text, a line of the "
+                                              "card per line."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption background{QStringLiteral("background"),
+                                  QStringLiteral("The background picture."),
+                                  QStringLiteral("FILE")};
+    QCommandLineOption font{QStringLiteral("font"),
+                            QStringLiteral("The TrueType or OpenType font file."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption color{
+        QStringLiteral("color"),
+        QStringLiteral("The text colour: red (the default), white, black, blue, yellow or green."),
+        QStringLiteral("NAME")};
+    QCommandLineOption output{QStringLiteral("output"),
+                              QStringLiteral("The card file, its format named by its extension. "
+                                             "With --recipients a pattern: {name} becomes the "
+                                             "recipient's name and {n} their number in the list, "
+                                             "as in cards/{n}-{name}.jpg."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption recipients{
+        QStringLiteral("recipients"),
+        QStringLiteral("Makes a card per name in FILE (UTF-8, one name a line, blank lines "
+                       "skipped); {name} in the content becomes the recipient's name."),
+        QStringLiteral("FILE")};
+    QCommandLineOption jobs{QStringLiteral("jobs"),
+                            QStringLiteral("Cards made at once (default: two per core, so that "
+                                           "a card waiting for the disk leaves its core to "
+                                           "another)."),
+                            QStringLiteral("N")};
+    QCommandLineOption shard{QStringLiteral("shard"),
+                             QStringLiteral("Makes only the cards whose index in the list, "
+                                            "counted from 0, leaves K when divided by N."),
+                             QStringLiteral("K/N")};
+
+    std::vector<const QCommandLineOption *> ofRender() const
+    {
+        return {&content, &background, &font, &color, &output, &recipients, &jobs, &shard};
+    }
+};
+
+void describe(QCommandLineParser &parser, const Options &options)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes New Year cards. Without a command it opens the window.\n\n"
+        "One card:\n"
+        "  newyear-card render --content F --background F --font F [--color NAME] --output F\n"
+        "A card per recipient:\n"
+        "  newyear-card render --content F --background F --font F [--color NAME]\n"
+        "               --recipients FILE --output 'cards/{n}-{name}.jpg' [--jobs N] "
+        "[--shard K/N]"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(renderCommand, QStringLiteral("Makes cards without the window."),
+                                 QStringLiteral("[render]"));
+    for (const QCommandLineOption *option : options.ofRender())
+        parser.addOption(*option);
+    for (const char *name : qtValueOptions) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : qtFlagOptions) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+CommandLine misuse(const QString &why)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Misuse;
+    line.misuse = why;
+    return line;
+}
+
+// A whole number from min to max written in decimal digits only.
+bool readCount(const QString &text, int min, int max, int &value)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok || number < min || number > max)
+        return false;
+    value = int(number);
+    return true;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    const Options options;
+    QCommandLineParser parser;
+    describe(parser, options);
+    if (!parser.parse(arguments))
+        return misuse(parser.errorText());
+
+    CommandLine line;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        line.action = CommandLine::Action::Help;
+        return line;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty()) {
+        for (const QCommandLineOption *option : options.ofRender())
+            if (parser.isSet(*option))
+                return misuse(QStringLiteral("--%1 goes with the render command.")
+                                  .arg(option->names().constFirst()));
+        return line;
+    }
+    if (words.constFirst() != renderCommand)
+        return misuse(QStringLiteral("Unknown command '%1'.").arg(words.constFirst()));
+    if (words.size() > 1)
+        return misuse(QStringLiteral("Unexpected argument '%1'.").arg(words.at(1)));
+
+    for (const QCommandLineOption *required :
+         {&options.content, &options.background, &options.font, &options.output})
+        if (!parser.isSet(*required))
+            return misuse(QStringLiteral("render needs --%1.").arg(required->names().constFirst()));
+    RenderOptions &render = line.render;
+    render.content = parser.value(options.content);
+    render.background = parser.value(options.background);
+    render.font = parser.value(options.font);
+    render.output = parser.value(options.output);
+    if (parser.isSet(options.color))
+        render.color = parser.value(options.color);
+    render.recipients = parser.value(options.recipients);
+    if (render.recipients.isEmpty() && (parser.isSet(options.jobs) || parser.isSet(options.shard)))
+        return misuse(QStringLiteral("--jobs and --shard go with --recipients."));
+    if (parser.isSet(options.recipients) && render.recipients.isEmpty())
+        return misuse(QStringLiteral("--recipients needs a file."));
+    if (!render.recipients.isEmpty() && namesAFolder(render.output))
+        return misuse(QStringLiteral("{name} and {n} may stand only in the file name of --output."));
+    constexpr int mostJobs = 1024;
+    if (parser.isSet(options.jobs) &&
+        !readCount(parser.value(options.jobs), 1, mostJobs, render.jobs))
+        return misuse(QStringLiteral("--jobs takes a number from 1 to %1.").arg(mostJobs));
+    if (parser.isSet(options.shard)) {
+        const QStringList parts = parser.value(options.shard).split(QLatin1Char('/'));
+        const int most = std::numeric_limits<int>::max();
+        if (parts.size() != 2 || !readCount(parts.at(1), 1, most, render.shardCount) ||
+            !readCount(parts.at(0), 0, render.shardCount - 1, render.shardIndex))
+            return misuse(QStringLiteral("--shard takes K/N with 0 <= K < N, as in 0/4."));
+    }
+    line.action = CommandLine::Action::Render;
+    return line;
+}
+
+QString usageText()
+{
+    const Options options;
+    QCommandLineParser parser;
+    describe(parser, options);
+    return parser.helpText();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The options of the render command.
+struct RenderOptions
+{
+    QString content;
+    QString background;
+    QString font;
+    QString color = QStringLiteral("red");
+    QString output; // a file, or with recipients a pattern holding {name} and {n}
+    QString recipients;
+    int jobs = 0; // 0: two per core
+    int shardIndex = 0;
+    int shardCount = 1;
+};
+
+// What the program's arguments ask for.
+struct CommandLine
+{
+    enum class Action
+    {
+        Window,  // no command: the window, with Qt's own options left to the application
+        Help,
+        Version,
+        Render,
+        Misuse, // an unknown option or command, a missing or bad value
+    };
+    Action action = Action::Window;
+    RenderOptions render;
+    QString misuse; // what was wrong, for Misuse
+};
+
+// Reads the arguments, the program's name first. Needs no application object.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+// The usage text that --help prints. Needs an application object.
+QString usageText();

@@ -1,0 +1,35 @@
+#include "commandlinemain.h"
+
+#include "rendercommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int runCommandLine(const CommandLine &command, int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("newyear-card"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NEWYEAR_VERSION));
+    QTextStream out(stdout);
+    QTextStream errors(stderr);
+    out.setCodec("UTF-8");
+    errors.setCodec("UTF-8");
+
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        out << usageText();
+        return 0;
+    case CommandLine::Action::Version:
+        out << "newyear-card " << NEWYEAR_VERSION << '\n';
+        return 0;
+    case CommandLine::Action::Render:
+        return runRender(command.render, out, errors);
+    case CommandLine::Action::Misuse:
+    case CommandLine::Action::Window:
+        break;
+    }
+    errors << "newyear-card: " << command.misuse << "\n\n" << usageText();
+    return 2;
+}

@@ -1,0 +1,61 @@
+#include "failuretext.h"
+
+#include "background.h"
+#include "cardcolors.h"
+
+#include <QDir>
+
+namespace {
+
+QString reason(CardProblem problem)
+{
+    switch (problem) {
+    case CardProblem::Missing:
+        return QStringLiteral("no such file");
+    case CardProblem::Folder:
+        return QStringLiteral("is a folder");
+    case CardProblem::NotRegularFile:
+        return QStringLiteral("not a regular file");
+    case CardProblem::Unreadable:
+        return QStringLiteral("cannot be read");
+    case CardProblem::NotAPicture:
+        return QStringLiteral("not a picture this program reads, or a damaged one");
+    case CardProblem::PictureTooLarge:
+        return QStringLiteral("picture of more than %1 pixels").arg(largestBackgroundPixels);
+    case CardProblem::NotAFont:
+        return QStringLiteral("not a font this program reads, or a damaged one");
+    case CardProblem::UnknownColor:
+        return QStringLiteral("not a colour name; use %1")
+            .arg(cardColorNames().join(QStringLiteral(", ")));
+    case CardProblem::OutOfMemory:
+        return QStringLiteral("out of memory");
+    }
+    return {};
+}
+
+QString line(const QString &path, const QString &why)
+{
+    return QStringLiteral("newyear-card: %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+QString failureLine(const QString &path, CardProblem problem)
+{
+    return line(path, reason(problem));
+}
+
+QString writeFailureLine(const QString &path, const CardWriteResult &result)
+{
+    switch (result.outcome) {
+    case CardWriteResult::Outcome::Written:
+        return {};
+    case CardWriteResult::Outcome::UnknownFormat:
+        return line(path, QStringLiteral("the extension names no format this program writes; "
+                                         "use one of %1")
+                              .arg(writableCardExtensions().join(QStringLiteral(", "))));
+    case CardWriteResult::Outcome::Failed:
+        return line(path, QStringLiteral("cannot be written: %1").arg(result.reason));
+    }
+    return {};
+}

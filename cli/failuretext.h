@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cardfailure.h"
+#include "cardwriter.h"
+
+#include <QString>
+
+// One line for stderr, starting with the program's name, saying which input of a card could not
+// be used and why. `path` is the file the input came from (the colour name for a colour).
+QString failureLine(const QString &path, CardProblem problem);
+
+// The same for a card that could not be written to `path`; empty when it was written.
+QString writeFailureLine(const QString &path, const CardWriteResult &result);

@@ -1,0 +1,214 @@
+#include "rendercommand.h"
+
+#include "background.h"
+#include "cardbatch.h"
+#include "cardcolors.h"
+#include "cardcomposer.h"
+#include "cardfilenames.h"
+#include "cardwriter.h"
+#include "failuretext.h"
+#include "inputfile.h"
+#include "progressline.h"
+#include "recipientlist.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+// A recipient list longer than this is surely not one.
+constexpr qint64 largestRecipientList = qint64(256) << 20;
+
+// How often the progress bar is redrawn, in milliseconds.
+constexpr int progressInterval = 200;
+
+QString inputPath(const RenderOptions &options, CardInput input)
+{
+    switch (input) {
+    case CardInput::Content:
+        return options.content;
+    case CardInput::Background:
+        return options.background;
+    case CardInput::Font:
+        return options.font;
+    case CardInput::Color:
+        return options.color;
+    }
+    return {};
+}
+
+int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
+{
+    FontCache fonts;
+    const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
+                                                options.color, commandLinePixelSize, fonts);
+    if (!card) {
+        const CardFailure failure = card.failure();
+        errors << failureLine(inputPath(options, failure.input), failure.problem) << '\n';
+        return 1;
+    }
+    const CardWriteResult result = writeCard(*card, options.output);
+    if (result.outcome != CardWriteResult::Outcome::Written) {
+        errors << writeFailureLine(options.output, result) << '\n';
+        return 1;
+    }
+    out << options.output << '\n';
+    return 0;
+}
+
+// Everything the cards of a list share, read and decoded once, in the order composeCard reads
+// the inputs of one card; or the line naming the input that cannot be used.
+Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
+{
+    for (const QString *path : {&options.content, &options.background, &options.font})
+        if (const std::optional<CardProblem> problem = pathProblem(*path))
+            return failureLine(*path, *problem);
+    BatchInputs inputs;
+    inputs.pixelSize = commandLinePixelSize;
+    const std::optional<QRgb> color = cardColor(options.color);
+    if (!color)
+        return failureLine(options.color, CardProblem::UnknownColor);
+    inputs.color = *color;
+
+    const InputResult<std::unique_ptr<QFile>> content = openInputFile(options.content);
+    if (!content)
+        return failureLine(options.content, content.failure());
+    InputResult<QByteArray> fontBytes = CardFont::readFile(options.font);
+    if (!fontBytes)
+        return failureLine(options.font, fontBytes.failure());
+    InputResult<CardFont> font = CardFont::fromBytes(*fontBytes, inputs.pixelSize);
+    if (!font)
+        return failureLine(options.font, font.failure());
+    inputs.font = std::move(*fontBytes);
+    const InputResult<std::unique_ptr<QFile>> picture = openInputFile(options.background);
+    if (!picture)
+        return failureLine(options.background, picture.failure());
+    InputResult<QImage> decoded = decodeBackground(**picture);
+    if (!decoded)
+        return failureLine(options.background, decoded.failure());
+    InputResult<QImage> background = inRgb888(std::move(*decoded));
+    if (!background)
+        return failureLine(options.background, background.failure());
+    inputs.background = std::move(*background);
+
+    std::optional<CardLines> lines =
+        readShownCardLines(**content, *font, inputs.background.height());
+    if (!lines)
+        return failureLine(options.content, CardProblem::Unreadable);
+    inputs.lines = std::move(*lines);
+    return inputs;
+}
+
+// The cards of this shard of the list, each with the file it goes to; or the line saying why
+// none can be made. Nothing is written yet.
+Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
+{
+    InputResult<QByteArray> list =
+        readInputFile(options.recipients, largestRecipientList, CardProblem::Unreadable);
+    if (!list)
+        return failureLine(options.recipients, list.failure());
+    const std::vector<Recipient> recipients = readRecipients(*list);
+    if (recipients.empty())
+        return QStringLiteral("newyear-card: %1: no names")
+            .arg(QDir::toNativeSeparators(options.recipients));
+    const Result<std::vector<QString>, QString> paths =
+        cardPaths(options.output, recipients, options.recipients);
+    if (!paths)
+        return paths.failure();
+
+    const QStringList extensions = writableCardExtensions();
+    std::vector<BatchCard> cards;
+    for (std::size_t index = 0; index < recipients.size(); ++index) {
+        const QString &path = (*paths)[index];
+        if (!extensions.contains(QFileInfo(path).suffix().toLower()))
+            return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
+        if (index % std::size_t(options.shardCount) == std::size_t(options.shardIndex))
+            cards.push_back({recipients[index].name.toUtf8(), path});
+    }
+    return cards;
+}
+
+class ProgressDisplay
+{
+public:
+    ProgressDisplay(QTextStream &errors, int total)
+        : errors(errors), total(total), terminal(::isatty(STDERR_FILENO) == 1)
+    {
+        clock.start();
+    }
+
+    void show(const BatchProgress &progress)
+    {
+        for (const QString &failure : progress.failures)
+            errors << clearLine() << failure << '\n';
+        if (terminal)
+            errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
+        errors.flush();
+    }
+
+    void finish(int written)
+    {
+        errors << clearLine() << summaryLine(written, total, seconds()) << '\n';
+        errors.flush();
+    }
+
+private:
+    QString clearLine() const { return terminal ? QStringLiteral("\r\x1b[K") : QString(); }
+    double seconds() const { return clock.nsecsElapsed() / 1e9; }
+
+    QTextStream &errors;
+    const int total;
+    const bool terminal;
+    QElapsedTimer clock;
+};
+
+// Two cards per core this process may run on: while one waits for the disk to take its file,
+// the other is drawn and encoded.
+int defaultJobs()
+{
+    cpu_set_t cores;
+    const int count =
+        ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    return 2 * (count > 0 ? count : std::max(QThread::idealThreadCount(), 1));
+}
+
+int renderList(const RenderOptions &options, QTextStream &errors)
+{
+    const Result<BatchInputs, QString> inputs = readSharedInputs(options);
+    if (!inputs) {
+        errors << inputs.failure() << '\n';
+        return 1;
+    }
+    const Result<std::vector<BatchCard>, QString> cards = listCards(options);
+    if (!cards) {
+        errors << cards.failure() << '\n';
+        return 1;
+    }
+    const QString folder = QFileInfo(options.output).path();
+    if (!QDir().mkpath(folder)) {
+        errors << QStringLiteral("newyear-card: %1: cannot create the folder")
+                      .arg(QDir::toNativeSeparators(folder))
+               << '\n';
+        return 1;
+    }
+
+    const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    ProgressDisplay display(errors, int(cards->size()));
+    const int written = makeCards(*inputs, *cards, jobs, progressInterval,
+                                  [&](const BatchProgress &progress) { display.show(progress); });
+    display.finish(written);
+    return std::size_t(written) == cards->size() ? 0 : 1;
+}
+
+} // namespace
+
+int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
+{
+    return options.recipients.isEmpty() ? renderOne(options, out, errors)
+                                        : renderList(options, errors);
+}

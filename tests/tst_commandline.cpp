@@ -1,0 +1,382 @@
+#include "cardcomposer.h"
+#include "cardwriter.h"
+#include "newyearcardgui.h"
+#include "testfiles.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void arguments_data();
+    void arguments();
+    void renderedCardEqualsTheWindowsCard_data();
+    void renderedCardEqualsTheWindowsCard();
+    void recipientsCardEqualsComposedCard_data();
+    void recipientsCardEqualsComposedCard();
+    void shardsTogetherMakeTheWholeList();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QStringList fixtures;
+};
+
+namespace {
+
+// A name of 300 bytes: 150 two-byte characters.
+QString longName()
+{
+    return QString(150, QChar(0xE9));
+}
+
+struct Run
+{
+    int status = -1;
+    QStringList out;
+    QStringList errors;
+};
+
+QStringList linesOf(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Runs the program with no display at all: neither the offscreen platform nor an X server.
+Run runProgram(const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(workingFolder);
+    process.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
+    Run run;
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = linesOf(process.readAllStandardOutput());
+    run.errors = linesOf(process.readAllStandardError());
+    return run;
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QStringList replaced(QStringList texts, const QString &folder)
+{
+    for (QString &text : texts)
+        text.replace(QStringLiteral("@"), folder);
+    return texts;
+}
+
+QStringList renderArguments(const QString &content, const QString &background,
+                            const QString &output)
+{
+    return {QStringLiteral("render"),
+            QStringLiteral("--content"),
+            content,
+            QStringLiteral("--background"),
+            background,
+            QStringLiteral("--font"),
+            sampleFile(QStringLiteral("fonts/font.TTF")),
+            QStringLiteral("--output"),
+            output};
+}
+
+QImage rgb888(const QImage &picture)
+{
+    return picture.convertToFormat(QImage::Format_RGB888);
+}
+
+} // namespace
+
+void tst_CommandLine::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    const QDir folder(dir->path());
+    writeTestFile(
+        folder.filePath(QStringLiteral("content.card")),
+        QStringLiteral("亲爱的{name}：\n新年快乐！\n{name}，万事如意\n朋友敬上").toUtf8());
+    writeTestPicture(folder.filePath(QStringLiteral("bg.png")),
+                     filledPicture(300, 200, qRgb(250, 240, 220)), "png");
+    QByteArray hostile =
+        QStringLiteral("Anna\n../../x\r\na/b\n..\n   \n\n%1\ntab\there\n").arg(longName()).toUtf8();
+    hostile += QByteArray("nul\0here\n", 9);
+    writeTestFile(folder.filePath(QStringLiteral("hostile.txt")), hostile);
+    writeTestFile(folder.filePath(QStringLiteral("dupes.txt")), "Anna\nBob\n  Anna\n");
+    writeTestFile(folder.filePath(QStringLiteral("three.txt")), "Anna\nBob\nCarl\n");
+    fixtures = filesUnder(dir->path());
+}
+
+void tst_CommandLine::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @ is the test's folder
+    QTest::addColumn<QStringList>("folders");   // made before the run
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");         // stdout's first line
+    QTest::addColumn<QString>("error");       // how stderr's first line starts
+    QTest::addColumn<QString>("lastError");   // how stderr's last line starts
+    QTest::addColumn<QStringList>("written"); // every file the run leaves, fixtures aside
+
+    const QString font = sampleFile(QStringLiteral("fonts/font.TTF"));
+    const QStringList card = renderArguments(
+        QStringLiteral("@/content.card"), QStringLiteral("@/bg.png"), QStringLiteral("@/card.png"));
+    const auto list = [](const QString &names, const QString &output) {
+        return renderArguments(QStringLiteral("@/content.card"), QStringLiteral("@/bg.png"), output)
+               << QStringLiteral("--recipients") << QStringLiteral("@/") + names;
+    };
+    const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
+    const QStringList none;
+
+    QTest::newRow("help") << QStringList{"--help"} << none << 0 << usage + " [options] [render]"
+                          << QString() << QString() << none;
+    QTest::newRow("version") << QStringList{"--version"} << none << 0
+                             << QStringLiteral("newyear-card 1.0") << QString() << QString()
+                             << none;
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: Unknown option 'bogus'.") << QString() << none;
+    QTest::newRow("missing value")
+        << QStringList{"render", "--content"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: Missing value after '--content'.") << QString() << none;
+    QTest::newRow("missing option")
+        << QStringList{"render", "--content", "@/content.card"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: render needs --background.") << QString() << none;
+    QTest::newRow("unknown command")
+        << QStringList{"draw"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: Unknown command 'draw'.") << QString() << none;
+    QTest::newRow("render option without render")
+        << QStringList{"--content", "@/content.card"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: --content goes with the render command.") << QString()
+        << none;
+    QTest::newRow("no jobs") << QStringList(list("three.txt", "@/out/{n}.png") << "--jobs"
+                                                                               << "0")
+                             << none << 2 << QString()
+                             << QStringLiteral(
+                                    "newyear-card: --jobs takes a number from 1 to 1024.")
+                             << QString() << none;
+    QTest::newRow("shard past its count")
+        << QStringList(list("three.txt", "@/out/{n}.png") << "--shard"
+                                                          << "2/2")
+        << none << 2 << QString()
+        << QStringLiteral("newyear-card: --shard takes K/N with 0 <= K < N, as in 0/4.")
+        << QString() << none;
+    QTest::newRow("name in the folder")
+        << list("three.txt", "@/{name}/card.png") << none << 2 << QString()
+        << QStringLiteral("newyear-card: {name} and {n} may stand only in the file name of "
+                          "--output.")
+        << QString() << none;
+
+    QTest::newRow("one card") << card << none << 0 << QStringLiteral("@/card.png") << QString()
+                              << QString() << QStringList{"card.png"};
+    QTest::newRow("missing background")
+        << renderArguments("@/content.card", "@/none.png", "@/card.png") << none << 1 << QString()
+        << QStringLiteral("newyear-card: @/none.png: no such file") << QString() << none;
+    QTest::newRow("background not a picture")
+        << renderArguments("@/content.card", "@/content.card", "@/card.png") << none << 1
+        << QString()
+        << QStringLiteral("newyear-card: @/content.card: not a picture this program reads, or a "
+                          "damaged one")
+        << QString() << none;
+    QTest::newRow("font not a font")
+        << QStringList{"render", "--content", "@/content.card", "--background", "@/bg.png",
+                       "--font", "@/bg.png",  "--output",       "@/card.png"}
+        << none << 1 << QString()
+        << QStringLiteral("newyear-card: @/bg.png: not a font this program reads, or a damaged one")
+        << QString() << none;
+    QTest::newRow("unknown colour")
+        << (QStringList(card) << "--color"
+                              << "pink")
+        << none << 1 << QString()
+        << QStringLiteral("newyear-card: pink: not a colour name; use red, white, black, blue, "
+                          "yellow, green")
+        << QString() << none;
+    QTest::newRow("unknown extension")
+        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << none << 1 << QString()
+        << QStringLiteral("newyear-card: @/card.xyz: the extension names no format this program "
+                          "writes; use one of %1")
+               .arg(writableCardExtensions().join(QStringLiteral(", ")))
+        << QString() << none;
+    QTest::newRow("output folder missing")
+        << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << none << 1
+        << QString()
+        << QStringLiteral("newyear-card: @/none/card.png: cannot be written: No such file or "
+                          "directory")
+        << QString() << none;
+
+    QTest::newRow("hostile names")
+        << list("hostile.txt", "@/out/{n}-{name}.png") << none << 0 << QString()
+        << QStringLiteral("newyear-card: wrote 7 of 7 cards in") << QString()
+        << QStringList{"out/1-Anna.png",
+                       "out/2-.._.._x.png",
+                       "out/3-a_b.png",
+                       "out/4-__.png",
+                       QStringLiteral("out/5-%1.png").arg(QString(124, QChar(0xE9))),
+                       "out/6-tab_here.png",
+                       "out/7-nul_here.png"};
+    QTest::newRow("duplicate") << list("dupes.txt", "@/out/{name}.jpg") << none << 1 << QString()
+                               << QStringLiteral(
+                                      "newyear-card: @/dupes.txt: lines 1 and 3 would both write "
+                                      "@/out/Anna.jpg")
+                               << QString() << none;
+    QTest::newRow("one card fails")
+        << list("three.txt", "@/out/{n}-{name}.jpg") << QStringList{"out/2-Bob.jpg"} << 1
+        << QString() << QStringLiteral("newyear-card: @/out/2-Bob.jpg: cannot be written: ")
+        << QStringLiteral("newyear-card: wrote 2 of 3 cards in")
+        << QStringList{"out/1-Anna.jpg", "out/3-Carl.jpg"};
+    QTest::newRow("a shard") << QStringList(list("hostile.txt", "@/out/{n}.bmp") << "--shard"
+                                                                                 << "1/3"
+                                                                                 << "--jobs"
+                                                                                 << "1")
+                             << none << 0 << QString()
+                             << QStringLiteral("newyear-card: wrote 2 of 2 cards in") << QString()
+                             << QStringList{"out/2.bmp", "out/5.bmp"};
+}
+
+void tst_CommandLine::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, folders);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, error);
+    QFETCH(QString, lastError);
+    QFETCH(QStringList, written);
+    const QString folder = dir->path();
+    for (const QString &made : folders)
+        QVERIFY(QDir(folder).mkpath(made));
+
+    const Run run = runProgram(replaced(arguments, folder), folder);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
+    // Lines may end in the system's own words or in times.
+    const QString firstError = QString(error).replace(QStringLiteral("@"), folder);
+    if (firstError.isEmpty())
+        QCOMPARE(run.errors, QStringList());
+    else
+        QVERIFY2(run.errors.value(0).startsWith(firstError), qPrintable(run.errors.value(0)));
+    if (!lastError.isEmpty())
+        QVERIFY2(run.errors.value(run.errors.size() - 1).startsWith(lastError),
+                 qPrintable(run.errors.join('\n')));
+
+    QStringList left = filesUnder(folder);
+    for (const QString &fixture : fixtures)
+        left.removeOne(fixture);
+    written.sort();
+    QCOMPARE(left, written);
+    for (const QString &file : written)
+        QVERIFY2(!QImage(QDir(folder).filePath(file)).isNull(), qPrintable(file));
+}
+
+void tst_CommandLine::renderedCardEqualsTheWindowsCard_data()
+{
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("color");
+    QTest::newRow("sample picture, red")
+        << sampleFile(QStringLiteral("bgimages/1.png")) << QStringLiteral("red");
+    QTest::newRow("plain picture, blue") << QStringLiteral("@/bg.png") << QStringLiteral("blue");
+}
+
+void tst_CommandLine::renderedCardEqualsTheWindowsCard()
+{
+    QFETCH(QString, background);
+    QFETCH(QString, color);
+    background.replace(QStringLiteral("@"), dir->path());
+    const QString content = sampleFile(QStringLiteral("contents/1.card"));
+    const QString output = dir->filePath(QStringLiteral("card.png"));
+    const Run run = runProgram(QStringList(renderArguments(content, background, output))
+                                   << QStringLiteral("--color") << color,
+                               dir->path());
+    QCOMPARE(run.status, 0);
+
+    newyearCardGUI window;
+    window.findChild<QLineEdit *>(QStringLiteral("content_edit"))->setText(content);
+    window.findChild<QLineEdit *>(QStringLiteral("bg_edit"))->setText(background);
+    window.findChild<QLineEdit *>(QStringLiteral("font_edit"))
+        ->setText(sampleFile(QStringLiteral("fonts/font.TTF")));
+    window.findChild<QComboBox *>(QStringLiteral("font_color_combobox"))->setCurrentText(color);
+    window.generate();
+    QVERIFY(!window.cardImage().isNull());
+    const QImage rendered = rgb888(QImage(output));
+    QCOMPARE(rendered.size(), window.cardImage().size());
+    QVERIFY2(rendered == rgb888(window.cardImage()), "the pixels differ from the window's card");
+}
+
+void tst_CommandLine::recipientsCardEqualsComposedCard_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8 content") << QByteArray("UTF-8");
+    // The name is read as UTF-8 but must be drawn in the content's own encoding.
+    QTest::newRow("GB18030 content") << QByteArray("GB18030");
+}
+
+void tst_CommandLine::recipientsCardEqualsComposedCard()
+{
+    QFETCH(QByteArray, encoding);
+    QTextCodec *const codec = QTextCodec::codecForName(encoding);
+    const QDir folder(dir->path());
+    const QString background = sampleFile(QStringLiteral("bgimages/1.png"));
+    const QString name = QStringLiteral("王小明");
+    const QString text = QStringLiteral("亲爱的%1：\n新年快乐！\n%1，万事如意\n朋友敬上");
+    const QString content = writeTestFile(folder.filePath(QStringLiteral("encoded.card")),
+                                          codec->fromUnicode(text.arg("{name}")));
+    // On one thread the second card is drawn where the first was, whose longer name must not
+    // show through.
+    writeTestFile(folder.filePath(QStringLiteral("two.txt")),
+                  QStringLiteral("欧阳娜娜娜娜娜娜\n%1").arg(name).toUtf8());
+    const Run run = runProgram(
+        QStringList(renderArguments(content, background, folder.filePath("out/{name}.png")))
+            << QStringLiteral("--recipients") << folder.filePath("two.txt")
+            << QStringLiteral("--jobs") << QStringLiteral("1"),
+        dir->path());
+    QCOMPARE(run.status, 0);
+
+    const QString named = writeTestFile(folder.filePath(QStringLiteral("named.card")),
+                                        codec->fromUnicode(text.arg(name)));
+    const std::optional<QImage> composed = composeCard(
+        named, background, sampleFile(QStringLiteral("fonts/font.TTF")), QStringLiteral("red"), 35);
+    QVERIFY(composed);
+    const QImage written = rgb888(QImage(folder.filePath(QStringLiteral("out/王小明.png"))));
+    QVERIFY2(written == *composed, "the recipient's card differs from the composed card");
+    QVERIFY2(written != rgb888(QImage(background)), "no text was drawn");
+}
+
+void tst_CommandLine::shardsTogetherMakeTheWholeList()
+{
+    const QString folder = dir->path();
+    for (const QString shard : {"0/2", "1/2"}) {
+        const Run run = runProgram(
+            replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.png"), folder)
+                << "--recipients" << dir->filePath("three.txt") << "--shard" << shard,
+            folder);
+        QCOMPARE(run.status, 0);
+    }
+    QStringList left = filesUnder(folder);
+    for (const QString &fixture : fixtures)
+        left.removeOne(fixture);
+    QCOMPARE(left, (QStringList{"out/1-Anna.png", "out/2-Bob.png", "out/3-Carl.png"}));
+}
+
+QTEST_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
