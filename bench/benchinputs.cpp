@@ -26,7 +26,10 @@ private:
     std::uint64_t state = 0x9e3779b97f4a7c15u;
 };
 
-int clampChannel(int value) { return value < 0 ? 0 : value > 255 ? 255 : value; }
+int clampChannel(int value)
+{
+    return value < 0 ? 0 : value > 255 ? 255 : value;
+}
 
 // Smooth light that changes over the whole frame, a few soft round shapes and sensor-like noise:
 // roughly what a phone photo gives an encoder to do.

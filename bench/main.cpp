@@ -243,7 +243,8 @@ void recipients(benchmark::State &state, RenderOptions options, bool oneCore)
         clock.start();
         const double processStart = processSeconds();
         const int status = runRender(options, out, out);
-        const double seconds = oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
+        const double seconds =
+            oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds / listLength);
         if (status != 0) {
             state.SkipWithError("the cards were not written");
@@ -410,7 +411,10 @@ int main(int argc, char **argv)
          "recipients/hd_png/one_core",
          {"floor/encode_jpeg/hd", "floor/draw_lines/hd"},
          1.3},
-        {"recipients_all_cores", "recipients/hd_png/all_cores", {"recipients/hd_png/one_core"}, 0.6},
+        {"recipients_all_cores",
+         "recipients/hd_png/all_cores",
+         {"recipients/hd_png/one_core"},
+         0.6},
         {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
         {"save_jpeg_synced", "save/jpeg", {"floor/encode_jpeg_synced/uhd"}, 0},
         {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},

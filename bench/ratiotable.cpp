@@ -32,8 +32,7 @@ std::string joined(const std::vector<std::string> &parts)
 
 RatioTable::RatioTable(std::vector<Figure> figures)
     : ConsoleReporter(OO_Tabular), figures(std::move(figures))
-{
-}
+{}
 
 void RatioTable::ReportRuns(const std::vector<Run> &reports)
 {

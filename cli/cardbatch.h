@@ -14,9 +14,9 @@
 // What every card of a list shares: read and decoded once.
 struct BatchInputs
 {
-    QImage background;  // RGB888, as decodeBackground gives it
-    CardLines lines;    // the content's lines, read for this background and font
-    QByteArray font;    // the font file's bytes
+    QImage background; // RGB888, as decodeBackground gives it
+    CardLines lines;   // the content's lines, read for this background and font
+    QByteArray font;   // the font file's bytes
     int pixelSize = 0;
     QRgb color = 0;
 };

@@ -31,7 +31,10 @@ QString utf8Prefix(const QString &text, int bytes)
     return text.left(end);
 }
 
-int utf8Size(const QString &text) { return text.toUtf8().size(); }
+int utf8Size(const QString &text)
+{
+    return text.toUtf8().size();
+}
 
 } // namespace
 
@@ -53,9 +56,8 @@ bool namesAFolder(const QString &pattern)
     return folder.contains(namePlaceholder) || folder.contains(numberPlaceholder);
 }
 
-Result<std::vector<QString>, QString> cardPaths(const QString &pattern,
-                                               const std::vector<Recipient> &recipients,
-                                               const QString &listPath)
+Result<std::vector<QString>, QString>
+cardPaths(const QString &pattern, const std::vector<Recipient> &recipients, const QString &listPath)
 {
     const int lastSlash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString folder = pattern.left(lastSlash + 1);
@@ -70,8 +72,8 @@ Result<std::vector<QString>, QString> cardPaths(const QString &pattern,
         QString numbered = fileName;
         numbered.replace(numberPlaceholder,
                          QStringLiteral("%1").arg(index + 1, width, 10, QLatin1Char('0')));
-        const int room = (longestFileName - utf8Size(QString(numbered).remove(namePlaceholder))) /
-                         nameCount;
+        const int room =
+            (longestFileName - utf8Size(QString(numbered).remove(namePlaceholder))) / nameCount;
         QString name = utf8Prefix(safeFileName(recipients[index].name), std::max(room, 1));
         QString file = numbered.replace(namePlaceholder, name);
         // The placeholders next to dots could still make a file name of dots alone.

@@ -17,8 +17,8 @@ QString safeFileName(const QString &name);
 // the folder, so no name can lead outside it. A line for stderr when two recipients would write
 // the same file; `listPath` is the recipient list the line names.
 Result<std::vector<QString>, QString> cardPaths(const QString &pattern,
-                                               const std::vector<Recipient> &recipients,
-                                               const QString &listPath);
+                                                const std::vector<Recipient> &recipients,
+                                                const QString &listPath);
 
 // Whether {name} or {n} stand in the folder part of `pattern`.
 bool namesAFolder(const QString &pattern);

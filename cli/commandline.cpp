@@ -13,12 +13,13 @@ const QString renderCommand = QStringLiteral("render");
 
 // Options that Qt's GUI application takes for itself; the window passes them on.
 const char *const qtValueOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "qmljsdebugger", "style", "stylesheet",
-    "session", "geometry", "title", "icon", "display", "name",
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "qmljsdebugger", "style",  "stylesheet",
+    "session",     "geometry",           "title",         "icon",   "display",
+    "name",
 };
-const char *const qtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync",
-                                     "testability"};
+const char *const qtFlagOptions[] = {"reverse", "widgetcount", "nograb",
+                                     "dograb",  "sync",        "testability"};
 
 struct Options
 {
@@ -163,7 +164,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(options.recipients) && render.recipients.isEmpty())
         return misuse(QStringLiteral("--recipients needs a file."));
     if (!render.recipients.isEmpty() && namesAFolder(render.output))
-        return misuse(QStringLiteral("{name} and {n} may stand only in the file name of --output."));
+        return misuse(
+            QStringLiteral("{name} and {n} may stand only in the file name of --output."));
     constexpr int mostJobs = 1024;
     if (parser.isSet(options.jobs) &&
         !readCount(parser.value(options.jobs), 1, mostJobs, render.jobs))

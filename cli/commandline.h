@@ -22,7 +22,7 @@ struct CommandLine
 {
     enum class Action
     {
-        Window,  // no command: the window, with Qt's own options left to the application
+        Window, // no command: the window, with Qt's own options left to the application
         Help,
         Version,
         Render,

@@ -17,8 +17,8 @@ QString minutesAndSeconds(double seconds)
 QString progressLine(int done, int total, double seconds)
 {
     const int filled = total > 0 ? int(qint64(barWidth) * done / total) : barWidth;
-    const QString bar = QString(filled, QLatin1Char('#')) +
-                        QString(barWidth - filled, QLatin1Char('.'));
+    const QString bar =
+        QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'));
     const int width = int(QString::number(total).size());
     QString line = QStringLiteral("[%1] %2/%3").arg(bar).arg(done, width).arg(total);
     if (done > 0 && seconds > 0) {

@@ -172,8 +172,7 @@ private:
 int defaultJobs()
 {
     cpu_set_t cores;
-    const int count =
-        ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
     return 2 * (count > 0 ? count : std::max(QThread::idealThreadCount(), 1));
 }
 

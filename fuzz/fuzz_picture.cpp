@@ -51,9 +51,8 @@ QSize declaredSize(const QByteArray &bytes)
 // up to 4 million. Larger ones are the bad-input table's concern.
 bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
 {
-    const QSize declared = declaredSize(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(std::min<std::size_t>(
-                                                                           size, 1 << 30))));
+    const QSize declared = declaredSize(QByteArray::fromRawData(
+        reinterpret_cast<const char *>(data), int(std::min<std::size_t>(size, 1 << 30))));
     return declared.isValid() && qint64(declared.width()) * declared.height() > 4'000'000;
 }
 

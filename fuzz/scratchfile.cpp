@@ -4,7 +4,10 @@
 
 #include <limits>
 
-ScratchFile::ScratchFile() { file.open(); }
+ScratchFile::ScratchFile()
+{
+    file.open();
+}
 
 bool ScratchFile::write(const std::uint8_t *data, std::size_t size)
 {

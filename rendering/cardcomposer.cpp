@@ -128,11 +128,14 @@ struct DrawnCard
     std::vector<CardNotice> notices;
 };
 
-CardFailure failed(CardInput input, CardProblem problem) { return {input, problem}; }
+CardFailure failed(CardInput input, CardProblem problem)
+{
+    return {input, problem};
+}
 
 CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
-                                 const QString &fontPath, const QString &colorName, int pixelSize,
-                                 FontCache &fonts)
+                               const QString &fontPath, const QString &colorName, int pixelSize,
+                               FontCache &fonts)
 {
     if (const std::optional<CardProblem> problem = pathProblem(contentPath))
         return failed(CardInput::Content, *problem);

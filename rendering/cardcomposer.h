@@ -23,13 +23,12 @@ std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &
 // and gives the text of the lines that reach the card, in order, each once.
 QStringList drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color);
 
-// Makes `card` a card drawn on `background`, an RGB888 picture that decodeBackground gave, converted, with
-// `lines` from readShownCardLines: the same pixels composeCard makes from the same files. The
-// background stays as it is, so that one decoded picture serves many cards, on many threads.
-// `card` is empty or an earlier card of the same background, whose memory is used again.
+// Makes `card` a card drawn on `background`, an RGB888 picture that decodeBackground gave,
+// converted, with `lines` from readShownCardLines: the same pixels composeCard makes from the same
+// files. The background stays as it is, so that one decoded picture serves many cards, on many
+// threads. `card` is empty or an earlier card of the same background, whose memory is used again.
 std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
-                                               const CardLines &lines, CardFont &font,
-                                               QRgb color);
+                                               const CardLines &lines, CardFont &font, QRgb color);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not

@@ -23,7 +23,10 @@ using FtLibrary = std::unique_ptr<FT_LibraryRec_, CDeleter<&FT_Done_FreeType>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>>;
 
 // FreeType and HarfBuzz positions are 26.6 fixed point: 64 units to the pixel.
-qint64 roundToPixels(qint64 fixed26_6) { return (fixed26_6 + 32) >> 6; }
+qint64 roundToPixels(qint64 fixed26_6)
+{
+    return (fixed26_6 + 32) >> 6;
+}
 
 // An 8-bit antialiased coverage mask: 0 leaves a pixel alone, 255 paints it fully.
 struct CoverageMask
@@ -103,7 +106,7 @@ struct CardFont::Loaded
     FtLibrary library;
     FtFace face;
     int pixelSize = 0;
-    int ascent = 0; // from the ascender line down to the baseline, in whole pixels
+    int ascent = 0;   // from the ascender line down to the baseline, in whole pixels
     int inkAbove = 0; // how far any glyph may reach above the baseline, in pixels
     int inkBelow = 0; // and below it
     std::vector<unsigned char> expandedMono;
@@ -116,7 +119,8 @@ struct CardFont::Loaded
                                       const QSize &picture, qint64 &left, qint64 &top);
 };
 
-CardFont::CardFont(std::unique_ptr<Loaded> loaded) : loaded(std::move(loaded)) {}
+CardFont::CardFont(std::unique_ptr<Loaded> loaded) : loaded(std::move(loaded))
+{}
 CardFont::CardFont(CardFont &&) noexcept = default;
 CardFont &CardFont::operator=(CardFont &&) noexcept = default;
 CardFont::~CardFont() = default;
@@ -182,8 +186,8 @@ bool CardFont::reachesPicture(int y, int pictureHeight) const
 // Rasterises only the part of an outline that lands on the picture: a damaged font's glyph can
 // span tens of thousands of pixels, and a whole bitmap of it would cost a gigabyte.
 CoverageMask CardFont::Loaded::renderClippedOutline(FT_Outline &outline, qint64 originX,
-                                                  qint64 originY, const QSize &picture,
-                                                  qint64 &left, qint64 &top)
+                                                    qint64 originY, const QSize &picture,
+                                                    qint64 &left, qint64 &top)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
     FT_BBox box; // 26.6, y up from the glyph origin
@@ -216,7 +220,7 @@ CoverageMask CardFont::Loaded::renderClippedOutline(FT_Outline &outline, qint64 
 }
 
 CoverageMask CardFont::Loaded::renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
-                                         const QSize &picture, qint64 &left, qint64 &top)
+                                           const QSize &picture, qint64 &left, qint64 &top)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
     if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_HINTING) != 0)

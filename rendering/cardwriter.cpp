@@ -61,8 +61,8 @@ private:
 CardWriteResult failed(const QString &reason, int systemError = 0)
 {
     if (systemError != 0)
-        return {CardWriteResult::Outcome::Failed, QString::fromLocal8Bit(std::strerror(systemError)),
-                systemError};
+        return {CardWriteResult::Outcome::Failed,
+                QString::fromLocal8Bit(std::strerror(systemError)), systemError};
     return {CardWriteResult::Outcome::Failed, reason, 0};
 }
 
@@ -80,10 +80,9 @@ QStringList writableCardExtensions()
 {
     // Formats that would not hold the card as it is: icons limited in size, and pictures in one
     // bit or in grey.
-    const QStringList lossyInShape{QStringLiteral("cur"), QStringLiteral("icns"),
-                                   QStringLiteral("ico"), QStringLiteral("pbm"),
-                                   QStringLiteral("pgm"), QStringLiteral("wbmp"),
-                                   QStringLiteral("xbm")};
+    const QStringList lossyInShape{
+        QStringLiteral("cur"), QStringLiteral("icns"), QStringLiteral("ico"), QStringLiteral("pbm"),
+        QStringLiteral("pgm"), QStringLiteral("wbmp"), QStringLiteral("xbm")};
     QStringList extensions;
     for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
         const QString extension = QString::fromLatin1(format).toLower();

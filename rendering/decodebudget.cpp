@@ -34,7 +34,10 @@ int bitsPerPixel(QImage::Format format)
 
 } // namespace
 
-qint64 decodeBudget(qint64 cardPixels) { return 6 * cardPixels + decoderAllowance; }
+qint64 decodeBudget(qint64 cardPixels)
+{
+    return 6 * cardPixels + decoderAllowance;
+}
 
 std::optional<CardProblem> embeddedRasterProblem(QImageReader &reader, QIODevice &picture,
                                                  qint64 start)

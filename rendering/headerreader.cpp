@@ -4,10 +4,12 @@
 
 HeaderReader::HeaderReader(QIODevice &picture, qint64 start)
     : picture(picture), start(start), resume(picture.pos())
-{
-}
+{}
 
-HeaderReader::~HeaderReader() { picture.seek(resume); }
+HeaderReader::~HeaderReader()
+{
+    picture.seek(resume);
+}
 
 QByteArray HeaderReader::bytesAt(qint64 offset, qint64 length)
 {
@@ -28,7 +30,10 @@ QIODevice *HeaderReader::from(qint64 offset)
     return offset >= 0 && picture.seek(start + offset) ? &picture : nullptr;
 }
 
-qint64 HeaderReader::size() const { return picture.size() - start; }
+qint64 HeaderReader::size() const
+{
+    return picture.size() - start;
+}
 
 // Callers check that the bytes are there.
 quint32 bigEndian32(const QByteArray &bytes, int at)

@@ -10,7 +10,7 @@
 // as if nothing had been read.
 class HeaderReader
 {
-  public:
+public:
     HeaderReader(QIODevice &picture, qint64 start);
     ~HeaderReader();
     HeaderReader(const HeaderReader &) = delete;
@@ -27,7 +27,7 @@ class HeaderReader
 
     qint64 size() const;
 
-  private:
+private:
     QIODevice &picture;
     qint64 start;
     qint64 resume;

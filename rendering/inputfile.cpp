@@ -21,11 +21,17 @@ CardProblem problemOfErrno()
                                                                  : CardProblem::Unreadable;
 }
 
-qint64 nanoseconds(const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
 
 } // namespace
 
-bool checkFilepath(const QString &path) { return !pathProblem(path); }
+bool checkFilepath(const QString &path)
+{
+    return !pathProblem(path);
+}
 
 std::optional<CardProblem> pathProblem(const QString &path)
 {

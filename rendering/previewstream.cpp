@@ -34,9 +34,9 @@ QByteArray encodePreviewStream(const QImage &card)
     qToLittleEndian<quint32>(infoHeaderSize, info);
     qToLittleEndian<quint32>(quint32(card.width()), info + 4);
     qToLittleEndian<quint32>(quint32(card.height()), info + 8); // positive: bottom-up rows
-    qToLittleEndian<quint16>(1, info + 12);                      // planes
-    qToLittleEndian<quint16>(24, info + 14);                     // bits per pixel
-    qToLittleEndian<quint32>(0, info + 16);                      // BI_RGB, uncompressed
+    qToLittleEndian<quint16>(1, info + 12);                     // planes
+    qToLittleEndian<quint16>(24, info + 14);                    // bits per pixel
+    qToLittleEndian<quint32>(0, info + 16);                     // BI_RGB, uncompressed
     qToLittleEndian<quint32>(quint32(pixelBytes), info + 20);
     qToLittleEndian<quint32>(2835, info + 24); // 72 dpi, in pixels per metre
     qToLittleEndian<quint32>(2835, info + 28);

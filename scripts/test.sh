@@ -7,6 +7,11 @@ jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
 
+echo "== Format"
+# The sources must read as .clang-format lays them out; run clang-format -i on any it names.
+(cd "$root" && find main.cpp rendering window cli tests bench fuzz -name '*.cpp' -o -name '*.h' |
+    sort | xargs clang-format --dry-run -Werror --style=file)
+
 echo "== Release build"
 # The benchmark is built too, so that a change cannot break its build unseen.
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -1,8 +1,8 @@
 #include "testfiles.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
 #include <array>
 

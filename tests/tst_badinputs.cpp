@@ -147,7 +147,10 @@ QByteArray headerThenGarbage(const QByteArray &valid)
     return bytes;
 }
 
-bool hasInk(const QImage &card, const QImage &background) { return card != background; }
+bool hasInk(const QImage &card, const QImage &background)
+{
+    return card != background;
+}
 
 } // namespace
 
@@ -198,7 +201,9 @@ void tst_BadInputs::initTestCase()
     file("missing-glyphs.card", "ሰላም ᏣᎳᎩ \xf4\x8f\xbf\xbd");
     // Runs that add no width: shaping time grows with the square of their length.
     const auto between = [&](const char *name, char16_t filler, int count) {
-        file(name, (QStringLiteral("新") + QString(count, QChar(filler)) + QStringLiteral("年")).toUtf8());
+        file(
+            name,
+            (QStringLiteral("新") + QString(count, QChar(filler)) + QStringLiteral("年")).toUtf8());
     };
     between("zero-width-spaces.card", 0x200b, 40'000);
     between("zero-width-joiners.card", 0x200d, 80'000);
@@ -209,9 +214,8 @@ void tst_BadInputs::initTestCase()
     between("byte-order-marks.card", 0xfeff, 80'000);
     file("accents.card", ("a" + QString(32'000, QChar(0x0301))).toUtf8());
     file("20-mb-of-accents.card", ("a" + QString(10'000'000, QChar(0x0301))).toUtf8());
-    file("mixed-directions.card", QStringLiteral("Happy New Year سنة جديدة سعيدة 2025 ")
-                                      .repeated(100'000)
-                                      .toUtf8());
+    file("mixed-directions.card",
+         QStringLiteral("Happy New Year سنة جديدة سعيدة 2025 ").repeated(100'000).toUtf8());
     fifo("fifo");
     linkLoop("loop");
 
@@ -317,8 +321,8 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::newRow("font is a FIFO")
         << content << background << folder + "/fifo" << int(Ink::None) << 1000;
     QTest::newRow("font collection")
-        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc"
-        << int(Ink::Inked) << 1000;
+        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc" << int(Ink::Inked)
+        << 1000;
     QTest::newRow("font has no glyph for the text")
         << folder + "/missing-glyphs.card" << background << font << int(Ink::Inked) << 1000;
 
@@ -350,8 +354,7 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::newRow("80,000 zero-width joiners")
         << folder + "/zero-width-joiners.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("80,000 zero-width non-joiners")
-        << folder + "/zero-width-non-joiners.card" << background << font << int(Ink::Inked)
-        << 1000;
+        << folder + "/zero-width-non-joiners.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("80,000 variation selectors")
         << folder + "/variation-selectors.card" << background << font << int(Ink::Inked) << 1000;
     QTest::newRow("80,000 soft hyphens")

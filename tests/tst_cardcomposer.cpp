@@ -96,7 +96,11 @@ bool near(const QRect &actual, const QRect &expected, int tolerance)
 
 QString describe(const QRect &r)
 {
-    return QStringLiteral("(%1, %2) to (%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+    return QStringLiteral("(%1, %2) to (%3, %4)")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.right())
+        .arg(r.bottom());
 }
 
 } // namespace
@@ -104,7 +108,8 @@ QString describe(const QRect &r)
 void tst_CardComposer::initTestCase()
 {
     QVERIFY(dir.isValid());
-    backgroundPath = writeTestPicture(dir.filePath("paper.png"), filledPicture(600, 400, paper), "PNG");
+    backgroundPath =
+        writeTestPicture(dir.filePath("paper.png"), filledPicture(600, 400, paper), "PNG");
     fontPath = sampleFile("fonts/font.TTF");
     referenceFont = QRawFont(fontPath, textSize);
     QVERIFY(referenceFont.isValid());
@@ -123,22 +128,23 @@ std::optional<QImage> tst_CardComposer::compose(const QString &contentPath, cons
 void tst_CardComposer::linesLandWhereTheirGlyphsSay_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("drawn");          // one character per drawn line, in order
+    QTest::addColumn<QString>("drawn");           // one character per drawn line, in order
     QTest::addColumn<QVector<QPoint>>("origins"); // pen start and ascender line of each
-    QTest::newRow("one line greets and closes") << QByteArray("X") << "XX"
-        << QVector<QPoint>{{180, 30}, {180, 90}};
+    QTest::newRow("one line greets and closes")
+        << QByteArray("X") << "XX" << QVector<QPoint>{{180, 30}, {180, 90}};
     QTest::newRow("two lines") << QByteArray("X\nY") << "XY"
-        << QVector<QPoint>{{180, 30}, {180, 90}};
+                               << QVector<QPoint>{{180, 30}, {180, 90}};
     QTest::newRow("three lines") << QByteArray("X\nY\nZ") << "XYZ"
-        << QVector<QPoint>{{180, 30}, {220, 80}, {180, 130}};
-    QTest::newRow("final break makes Z a body line") << QByteArray("X\nY\nZ\n") << "XYZ"
-        << QVector<QPoint>{{180, 30}, {220, 80}, {220, 120}};
+                                 << QVector<QPoint>{{180, 30}, {220, 80}, {180, 130}};
+    QTest::newRow("final break makes Z a body line")
+        << QByteArray("X\nY\nZ\n") << "XYZ" << QVector<QPoint>{{180, 30}, {220, 80}, {220, 120}};
     QTest::newRow("five lines") << QByteArray("A\nB\nC\nD\nE") << "ABCDE"
-        << QVector<QPoint>{{180, 30}, {220, 80}, {220, 120}, {220, 160}, {180, 210}};
-    QTest::newRow("empty body line draws nothing") << QByteArray("X\n\nZ") << "XZ"
-        << QVector<QPoint>{{180, 30}, {180, 130}};
+                                << QVector<QPoint>{
+                                       {180, 30}, {220, 80}, {220, 120}, {220, 160}, {180, 210}};
+    QTest::newRow("empty body line draws nothing")
+        << QByteArray("X\n\nZ") << "XZ" << QVector<QPoint>{{180, 30}, {180, 130}};
     QTest::newRow("Chinese") << QByteArray("福\n春\n寿") << "福春寿"
-        << QVector<QPoint>{{180, 30}, {220, 80}, {180, 130}};
+                             << QVector<QPoint>{{180, 30}, {220, 80}, {180, 130}};
 }
 
 void tst_CardComposer::linesLandWhereTheirGlyphsSay()
@@ -209,7 +215,8 @@ void tst_CardComposer::linesOfEveryDirectionLandWhereQtPutsThem()
     const QRect actual = inkBounds(*card, band);
     const QRect expected = inkBounds(reference, band);
     QVERIFY2(!expected.isNull() && near(actual, expected, 2),
-             qPrintable(QStringLiteral("ink %1, Qt's ink %2").arg(describe(actual), describe(expected))));
+             qPrintable(
+                 QStringLiteral("ink %1, Qt's ink %2").arg(describe(actual), describe(expected))));
     QVERIFY2(qAbs(actual.left() - 180) <= textSize / 4, qPrintable(describe(actual)));
 }
 
@@ -298,8 +305,7 @@ void tst_CardComposer::backgroundColorsAreKept()
     QFETCH(QRgb, expected);
     const QString path =
         writeTestFile(dir.filePath(QString("picture-%1.png").arg(++fileCount)), png);
-    const std::optional<QImage> card =
-        composeCard(content(""), path, fontPath, "red", textSize);
+    const std::optional<QImage> card = composeCard(content(""), path, fontPath, "red", textSize);
     QVERIFY(card);
     QCOMPARE(card->format(), QImage::Format_RGB888);
     QCOMPARE(card->size(), QSize(40, 20));
@@ -309,7 +315,8 @@ void tst_CardComposer::backgroundColorsAreKept()
 
 void tst_CardComposer::textIsCutAtTheEdgesOfASmallPicture()
 {
-    const QString small = writeTestPicture(dir.filePath("small.png"), filledPicture(200, 50, paper), "PNG");
+    const QString small =
+        writeTestPicture(dir.filePath("small.png"), filledPicture(200, 50, paper), "PNG");
     const std::optional<QImage> card =
         composeCard(content("XXXXXXXXXX\nYYYYYYYYYY"), small, fontPath, "red", textSize);
     QVERIFY(card);
@@ -360,16 +367,17 @@ void tst_CardComposer::failuresSayWhichInputAndWhy_data()
         << "" << paperPath << font << "red" << CardInput::Content << CardProblem::Missing;
     QTest::newRow("missing background")
         << good << missing << font << "red" << CardInput::Background << CardProblem::Missing;
-    QTest::newRow("content path is a folder") << dir.path() << paperPath << font << "red"
-                                              << CardInput::Content << CardProblem::Folder;
+    QTest::newRow("content path is a folder")
+        << dir.path() << paperPath << font << "red" << CardInput::Content << CardProblem::Folder;
     QTest::newRow("font path is a folder")
         << good << paperPath << dir.path() << "red" << CardInput::Font << CardProblem::Folder;
-    QTest::newRow("font path is a device") << good << paperPath << "/dev/null" << "red"
-                                           << CardInput::Font << CardProblem::NotRegularFile;
+    QTest::newRow("font path is a device")
+        << good << paperPath << "/dev/null"
+        << "red" << CardInput::Font << CardProblem::NotRegularFile;
     QTest::newRow("the first unusable input is named")
         << dir.path() << missing << emptyFont << "red" << CardInput::Content << CardProblem::Folder;
-    QTest::newRow("garbage picture") << good << garbage << font << "red" << CardInput::Background
-                                     << CardProblem::NotAPicture;
+    QTest::newRow("garbage picture")
+        << good << garbage << font << "red" << CardInput::Background << CardProblem::NotAPicture;
     QTest::newRow("picture declaring 100000 x 100000")
         << good << huge << font << "red" << CardInput::Background << CardProblem::PictureTooLarge;
     QTest::newRow("text file named .ttf")
@@ -437,9 +445,9 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
         QVERIFY2(!after, "a removed font still made a card");
         return;
     }
-    const std::optional<QImage> fresh = composeCard(
-        text, backgroundPath, writeTestFile(fonts.filePath("fresh.ttf"), smaller), "red", textSize,
-        cache);
+    const std::optional<QImage> fresh =
+        composeCard(text, backgroundPath, writeTestFile(fonts.filePath("fresh.ttf"), smaller),
+                    "red", textSize, cache);
     QVERIFY(after && fresh);
     QVERIFY2(*after != *before, "the card was drawn with the old font");
     QVERIFY2(*after == *fresh, "the card differs from one drawn with the new font alone");

@@ -89,9 +89,10 @@ void tst_CardLines::splitting_data()
                              << QStringList{"新年快乐", "万事如意"};
     // Content is read in chunks of 64 KiB; a CR LF across two of them is still one break.
     const QByteArray toChunkEnd(65535, 'a');
-    QTest::newRow("CR LF across chunks") << toChunkEnd + "\r\nB"
-                                         << QStringList{QString(toChunkEnd), "B"};
-    QTest::newRow("CR ending a chunk") << toChunkEnd + "\rB" << QStringList{QString(toChunkEnd), "B"};
+    QTest::newRow("CR LF across chunks")
+        << toChunkEnd + "\r\nB" << QStringList{QString(toChunkEnd), "B"};
+    QTest::newRow("CR ending a chunk")
+        << toChunkEnd + "\rB" << QStringList{QString(toChunkEnd), "B"};
     QTest::newRow("CR ending the last chunk")
         << toChunkEnd + "\r" << QStringList{QString(toChunkEnd), ""};
 }
@@ -107,13 +108,14 @@ void tst_CardLines::decoding_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("firstLine");
-    QTest::newRow("byte-order mark stays") << QByteArray("\xEF\xBB\xBFX\nY")
-                                           << QString(QChar(0xFEFF)) + "X";
-    QTest::newRow("malformed byte becomes U+FFFD")
-        << QByteArray("A\xFF" "B") << QStringLiteral("A\uFFFDB");
+    QTest::newRow("byte-order mark stays")
+        << QByteArray("\xEF\xBB\xBFX\nY") << QString(QChar(0xFEFF)) + "X";
+    QTest::newRow("malformed byte becomes U+FFFD") << QByteArray("A\xFF"
+                                                                 "B")
+                                                   << QStringLiteral("A\uFFFDB");
     QTest::newRow("NUL kept") << QByteArray("A\0B", 3) << QString::fromUtf16(u"A\0B", 3);
-    QTest::newRow("character outside the BMP") << QByteArray("\xF0\x9F\x8E\x89")
-                                               << QString::fromUcs4(U"\U0001F389", 1);
+    QTest::newRow("character outside the BMP")
+        << QByteArray("\xF0\x9F\x8E\x89") << QString::fromUcs4(U"\U0001F389", 1);
 }
 
 void tst_CardLines::decoding()
@@ -157,8 +159,9 @@ void tst_CardLines::encodings_data()
     QTest::newRow("UTF-8 that is also valid GB18030 stays UTF-8")
         << QByteArray("\xE6\x96\xB0\xE5\xB9\xB4") << QStringList{"新年"} << utf8;
     QTest::newRow("valid as neither: UTF-8 with U+FFFD")
-        << QByteArray("A\xFF" "B\n\xE6\x96\xB0") << QStringList{"A\uFFFDB", "新"}
-        << int(ContentEncoding::Utf8WithReplacements);
+        << QByteArray("A\xFF"
+                      "B\n\xE6\x96\xB0")
+        << QStringList{"A\uFFFDB", "新"} << int(ContentEncoding::Utf8WithReplacements);
     QTest::newRow("UTF-16 mark alone")
         << QByteArray("\xFF\xFE") << QStringList{QString(QChar(0xFEFF))}
         << int(ContentEncoding::Utf16LittleEndian);

@@ -1,16 +1,15 @@
 #include "cardwriter.h"
 #include "testfiles.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QBuffer>
-#include <QRandomGenerator>
 #include <QTest>
 
 #include <cerrno>
@@ -65,8 +64,8 @@ double meanChannelDifference(const QImage &a, const QImage &b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            total += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) +
-                     qAbs(qBlue(p) - qBlue(q));
+            total +=
+                qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
         }
     return double(total) / (3.0 * a.width() * a.height());
 }
@@ -253,8 +252,9 @@ void tst_CardWriter::saveNeverLosesAFile_data()
                                                 << "file" << failed;
     QTest::newRow("JPEG wider than JPEG allows") << filledPicture(65536, 1, Qt::white) << "card.jpg"
                                                  << "file" << failed;
-    QTest::newRow("WebP wider than WebP allows") << filledPicture(16384, 1, Qt::white) << "card.webp"
-                                                 << "file" << failed;
+    QTest::newRow("WebP wider than WebP allows")
+        << filledPicture(16384, 1, Qt::white) << "card.webp"
+        << "file" << failed;
     QTest::newRow("unknown extension over an old file") << card << "card.txt"
                                                         << "file" << unknown;
     QTest::newRow("name of a folder") << card << "card.png"

@@ -92,8 +92,7 @@ void tst_DefaultPaths::fieldStartsWithTheFileThatExists_data()
     QTest::newRow("only the working directory") << int(Entry::File) << int(Entry::Missing) << false;
     QTest::newRow("only the samples") << int(Entry::Missing) << int(Entry::File) << true;
     QTest::newRow("neither") << int(Entry::Missing) << int(Entry::Missing) << false;
-    QTest::newRow("a folder of that name here")
-        << int(Entry::Folder) << int(Entry::File) << true;
+    QTest::newRow("a folder of that name here") << int(Entry::Folder) << int(Entry::File) << true;
     QTest::newRow("a dangling link here") << int(Entry::DanglingLink) << int(Entry::File) << true;
     QTest::newRow("a folder among the samples")
         << int(Entry::Missing) << int(Entry::Folder) << false;

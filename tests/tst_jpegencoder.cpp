@@ -92,8 +92,7 @@ void tst_JpegEncoder::sameBytesAsQt_data()
     QTest::newRow("72 dpi") << withResolution(texturedCard(64, 48), 2835, 2835);
     QTest::newRow("300 dpi") << withResolution(texturedCard(64, 48), 11811, 11811);
     QTest::newRow("39 per centimetre") << withResolution(texturedCard(64, 48), 3900, 3900);
-    QTest::newRow("different across and down")
-        << withResolution(texturedCard(64, 48), 3937, 7874);
+    QTest::newRow("different across and down") << withResolution(texturedCard(64, 48), 3937, 7874);
     QTest::newRow("sample background") << [] {
         QImage card(sampleFile(QStringLiteral("bgimages/1.png")));
         return card.convertToFormat(QImage::Format_RGB888);

@@ -96,21 +96,35 @@ void tst_LineLayout::glyphsComeInVisualOrder_data()
     QTest::addColumn<QString>("shown");    // the line's characters as they stand, left to right
     QTest::addColumn<bool>("shapedForms"); // whether shaping replaced any character's own glyph
 
-    QTest::newRow("left-to-right control")
-        << "rtl" << "Happy New Year 2025" << "Happy New Year 2025" << false;
-    QTest::newRow("Arabic with digits")
-        << "rtl" << "سنة 2025 سعيدة" << "ةديعس 2025 ةنس" << true;
-    QTest::newRow("Hebrew with digits")
-        << "rtl" << "שנה טובה 2025" << "2025 הבוט הנש" << false;
-    QTest::newRow("Latin then Arabic")
-        << "rtl" << "Happy New Year سنة جديدة سعيدة" << "Happy New Year ةديعس ةديدج ةنس" << true;
-    QTest::newRow("Latin then Hebrew") << "rtl" << "Hello שלום עולם" << "Hello םלוע םולש" << false;
-    QTest::newRow("Chinese then Arabic") << "rtl" << "新年 مرحبا" << "新年 ابحرم" << true;
-    QTest::newRow("Arabic then Latin") << "rtl" << "مرحبا Happy" << "Happy ابحرم" << true;
-    QTest::newRow("neutral characters only") << "rtl" << "!? 2025 ..." << "!? 2025 ..." << false;
+    QTest::newRow("left-to-right control") << "rtl"
+                                           << "Happy New Year 2025"
+                                           << "Happy New Year 2025" << false;
+    QTest::newRow("Arabic with digits") << "rtl"
+                                        << "سنة 2025 سعيدة"
+                                        << "ةديعس 2025 ةنس" << true;
+    QTest::newRow("Hebrew with digits") << "rtl"
+                                        << "שנה טובה 2025"
+                                        << "2025 הבוט הנש" << false;
+    QTest::newRow("Latin then Arabic") << "rtl"
+                                       << "Happy New Year سنة جديدة سعيدة"
+                                       << "Happy New Year ةديعس ةديدج ةنس" << true;
+    QTest::newRow("Latin then Hebrew") << "rtl"
+                                       << "Hello שלום עולם"
+                                       << "Hello םלוע םולש" << false;
+    QTest::newRow("Chinese then Arabic") << "rtl"
+                                         << "新年 مرحبا"
+                                         << "新年 ابحرم" << true;
+    QTest::newRow("Arabic then Latin") << "rtl"
+                                       << "مرحبا Happy"
+                                       << "Happy ابحرم" << true;
+    QTest::newRow("neutral characters only") << "rtl"
+                                             << "!? 2025 ..."
+                                             << "!? 2025 ..." << false;
     // The vowel sign I stands before the consonant it follows in the text; the conjunct of NA
     // and DA stands as NA.
-    QTest::newRow("Devanagari") << "devanagari" << "कि हिन्दी" << "िक िहनदी" << true;
+    QTest::newRow("Devanagari") << "devanagari"
+                                << "कि हिन्दी"
+                                << "िक िहनदी" << true;
 }
 
 void tst_LineLayout::glyphsComeInVisualOrder()
@@ -169,8 +183,8 @@ void tst_LineLayout::noLineIsShapedPastTheCap_data()
 
     QTest::newRow("zero-width joiners between two letters")
         << "a" + QString(80'000, QChar(0x200d)) + "b" << false;
-    QTest::newRow("combining accents on one letter") << "a" + QString(32'000, QChar(0x0301))
-                                                     << false;
+    QTest::newRow("combining accents on one letter")
+        << "a" + QString(32'000, QChar(0x0301)) << false;
     QTest::newRow("Arabic after Latin") << "Happy " + QString("سنة ").repeated(20'000) << false;
     QTest::newRow("Arabic with marks") << QString("سَنة ").repeated(20'000) << true;
 }
@@ -182,7 +196,8 @@ void tst_LineLayout::noLineIsShapedPastTheCap()
     QFETCH(bool, endShows);
     const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, farAway);
     QVERIFY(!glyphs.empty());
-    QVERIFY2(glyphs.size() <= std::size_t(maxShapedCharacters), qPrintable(QString::number(glyphs.size())));
+    QVERIFY2(glyphs.size() <= std::size_t(maxShapedCharacters),
+             qPrintable(QString::number(glyphs.size())));
     for (const PlacedGlyph &glyph : glyphs) {
         if (endShows)
             QVERIFY(glyph.cluster >= line.size() - maxShapedCharacters);

@@ -3,8 +3,8 @@
 #include "testfiles.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -74,8 +74,7 @@ private:
 
 namespace {
 
-template <typename Widget>
-Widget *child(QWidget *window, const char *name)
+template <typename Widget> Widget *child(QWidget *window, const char *name)
 {
     auto *widget = window->findChild<Widget *>(QLatin1String(name));
     if (!widget)
@@ -249,7 +248,8 @@ void tst_NewyearCardGUI::widgetsSitInTheirGridCells_data()
     QTest::newRow("show_label") << QByteArray("show_label") << QRect(0, 0, 5, 5);
     QTest::newRow("content_label") << QByteArray("content_label") << QRect(0, 5, 1, 1);
     QTest::newRow("content_edit") << QByteArray("content_edit") << QRect(1, 5, 3, 1);
-    QTest::newRow("choose_content_button") << QByteArray("choose_content_button") << QRect(4, 5, 1, 1);
+    QTest::newRow("choose_content_button")
+        << QByteArray("choose_content_button") << QRect(4, 5, 1, 1);
     QTest::newRow("bg_label") << QByteArray("bg_label") << QRect(0, 6, 1, 1);
     QTest::newRow("bg_edit") << QByteArray("bg_edit") << QRect(1, 6, 3, 1);
     QTest::newRow("choose_bg_button") << QByteArray("choose_bg_button") << QRect(4, 6, 1, 1);
@@ -302,9 +302,15 @@ void tst_NewyearCardGUI::windowIsFixedWithTitleColoursAndTabOrder()
 
     QCOMPARE(child<QLabel>(window.get(), "content_label")->buddy(),
              child<QWidget>(window.get(), "content_edit"));
-    const QStringList order{"content_edit", "choose_content_button", "bg_edit",
-                            "choose_bg_button", "font_edit", "choose_font_button",
-                            "font_color_combobox", "generate_button", "save_button"};
+    const QStringList order{"content_edit",
+                            "choose_content_button",
+                            "bg_edit",
+                            "choose_bg_button",
+                            "font_edit",
+                            "choose_font_button",
+                            "font_color_combobox",
+                            "generate_button",
+                            "save_button"};
     QWidget *widget = child<QWidget>(window.get(), "content_edit");
     for (const QString &name : order) {
         QCOMPARE(widget->objectName(), name);
@@ -320,8 +326,8 @@ void tst_NewyearCardGUI::defaultCardIsShownAtStart()
     const auto window = makeWindow();
     QCOMPARE(window->cardImage().size(), QImage(sampleFile("bgimages/1.png")).size());
     QCOMPARE(window->cardImage().format(), QImage::Format_RGB888);
-    const std::optional<QImage> expected = composeCard(
-        "contents/1.card", "bgimages/1.png", "fonts/font.TTF", "red", 35);
+    const std::optional<QImage> expected =
+        composeCard("contents/1.card", "bgimages/1.png", "fonts/font.TTF", "red", 35);
     QVERIFY(expected);
     QCOMPARE(window->cardImage(), *expected);
     QVERIFY(previewKey(window.get()) != 0);
@@ -347,14 +353,14 @@ void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("missing content") << QByteArray("content_edit") << "contents/missing.card"
                                      << "内容路径“contents/missing.card”不存在";
-    QTest::newRow("content is a folder")
-        << QByteArray("content_edit") << "contents" << "内容路径“contents”是文件夹";
-    QTest::newRow("empty background path") << QByteArray("bg_edit") << "" << "背景路径是空的";
-    QTest::newRow("background not a picture")
-        << QByteArray("bg_edit") << "contents/1.card"
-        << "背景路径“contents/1.card”不是本程序能读取的图片";
-    QTest::newRow("font not a font")
-        << QByteArray("font_edit") << "bgimages/1.png" << "字体路径“bgimages/1.png”不是字体文件";
+    QTest::newRow("content is a folder") << QByteArray("content_edit") << "contents"
+                                         << "内容路径“contents”是文件夹";
+    QTest::newRow("empty background path") << QByteArray("bg_edit") << ""
+                                           << "背景路径是空的";
+    QTest::newRow("background not a picture") << QByteArray("bg_edit") << "contents/1.card"
+                                              << "背景路径“contents/1.card”不是本程序能读取的图片";
+    QTest::newRow("font not a font") << QByteArray("font_edit") << "bgimages/1.png"
+                                     << "字体路径“bgimages/1.png”不是字体文件";
 }
 
 // A failed card says which field and why, marks the field, and dims the earlier card, which
@@ -485,12 +491,12 @@ void tst_NewyearCardGUI::keysAct_data()
         << QByteArray("generate_button") << int(Qt::Key_Return) << none << "card";
     QTest::newRow("Ctrl+S") << QByteArray("content_edit") << int(Qt::Key_S)
                             << int(Qt::ControlModifier) << "save";
-    QTest::newRow("content mnemonic") << QByteArray("save_button") << int(Qt::Key_C)
-                                      << int(Qt::AltModifier) << "content_edit";
-    QTest::newRow("background mnemonic") << QByteArray("content_edit") << int(Qt::Key_B)
-                                         << int(Qt::AltModifier) << "bg_edit";
-    QTest::newRow("font mnemonic") << QByteArray("content_edit") << int(Qt::Key_F)
-                                   << int(Qt::AltModifier) << "font_edit";
+    QTest::newRow("content mnemonic")
+        << QByteArray("save_button") << int(Qt::Key_C) << int(Qt::AltModifier) << "content_edit";
+    QTest::newRow("background mnemonic")
+        << QByteArray("content_edit") << int(Qt::Key_B) << int(Qt::AltModifier) << "bg_edit";
+    QTest::newRow("font mnemonic")
+        << QByteArray("content_edit") << int(Qt::Key_F) << int(Qt::AltModifier) << "font_edit";
     QTest::newRow("colour mnemonic") << QByteArray("content_edit") << int(Qt::Key_L)
                                      << int(Qt::AltModifier) << "font_color_combobox";
 }
@@ -503,9 +509,9 @@ void tst_NewyearCardGUI::keysAct()
     QFETCH(QString, effect);
     // Started elsewhere, the window has no card until the paths are set.
     const auto window = makeWindow();
-    for (const auto &[field, sample] : {std::pair{"content_edit", "contents/1.card"},
-                                        std::pair{"bg_edit", "bgimages/1.png"},
-                                        std::pair{"font_edit", "fonts/font.TTF"}})
+    for (const auto &[field, sample] :
+         {std::pair{"content_edit", "contents/1.card"}, std::pair{"bg_edit", "bgimages/1.png"},
+          std::pair{"font_edit", "fonts/font.TTF"}})
         child<QLineEdit>(window.get(), field)->setText(sampleFile(sample));
     window->show();
     window->activateWindow();
@@ -731,11 +737,16 @@ void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("mentions");
-    QTest::newRow("missing folder") << "missing/card.jpg" << "文件夹不存在";
-    QTest::newRow("no extension") << "card" << "png";
-    QTest::newRow("unknown extension") << "card.xyz" << "jpg";
-    QTest::newRow("icon, too small for the card") << "card.ico" << "jpg";
-    QTest::newRow("one bit, no colour") << "card.pbm" << "png";
+    QTest::newRow("missing folder") << "missing/card.jpg"
+                                    << "文件夹不存在";
+    QTest::newRow("no extension") << "card"
+                                  << "png";
+    QTest::newRow("unknown extension") << "card.xyz"
+                                       << "jpg";
+    QTest::newRow("icon, too small for the card") << "card.ico"
+                                                  << "jpg";
+    QTest::newRow("one bit, no colour") << "card.pbm"
+                                        << "png";
 }
 
 void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard()

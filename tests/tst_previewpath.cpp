@@ -132,12 +132,11 @@ void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled_data()
     QTest::addColumn<QSize>("area");
     QTest::addColumn<QSize>("size");
     QTest::newRow("32-bit picture, shrunk") << "rgb.png" << QSize(578, 300) << QSize(519, 300);
-    QTest::newRow("picture with alpha, shrunk") << "alpha.png" << QSize(401, 233)
-                                                << QSize(401, 231);
-    QTest::newRow("greyscale picture, shrunk") << "grey.png" << QSize(578, 300)
-                                               << QSize(519, 300);
-    QTest::newRow("32-bit picture, enlarged") << "rgb.png" << QSize(2000, 1001)
-                                              << QSize(1733, 1001);
+    QTest::newRow("picture with alpha, shrunk")
+        << "alpha.png" << QSize(401, 233) << QSize(401, 231);
+    QTest::newRow("greyscale picture, shrunk") << "grey.png" << QSize(578, 300) << QSize(519, 300);
+    QTest::newRow("32-bit picture, enlarged")
+        << "rgb.png" << QSize(2000, 1001) << QSize(1733, 1001);
 }
 
 void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled()
@@ -196,7 +195,8 @@ void tst_PreviewPath::previewKeepsTheCardsProportions()
     const QRect drawn = boundsOf(painted(label), color);
     QVERIFY2(!drawn.isEmpty(), "the card is on screen");
     // As large as fits, proportions within a pixel, centred within a pixel.
-    QVERIFY2(drawn.width() == 578 || drawn.height() == 300, qPrintable(QString::number(drawn.width())));
+    QVERIFY2(drawn.width() == 578 || drawn.height() == 300,
+             qPrintable(QString::number(drawn.width())));
     QVERIFY2(qAbs(qint64(drawn.width()) * card.height() - qint64(drawn.height()) * card.width()) <=
                  qint64(std::max(card.width(), card.height())),
              qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));

@@ -42,7 +42,10 @@ constexpr qint64 allowedGrowth = 4 * 1024 * 1024;
 #ifdef NEWYEAR_ASAN
 // AddressSanitizer keeps freed memory in quarantine, so resident memory grows for hundreds of
 // megabytes before it levels; the heap bytes still in use are what must not grow.
-qint64 memoryInUse() { return qint64(__sanitizer_get_current_allocated_bytes()); }
+qint64 memoryInUse()
+{
+    return qint64(__sanitizer_get_current_allocated_bytes());
+}
 #else
 // Resident memory, with the free heap handed back first so that only what is held counts.
 qint64 memoryInUse()

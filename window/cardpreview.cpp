@@ -32,7 +32,10 @@ QSize CardPreview::area() const
     return inside.size() * label->devicePixelRatioF();
 }
 
-QImage CardPreview::scaled(const QImage &card) const { return scaledPreview(card, area()); }
+QImage CardPreview::scaled(const QImage &card) const
+{
+    return scaledPreview(card, area());
+}
 
 void CardPreview::show(const QImage &card, const QImage &made, const QStringList &text)
 {

@@ -5,7 +5,10 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("CardMessages", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CardMessages", text);
+}
 
 QString fieldName(CardInput input)
 {

@@ -31,8 +31,7 @@ struct BusyCursor
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-template <typename Object>
-Object *named(Object *object, const char *objectName)
+template <typename Object> Object *named(Object *object, const char *objectName)
 {
     object->setObjectName(QLatin1String(objectName));
     return object;
@@ -79,14 +78,15 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     show_label->setMaximumSize(600, 300);
     preview = new CardPreview(show_label);
     const QString samples = installedSampleDir();
-    content_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("contents/1.card"), samples)),
-                         "content_edit", tr("内容路径"));
+    content_edit =
+        named(new QLineEdit(defaultInputPath(QStringLiteral("contents/1.card"), samples)),
+              "content_edit", tr("内容路径"));
     bg_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("bgimages/1.png"), samples)),
                     "bg_edit", tr("背景路径"));
     font_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("fonts/font.TTF"), samples)),
                       "font_edit", tr("字体路径"));
-    choose_content_button = named(new QPushButton(tr("选择路径")), "choose_content_button",
-                                  tr("选择内容文件"));
+    choose_content_button =
+        named(new QPushButton(tr("选择路径")), "choose_content_button", tr("选择内容文件"));
     choose_bg_button =
         named(new QPushButton(tr("选择路径")), "choose_bg_button", tr("选择背景图片"));
     choose_font_button =
@@ -220,9 +220,9 @@ void newyearCardGUI::markField(QWidget *field, const QString &problem)
 
 void newyearCardGUI::unmarkFields()
 {
-    for (QWidget *field : {static_cast<QWidget *>(content_edit), static_cast<QWidget *>(bg_edit),
-                           static_cast<QWidget *>(font_edit),
-                           static_cast<QWidget *>(font_color_combobox)}) {
+    for (QWidget *field :
+         {static_cast<QWidget *>(content_edit), static_cast<QWidget *>(bg_edit),
+          static_cast<QWidget *>(font_edit), static_cast<QWidget *>(font_color_combobox)}) {
         field->setPalette(QPalette());
         field->setAccessibleDescription(QString());
     }
@@ -264,13 +264,14 @@ void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 void newyearCardGUI::save()
 {
     if (card_image.isNull()) {
-        message_strip->say(MessageStrip::Kind::Failure,
-                           tr("没有可保存的贺卡，请先生成贺卡。") +
-                               (preview->showsCard() ? tr("预览中变淡的是上一张贺卡。") : QString()));
+        message_strip->say(
+            MessageStrip::Kind::Failure,
+            tr("没有可保存的贺卡，请先生成贺卡。") +
+                (preview->showsCard() ? tr("预览中变淡的是上一张贺卡。") : QString()));
         return;
     }
-    const QString name = QFileDialog::getSaveFileName(this, tr("保存"), QStringLiteral("./card.jpg"),
-                                                      tr("所有文件(*)"));
+    const QString name = QFileDialog::getSaveFileName(
+        this, tr("保存"), QStringLiteral("./card.jpg"), tr("所有文件(*)"));
     if (name.isEmpty())
         return;
 
@@ -278,13 +279,13 @@ void newyearCardGUI::save()
     const CardWriteResult result = writeCard(card_image, name);
     switch (result.outcome) {
     case CardWriteResult::Outcome::Written:
-        message_strip->say(MessageStrip::Kind::Confirmation,
-                           tr("贺卡已保存到 %1").arg(shownName));
+        message_strip->say(MessageStrip::Kind::Confirmation, tr("贺卡已保存到 %1").arg(shownName));
         break;
     case CardWriteResult::Outcome::UnknownFormat:
         message_strip->say(
             MessageStrip::Kind::Failure,
-            tr("无法保存到 %1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
+            tr("无法保存到 "
+               "%1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
                 .arg(shownName, writableCardExtensions().join(QStringLiteral("、"))));
         break;
     case CardWriteResult::Outcome::Failed:
