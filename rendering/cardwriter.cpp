@@ -15,7 +15,9 @@ namespace {
 
 // Writes straight to a file descriptor and keeps the system's error. QSaveFile's own buffer
 // hides a failed final flush from commit(), and some image writers report success after their
-// writes failed, so neither is trusted to notice a full disk.
+// writes failed, so neither is trusted to notice a full disk. Once a write is refused the rest
+// are dropped but reported as done: Qt's BMP and PPM writers leak their row buffer when told of
+// a failed write, and the error is read here once the writer is done.
 class DescriptorDevice : public QIODevice
 {
 public:
@@ -37,18 +39,15 @@ protected:
 
     qint64 writeData(const char *data, qint64 length) override
     {
-        if (failure != 0)
-            return -1;
-        for (qint64 done = 0; done < length;) {
+        for (qint64 done = 0; done < length && failure == 0;) {
             const ssize_t wrote =
                 ::pwrite(descriptor, data + done, std::size_t(length - done), pos() + done);
             if (wrote < 0 && errno == EINTR)
                 continue;
-            if (wrote <= 0) {
+            if (wrote <= 0)
                 failure = wrote < 0 ? errno : ENOSPC;
-                return -1;
-            }
-            done += wrote;
+            else
+                done += wrote;
         }
         return length;
     }

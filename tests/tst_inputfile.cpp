@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-class tst_FileCheck : public QObject
+class tst_InputFile : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ private:
     QTemporaryDir dir;
 };
 
-void tst_FileCheck::initTestCase()
+void tst_InputFile::initTestCase()
 {
     QVERIFY(dir.isValid());
     writeTestFile(dir.filePath("file.card"), "X");
@@ -35,7 +35,7 @@ void tst_FileCheck::initTestCase()
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
 }
 
-void tst_FileCheck::pathKinds_data()
+void tst_InputFile::pathKinds_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("accepted");
@@ -50,14 +50,14 @@ void tst_FileCheck::pathKinds_data()
     QTest::newRow("trailing space is not trimmed") << "file.card " << false;
 }
 
-void tst_FileCheck::pathKinds()
+void tst_InputFile::pathKinds()
 {
     QFETCH(QString, name);
     QFETCH(bool, accepted);
     QCOMPARE(checkFilepath(dir.filePath(name)), accepted);
 }
 
-void tst_FileCheck::relativePathsFollowTheWorkingDirectory()
+void tst_InputFile::relativePathsFollowTheWorkingDirectory()
 {
     QVERIFY(!checkFilepath(QString()));
     const QString previous = QDir::currentPath();
@@ -70,5 +70,5 @@ void tst_FileCheck::relativePathsFollowTheWorkingDirectory()
     QVERIFY(!checkFilepath("file.card"));
 }
 
-QTEST_GUILESS_MAIN(tst_FileCheck)
-#include "tst_filecheck.moc"
+QTEST_GUILESS_MAIN(tst_InputFile)
+#include "tst_inputfile.moc"
