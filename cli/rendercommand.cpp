@@ -2,7 +2,6 @@
 
 #include "background.h"
 #include "cardbatch.h"
-#include "cardcolors.h"
 #include "cardcomposer.h"
 #include "cardfilenames.h"
 #include "cardwriter.h"
@@ -48,8 +47,8 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
                                                 options.color, commandLinePixelSize, fonts);
     if (!card) {
-        const CardFailure failure = card.failure();
-        errors << failureLine(inputPath(options, failure.input), failure.problem) << '\n';
+        errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
+               << '\n';
         return 1;
     }
     const CardWriteResult result = writeCard(*card, options.output);
@@ -61,47 +60,21 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     return 0;
 }
 
-// Everything the cards of a list share, read and decoded once, in the order composeCard reads
-// the inputs of one card; or the line naming the input that cannot be used.
+// Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
+// one card; or the line naming the input that cannot be used.
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
 {
-    for (const QString *path : {&options.content, &options.background, &options.font})
-        if (const std::optional<CardProblem> problem = pathProblem(*path))
-            return failureLine(*path, *problem);
-    BatchInputs inputs;
-    inputs.pixelSize = commandLinePixelSize;
-    const std::optional<QRgb> color = cardColor(options.color);
-    if (!color)
-        return failureLine(options.color, CardProblem::UnknownColor);
-    inputs.color = *color;
-
-    const InputResult<std::unique_ptr<QFile>> content = openInputFile(options.content);
-    if (!content)
-        return failureLine(options.content, content.failure());
-    InputResult<QByteArray> fontBytes = CardFont::readFile(options.font);
-    if (!fontBytes)
-        return failureLine(options.font, fontBytes.failure());
-    InputResult<CardFont> font = CardFont::fromBytes(*fontBytes, inputs.pixelSize);
-    if (!font)
-        return failureLine(options.font, font.failure());
-    inputs.font = std::move(*fontBytes);
-    const InputResult<std::unique_ptr<QFile>> picture = openInputFile(options.background);
-    if (!picture)
-        return failureLine(options.background, picture.failure());
-    InputResult<QImage> decoded = decodeBackground(**picture);
-    if (!decoded)
-        return failureLine(options.background, decoded.failure());
-    InputResult<QImage> background = inRgb888(std::move(*decoded));
+    FontCache fonts;
+    CardResult<CardSources> sources =
+        readCardSources(options.content, options.background, options.font, options.color,
+                        commandLinePixelSize, fonts);
+    if (!sources)
+        return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
+    InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
-    inputs.background = std::move(*background);
-
-    std::optional<CardLines> lines =
-        readShownCardLines(**content, *font, inputs.background.height());
-    if (!lines)
-        return failureLine(options.content, CardProblem::Unreadable);
-    inputs.lines = std::move(*lines);
-    return inputs;
+    return BatchInputs{std::move(*background), std::move(sources->lines),
+                       sources->font->fileBytes(), commandLinePixelSize, sources->color};
 }
 
 // The cards of this shard of the list, each with the file it goes to; or the line saying why

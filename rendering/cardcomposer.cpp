@@ -33,6 +33,11 @@ QPoint lineOrigin(std::size_t index, std::size_t lineCount)
     return {bodyX, step(index)};
 }
 
+CardFailure failed(CardInput input, CardProblem problem)
+{
+    return {input, problem};
+}
+
 // How many lines from the first on may be needed on a picture `height` pixels high: body lines
 // only move down the card, and none past the first that cannot reach the picture is drawn.
 std::size_t linesThatCanShow(const CardFont &font, int height)
@@ -102,6 +107,40 @@ std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &backg
     return std::nullopt;
 }
 
+CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
+                                        const QString &fontPath, const QString &colorName,
+                                        int pixelSize, FontCache &fonts)
+{
+    if (const std::optional<CardProblem> problem = pathProblem(contentPath))
+        return failed(CardInput::Content, *problem);
+    if (const std::optional<CardProblem> problem = pathProblem(backgroundPath))
+        return failed(CardInput::Background, *problem);
+    if (const std::optional<CardProblem> problem = pathProblem(fontPath))
+        return failed(CardInput::Font, *problem);
+    const std::optional<QRgb> color = cardColor(colorName);
+    if (!color)
+        return failed(CardInput::Color, CardProblem::UnknownColor);
+
+    const InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
+    if (!content)
+        return failed(CardInput::Content, content.failure());
+    const InputResult<CardFont *> font = fonts.font(fontPath, pixelSize);
+    if (!font)
+        return failed(CardInput::Font, font.failure());
+    const InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
+    if (!picture)
+        return failed(CardInput::Background, picture.failure());
+    bool orientationTagged = false;
+    InputResult<QImage> background = decodeBackground(**picture, &orientationTagged);
+    if (!background)
+        return failed(CardInput::Background, background.failure());
+
+    std::optional<CardLines> lines = readShownCardLines(**content, **font, background->height());
+    if (!lines)
+        return failed(CardInput::Content, CardProblem::Unreadable);
+    return CardSources{std::move(*background), std::move(*lines), *font, *color, orientationTagged};
+}
+
 namespace {
 
 std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
@@ -128,47 +167,19 @@ struct DrawnCard
     std::vector<CardNotice> notices;
 };
 
-CardFailure failed(CardInput input, CardProblem problem)
-{
-    return {input, problem};
-}
-
 CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts)
 {
-    if (const std::optional<CardProblem> problem = pathProblem(contentPath))
-        return failed(CardInput::Content, *problem);
-    if (const std::optional<CardProblem> problem = pathProblem(backgroundPath))
-        return failed(CardInput::Background, *problem);
-    if (const std::optional<CardProblem> problem = pathProblem(fontPath))
-        return failed(CardInput::Font, *problem);
-    const std::optional<QRgb> color = cardColor(colorName);
-    if (!color)
-        return failed(CardInput::Color, CardProblem::UnknownColor);
-
-    const InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
-    if (!content)
-        return failed(CardInput::Content, content.failure());
-    const InputResult<CardFont *> font = fonts.font(fontPath, pixelSize);
-    if (!font)
-        return failed(CardInput::Font, font.failure());
-    const InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
-    if (!picture)
-        return failed(CardInput::Background, picture.failure());
-    bool orientationTagged = false;
-    InputResult<QImage> card = decodeBackground(**picture, &orientationTagged);
-    if (!card)
-        return failed(CardInput::Background, card.failure());
-
-    const std::optional<CardLines> lines = readShownCardLines(**content, **font, card->height());
-    if (!lines)
-        return failed(CardInput::Content, CardProblem::Unreadable);
-    DrawnCard drawn{std::move(*card), {}, {}};
-    drawn.text = drawCardLines(drawn.card, *lines, **font, *color);
-    if (const std::optional<CardNotice> notice = encodingNotice(lines->encoding))
+    CardResult<CardSources> sources =
+        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    if (!sources)
+        return sources.failure();
+    DrawnCard drawn{std::move(sources->background), {}, {}};
+    drawn.text = drawCardLines(drawn.card, sources->lines, *sources->font, sources->color);
+    if (const std::optional<CardNotice> notice = encodingNotice(sources->lines.encoding))
         drawn.notices.push_back(*notice);
-    if (orientationTagged)
+    if (sources->orientationTagged)
         drawn.notices.push_back(CardNotice::OrientationNotApplied);
     return drawn;
 }

@@ -30,6 +30,24 @@ QStringList drawCardLines(QImage &card, const CardLines &lines, CardFont &font, 
 std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color);
 
+// What one card is made from: every input checked, read and decoded, in the order composition
+// takes them.
+struct CardSources
+{
+    QImage background; // as decodeBackground gives it: RGB32 or RGB888, text not yet drawn
+    CardLines lines;   // the lines that can show on it
+    CardFont *font;    // held by the font cache it came from
+    QRgb color;
+    bool orientationTagged; // the picture has an orientation tag, not applied
+};
+
+// Checks the three paths (no file is opened when one fails), the colour name, then reads the
+// content, loads the font through `fonts` and decodes the background. The failure says which input
+// could not be used and why.
+CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
+                                        const QString &fontPath, const QString &colorName,
+                                        int pixelSize, FontCache &fonts);
+
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not
 // be used and why; when a path is not an existing regular file no file is opened. `fonts` keeps

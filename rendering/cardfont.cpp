@@ -125,18 +125,13 @@ CardFont::CardFont(CardFont &&) noexcept = default;
 CardFont &CardFont::operator=(CardFont &&) noexcept = default;
 CardFont::~CardFont() = default;
 
-InputResult<QByteArray> CardFont::readFile(const QString &path)
-{
-    // Real fonts, CJK collections included, stay well below this.
-    constexpr qint64 largestFontBytes = qint64(256) << 20;
-    return readInputFile(path, largestFontBytes, CardProblem::NotAFont);
-}
-
 InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
 {
     if (pixelSize <= 0)
         return CardProblem::NotAFont;
-    InputResult<QByteArray> file = readFile(path);
+    // Real fonts, CJK collections included, stay well below this.
+    constexpr qint64 largestFontBytes = qint64(256) << 20;
+    InputResult<QByteArray> file = readInputFile(path, largestFontBytes, CardProblem::NotAFont);
     if (!file)
         return file.failure();
     return fromBytes(std::move(*file), pixelSize);
@@ -175,6 +170,11 @@ InputResult<CardFont> CardFont::fromBytes(QByteArray file, int pixelSize)
         std::max<qint64>(roundToPixels(bboxBottom), -roundToPixels(metrics.descender)) + pixelSize,
         0, 1 << 20));
     return CardFont(std::move(loaded));
+}
+
+QByteArray CardFont::fileBytes() const
+{
+    return loaded->file;
 }
 
 bool CardFont::reachesPicture(int y, int pictureHeight) const

@@ -17,12 +17,12 @@ class CardFont
 public:
     static InputResult<CardFont> load(const QString &path, int pixelSize);
 
-    // The bytes of a font file, refused as NotAFont when far larger than any real font.
-    static InputResult<QByteArray> readFile(const QString &path);
-
     // A font from a file's bytes. The bytes are shared, not copied: fonts made from one read of
     // a file on several threads, one each, hold it once.
     static InputResult<CardFont> fromBytes(QByteArray file, int pixelSize);
+
+    // The font file's bytes, shared: another font made from them reads nothing again.
+    QByteArray fileBytes() const;
 
     CardFont(CardFont &&) noexcept;
     CardFont &operator=(CardFont &&) noexcept;
