@@ -2,11 +2,13 @@
 
 #include "cardcomposer.h"
 #include "cardfont.h"
+#include "cardjpegencoder.h"
 #include "cardwriter.h"
 #include "failuretext.h"
 
 #include <QTextCodec>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,21 +75,39 @@ private:
     BatchProgress progress;
 };
 
-QString makeCard(const BatchInputs &inputs, const BatchCard &card, CardFont &font, QImage &image)
+// What one thread keeps from one card to the next.
+struct Workbench
 {
-    if (const std::optional<CardProblem> problem = composeOnBackground(
-            image, inputs.background, withName(inputs.lines, card.name), font, inputs.color))
+    CardFont &font;
+    CardOnBackground card; // drawn anew for every recipient where the last one's text lay
+    CardJpegEncoder jpeg;  // encodes anew only where that text lies
+};
+
+QString makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &bench)
+{
+    if (const std::optional<CardProblem> problem =
+            composeOnBackground(bench.card, inputs.background, withName(inputs.lines, card.name),
+                                bench.font, inputs.color))
         return failureLine(card.path, *problem);
-    return writeFailureLine(card.path, writeCard(image, card.path));
+    const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
+                                             QString &error) {
+        return bench.jpeg.write(image, bench.card.ink, quality, out, error);
+    };
+    return writeFailureLine(card.path, writeCard(bench.card.image, card.path, onBackground));
 }
 
-void work(const BatchInputs &inputs, const std::vector<BatchCard> &cards, Tally &tally)
+void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlocks> &blocks,
+          const std::vector<BatchCard> &cards, Tally &tally)
 {
     InputResult<CardFont> font = CardFont::fromBytes(inputs.font, inputs.pixelSize);
-    QImage image; // this thread's card, drawn anew for every recipient
+    if (!font) {
+        for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
+            tally.finish(failureLine(cards[index].path, font.failure()));
+        return;
+    }
+    Workbench bench{*font, {}, CardJpegEncoder(blocks)};
     for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-        tally.finish(font ? makeCard(inputs, cards[index], *font, image)
-                          : failureLine(cards[index].path, font.failure()));
+        tally.finish(makeCard(inputs, cards[index], bench));
 }
 
 } // namespace
@@ -96,15 +116,21 @@ int makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, in
               int interval, const std::function<void(const BatchProgress &)> &report)
 {
     Tally tally(cards.size());
+    // Cards in JPEG share the background's blocks, encoded once.
+    const bool anyJpeg = std::any_of(cards.begin(), cards.end(),
+                                     [](const BatchCard &card) { return isJpegCard(card.path); });
+    const std::shared_ptr<const BackgroundBlocks> blocks =
+        anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
     std::vector<std::thread> threads;
     const std::size_t count = std::min<std::size_t>(std::size_t(std::max(jobs, 1)), cards.size());
     try {
         for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work, std::cref(inputs), std::cref(cards), std::ref(tally));
+            threads.emplace_back(work, std::cref(inputs), std::cref(blocks), std::cref(cards),
+                                 std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, cards, tally);
+            work(inputs, blocks, cards, tally);
     }
 
     BatchProgress progress;

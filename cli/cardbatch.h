@@ -39,7 +39,8 @@ struct BatchProgress
 
 // Composes and writes `cards` on `jobs` threads, each card on a copy of the shared background
 // with every {name} of the content replaced by its recipient's name, each thread with a font of
-// its own from the same bytes: as many cards are in memory at once as there are threads. A card
+// its own from the same bytes: as many cards are in memory at once as there are threads, each with
+// its JPEG blocks when the cards are JPEG files. A card
 // that fails does not stop the others. `report` runs on the calling thread whenever cards have
 // finished, at most every `interval` milliseconds unless a card failed, and once at the end.
 // Returns the number of cards written.

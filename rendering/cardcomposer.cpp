@@ -56,17 +56,19 @@ std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &
     return readCardLines(content, linesThatCanShow(font, height));
 }
 
-QStringList drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
+DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
 {
-    QStringList drawn;
+    DrawnLines drawn;
     // Past the lines kept, none can reach the picture, the closing line included.
     const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
     const auto draw = [&](QPoint origin, const QByteArray &line) {
         // Lines that cannot reach the picture are not even decoded.
         if (!font.reachesPicture(origin.y(), card.height()))
             return false;
-        drawn << decodeCardLine(line, lines.encoding);
-        font.drawLine(card, origin.x(), origin.y(), drawn.last(), color);
+        drawn.text << decodeCardLine(line, lines.encoding);
+        const QRect inked = font.drawLine(card, origin.x(), origin.y(), drawn.text.last(), color);
+        if (!inked.isEmpty())
+            drawn.ink.push_back(inked);
         return true;
     };
     draw(lineOrigin(0, count), lines.first[0]);
@@ -79,31 +81,38 @@ QStringList drawCardLines(QImage &card, const CardLines &lines, CardFont &font, 
         return drawn;
     // A single line greets and closes the card alike.
     if (count == 1) {
-        if (draw(lineOrigin(1, 2), lines.last) && drawn.size() == 2)
-            drawn.removeLast();
+        if (draw(lineOrigin(1, 2), lines.last) && drawn.text.size() == 2)
+            drawn.text.removeLast();
     } else {
         draw(lineOrigin(count - 1, count), lines.last);
     }
     return drawn;
 }
 
-std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
+std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color)
 {
     if (background.format() != QImage::Format_RGB888)
         return CardProblem::NotAPicture;
-    // Writing over the memory of the last card spares the allocation and its page faults.
-    if (card.size() == background.size() && card.format() == background.format() &&
-        card.bytesPerLine() == background.bytesPerLine()) {
-        std::memcpy(card.bits(), background.constBits(), std::size_t(background.sizeInBytes()));
+    QImage &image = card.image;
+    if (image.size() == background.size() && image.format() == background.format() &&
+        image.bytesPerLine() == background.bytesPerLine()) {
+        // Only where the last card's text lay does it differ from the background; writing over
+        // its memory spares the allocation and its page faults.
+        const int pixelBytes = 3;
+        for (const QRect &ink : card.ink)
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                std::memcpy(image.scanLine(y) + ink.left() * pixelBytes,
+                            background.constScanLine(y) + ink.left() * pixelBytes,
+                            std::size_t(ink.width()) * pixelBytes);
     } else {
         // The old card goes first, so that two are never held at once.
-        card = QImage();
-        card = background.copy();
-        if (card.isNull())
+        image = QImage();
+        image = background.copy();
+        if (image.isNull())
             return CardProblem::OutOfMemory;
     }
-    drawCardLines(card, lines, font, color);
+    card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;
 }
 
@@ -176,7 +185,7 @@ CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgr
     if (!sources)
         return sources.failure();
     DrawnCard drawn{std::move(sources->background), {}, {}};
-    drawn.text = drawCardLines(drawn.card, sources->lines, *sources->font, sources->color);
+    drawn.text = drawCardLines(drawn.card, sources->lines, *sources->font, sources->color).text;
     if (const std::optional<CardNotice> notice = encodingNotice(sources->lines.encoding))
         drawn.notices.push_back(*notice);
     if (sources->orientationTagged)

@@ -8,26 +8,44 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
 // read no further than needed; nothing when reading fails.
 std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
 
+// What drawCardLines drew: the text of each line that reaches the card, and a rectangle per line
+// that changed any pixel, holding every pixel it changed.
+struct DrawnLines
+{
+    QStringList text;
+    std::vector<QRect> ink;
+};
+
 // Draws `lines`, read by readShownCardLines for this font and this picture's height, onto `card`
 // (RGB888 or RGB32) in `color`, exactly where and how composeCard draws a content file's lines,
-// and gives the text of the lines that reach the card, in order, each once.
-QStringList drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color);
+// and gives the text of the lines that reach the card, in order, each once, with where each
+// line's ink lies.
+DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color);
+
+// A card drawn on a background shared by many, with the only parts where it differs from it.
+struct CardOnBackground
+{
+    QImage image;
+    std::vector<QRect> ink; // as drawCardLines gives it
+};
 
 // Makes `card` a card drawn on `background`, an RGB888 picture that decodeBackground gave,
 // converted, with `lines` from readShownCardLines: the same pixels composeCard makes from the same
 // files. The background stays as it is, so that one decoded picture serves many cards, on many
 // threads. `card` is empty or an earlier card of the same background, whose memory is used again.
-std::optional<CardProblem> composeOnBackground(QImage &card, const QImage &background,
+std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color);
 
 // What one card is made from: every input checked, read and decoded, in the order composition

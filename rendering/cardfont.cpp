@@ -64,7 +64,8 @@ PixelLayout layoutOf(QImage::Format format)
 // Blends `color` into an RGB888 or RGB32 picture through `mask`, whose top-left pixel lands at
 // (left, top); whatever falls outside the picture is clipped. Both formats get the same channel
 // values.
-void blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color)
+// Blends `mask` into `picture` and gives the part of the picture it may have changed.
+QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color)
 {
     Q_ASSERT(picture.format() == QImage::Format_RGB888 || picture.format() == QImage::Format_RGB32);
     const qint64 firstRow = std::max<qint64>(0, -top);
@@ -72,7 +73,7 @@ void blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask 
     const qint64 firstColumn = std::max<qint64>(0, -left);
     const qint64 lastColumn = std::min<qint64>(mask.width, picture.width() - left);
     if (firstRow >= lastRow || firstColumn >= lastColumn)
-        return;
+        return {};
 
     const PixelLayout layout = layoutOf(picture.format());
     const int red = qRed(color);
@@ -92,6 +93,8 @@ void blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask 
             pixel[layout.blue] = blendChannel(pixel[layout.blue], blue, amount);
         }
     }
+    return QRect(int(left + firstColumn), int(top + firstRow), int(lastColumn - firstColumn),
+                 int(lastRow - firstRow));
 }
 
 } // namespace
@@ -257,10 +260,11 @@ CoverageMask CardFont::Loaded::renderGlyph(unsigned int glyph, qint64 originX, q
     return {expandedMono.data(), width, rows, width};
 }
 
-void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
+QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
 {
+    QRect inked;
     if (line.isEmpty() || !reachesPicture(y, card.height()))
-        return;
+        return inked;
     const qint64 baseline = qint64(y) + loaded->ascent;
     // Past this pen position nothing can reach the picture any more.
     const qint64 rightmostPen = qint64(card.width()) + 2 * qint64(loaded->pixelSize);
@@ -271,12 +275,13 @@ void CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb co
         const qint64 originX = x + roundToPixels(glyph.x);
         const qint64 originY = baseline - roundToPixels(glyph.y);
         if (originX > rightmostPen)
-            return;
+            return inked;
         qint64 left = 0;
         qint64 top = 0;
         const CoverageMask mask =
             loaded->renderGlyph(glyph.glyph, originX, originY, card.size(), left, top);
         if (mask.topRow)
-            blendCoverage(card, left, top, mask, color);
+            inked |= blendCoverage(card, left, top, mask, color);
     }
+    return inked;
 }

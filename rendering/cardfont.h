@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 
@@ -33,8 +34,9 @@ public:
 
     // Draws `line` laid out by layOutLine, antialiased, opaque `color`. The pen starts at x and
     // the ascender line lies at y; ink outside `card` is clipped. Characters the font lacks are
-    // drawn as its missing-glyph shape.
-    void drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
+    // drawn as its missing-glyph shape. Gives the smallest rectangle of `card` holding every
+    // pixel the line may have changed, empty when it changed none.
+    QRect drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
 
 private:
     struct Loaded;

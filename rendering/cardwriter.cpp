@@ -1,7 +1,5 @@
 #include "cardwriter.h"
 
-#include "jpegencoder.h"
-
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -65,15 +63,13 @@ CardWriteResult failed(const QString &reason, int systemError = 0)
     return {CardWriteResult::Outcome::Failed, reason, 0};
 }
 
-// What Qt's JPEG writer uses when no quality is asked for.
-constexpr int jpegQuality = 75;
+} // namespace
 
-bool isJpeg(const QString &extension)
+bool isJpegCard(const QString &path)
 {
+    const QString extension = QFileInfo(path).suffix().toLower();
     return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
 }
-
-} // namespace
 
 QStringList writableCardExtensions()
 {
@@ -93,7 +89,7 @@ QStringList writableCardExtensions()
     return extensions;
 }
 
-CardWriteResult writeCard(const QImage &card, const QString &path)
+CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension.isEmpty() || !writableCardExtensions().contains(extension))
@@ -108,8 +104,8 @@ CardWriteResult writeCard(const QImage &card, const QString &path)
     QString writerError;
     bool written = false;
     // The same bytes as Qt's writer, without its copy of every row.
-    if (isJpeg(extension) && jpegWritesAsQt(card)) {
-        written = writeJpeg(card, jpegQuality, device, writerError);
+    if (isJpegCard(path) && jpegWritesAsQt(card)) {
+        written = jpeg(card, cardJpegQuality, device, writerError);
     } else {
         QImageWriter writer(&device, extension.toLatin1());
         written = writer.write(card);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "jpegencoder.h"
+
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // How writing a card to a file ended.
 struct CardWriteResult
@@ -22,8 +27,21 @@ struct CardWriteResult
 // whole, in its size and colours.
 QStringList writableCardExtensions();
 
+// The quality writeCard writes JPEG cards at: what Qt's writer uses when none is asked for.
+constexpr int cardJpegQuality = 75;
+
+// Whether writeCard writes a card named `path` as JPEG.
+bool isJpegCard(const QString &path);
+
+// Encodes a card as JPEG at a quality into a device, as writeJpeg does; false with the error set
+// when it could not.
+using JpegWriter =
+    std::function<bool(const QImage &card, int quality, QIODevice &out, QString &error)>;
+
 // Writes `card` in the format its name's extension names, compared without regard to case (JPEG
-// at the writer's default quality for .jpg and .jpeg). An existing file is replaced only by a
-// complete new one that has reached the disk: a failed write, a full disk included, leaves it as
-// it was and leaves nothing else behind.
-CardWriteResult writeCard(const QImage &card, const QString &path);
+// at the writer's default quality for .jpg and .jpeg, encoded by `jpeg` where Qt's writer would
+// write the same bytes). An existing file is replaced only by a complete new one that has reached
+// the disk: a failed write, a full disk included, leaves it as it was and leaves nothing else
+// behind.
+CardWriteResult writeCard(const QImage &card, const QString &path,
+                          const JpegWriter &jpeg = writeJpeg);

@@ -19,6 +19,12 @@ QString writeTestFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QImage filledPicture(int width, int height, QRgb color)
 {
     QImage picture(width, height, QImage::Format_RGB888);

@@ -12,6 +12,9 @@ QString sampleFile(const QString &relativePath);
 // Writes `bytes` to `path`, failing the calling test if that is impossible.
 QString writeTestFile(const QString &path, const QByteArray &bytes);
 
+// The whole of the file at `path`; empty when it cannot be read.
+QByteArray fileBytes(const QString &path);
+
 // A picture filled with one colour.
 QImage filledPicture(int width, int height, QRgb color);
 

@@ -102,12 +102,6 @@ QStringList entries(const QString &folder)
                                   QDir::Hidden);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The JPEG segment that follows `marker`, from its length field on.
 QByteArray jpegSegment(const QByteArray &jpeg, quint8 marker)
 {

@@ -326,14 +326,18 @@ void tst_CommandLine::renderedCardEqualsTheWindowsCard()
 void tst_CommandLine::recipientsCardEqualsComposedCard_data()
 {
     QTest::addColumn<QByteArray>("encoding");
-    QTest::newRow("UTF-8 content") << QByteArray("UTF-8");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("UTF-8 content") << QByteArray("UTF-8") << QStringLiteral("png");
     // The name is read as UTF-8 but must be drawn in the content's own encoding.
-    QTest::newRow("GB18030 content") << QByteArray("GB18030");
+    QTest::newRow("GB18030 content") << QByteArray("GB18030") << QStringLiteral("png");
+    // JPEG cards are encoded anew only under their text, to the bytes of the whole card.
+    QTest::newRow("JPEG cards") << QByteArray("UTF-8") << QStringLiteral("jpg");
 }
 
 void tst_CommandLine::recipientsCardEqualsComposedCard()
 {
     QFETCH(QByteArray, encoding);
+    QFETCH(QString, extension);
     QTextCodec *const codec = QTextCodec::codecForName(encoding);
     const QDir folder(dir->path());
     const QString background = sampleFile(QStringLiteral("bgimages/1.png"));
@@ -345,11 +349,11 @@ void tst_CommandLine::recipientsCardEqualsComposedCard()
     // show through.
     writeTestFile(folder.filePath(QStringLiteral("two.txt")),
                   QStringLiteral("欧阳娜娜娜娜娜娜\n%1").arg(name).toUtf8());
-    const Run run = runProgram(
-        QStringList(renderArguments(content, background, folder.filePath("out/{name}.png")))
-            << QStringLiteral("--recipients") << folder.filePath("two.txt")
-            << QStringLiteral("--jobs") << QStringLiteral("1"),
-        dir->path());
+    const Run run = runProgram(QStringList(renderArguments(
+                                   content, background, folder.filePath("out/{name}." + extension)))
+                                   << QStringLiteral("--recipients") << folder.filePath("two.txt")
+                                   << QStringLiteral("--jobs") << QStringLiteral("1"),
+                               dir->path());
     QCOMPARE(run.status, 0);
 
     const QString named = writeTestFile(folder.filePath(QStringLiteral("named.card")),
@@ -357,9 +361,21 @@ void tst_CommandLine::recipientsCardEqualsComposedCard()
     const std::optional<QImage> composed = composeCard(
         named, background, sampleFile(QStringLiteral("fonts/font.TTF")), QStringLiteral("red"), 35);
     QVERIFY(composed);
-    const QImage written = rgb888(QImage(folder.filePath(QStringLiteral("out/王小明.png"))));
-    QVERIFY2(written == *composed, "the recipient's card differs from the composed card");
-    QVERIFY2(written != rgb888(QImage(background)), "no text was drawn");
+    const QString cardPath = folder.filePath(QStringLiteral("out/王小明.") + extension);
+    const QImage written(cardPath);
+    if (extension == QLatin1String("png"))
+        QVERIFY2(rgb888(written) == *composed,
+                 "the recipient's card differs from the composed card");
+    // Every byte of the file too, once the resolution is the one a process without a screen
+    // gives pictures.
+    QImage expected = *composed;
+    expected.setDotsPerMeterX(written.dotsPerMeterX());
+    expected.setDotsPerMeterY(written.dotsPerMeterY());
+    const QString expectedPath = folder.filePath(QStringLiteral("composed.") + extension);
+    QCOMPARE(writeCard(expected, expectedPath).outcome, CardWriteResult::Outcome::Written);
+    QVERIFY2(fileBytes(cardPath) == fileBytes(expectedPath),
+             "the recipient's card differs from the composed card's file");
+    QVERIFY2(rgb888(written) != rgb888(QImage(background)), "no text was drawn");
 }
 
 void tst_CommandLine::shardsTogetherMakeTheWholeList()

@@ -1,3 +1,5 @@
+#include "cardfont.h"
+#include "cardjpegencoder.h"
 #include "cardwriter.h"
 #include "jpegencoder.h"
 #include "testfiles.h"
@@ -19,6 +21,11 @@ private slots:
     void cardsWithMarkersOfTheirOwnGoThroughQt_data();
     void cardsWithMarkersOfTheirOwnGoThroughQt();
     void failedWriteIsReported();
+    void cardsOnOneBackgroundAsWholeCards_data();
+    void cardsOnOneBackgroundAsWholeCards();
+    void otherCardsAreEncodedWhole_data();
+    void otherCardsAreEncodedWhole();
+    void failedWriteOfACardOnABackgroundIsReported();
 };
 
 namespace {
@@ -53,12 +60,6 @@ QByteArray qtJpeg(const QImage &card)
     return writer.write(card) ? buffer.data() : QByteArray();
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A device that takes the first `room` bytes and refuses the rest.
 class FullDevice : public QIODevice
 {
@@ -81,7 +82,25 @@ private:
     qint64 room;
 };
 
+QByteArray wholeJpeg(const QImage &card, int quality)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    return writeJpeg(card, quality, buffer, error) ? buffer.data() : QByteArray();
+}
+
+// A line of text drawn on a card: where its pen starts and what it says.
+struct TextLine
+{
+    QPoint origin;
+    QString text;
+};
+using CardText = QVector<TextLine>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(CardText)
 
 void tst_JpegEncoder::sameBytesAsQt_data()
 {
@@ -146,6 +165,94 @@ void tst_JpegEncoder::failedWriteIsReported()
     FullDevice device(1000);
     QString error;
     QVERIFY(!writeJpeg(texturedCard(200, 200), 75, device, error));
+    QCOMPARE(error, QStringLiteral("No space left on device"));
+}
+
+void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QVector<CardText>>("cards");
+    const QString greeting = QStringLiteral("亲爱的%1：");
+    const TextLine body{{220, 80}, QStringLiteral("新年快乐，万事如意！")};
+    // Each card is written where the one before was: a longer name must not show through a
+    // shorter one, nor any text through a card with none.
+    QTest::newRow("1920 x 1080, names of different lengths")
+        << QSize(1920, 1080)
+        << QVector<CardText>{{{{180, 30}, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
+                             {{{180, 30}, greeting.arg(QStringLiteral("王伟"))}, body},
+                             {},
+                             {{{180, 30}, greeting.arg(QStringLiteral("李"))}, body}};
+    // Blocks past the right and bottom edges are partly the card's repeated last column and row.
+    QTest::newRow("203 x 117, text over every edge")
+        << QSize(203, 117)
+        << QVector<CardText>{
+               {{{150, 90}, QStringLiteral("新年快乐")}, {{-20, -20}, QStringLiteral("万事如意")}},
+               {{{60, 40}, QStringLiteral("福")}},
+               {{{190, -10}, QStringLiteral("春")}, {{-5, 100}, QStringLiteral("春")}}};
+    QTest::newRow("9 x 7, less than a block")
+        << QSize(9, 7)
+        << QVector<CardText>{
+               {{{-10, -15}, QStringLiteral("福")}}, {}, {{{0, -20}, QStringLiteral("春")}}};
+}
+
+void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards()
+{
+    QFETCH(QSize, size);
+    QFETCH(QVector<CardText>, cards);
+    InputResult<CardFont> font = CardFont::load(sampleFile(QStringLiteral("fonts/font.TTF")), 35);
+    QVERIFY(font);
+    const QImage background = texturedCard(size.width(), size.height());
+    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    bool anyInk = false;
+    for (int index = 0; index < cards.size(); ++index) {
+        QImage card = background.copy();
+        std::vector<QRect> ink;
+        for (const TextLine &line : cards[index])
+            ink.push_back(
+                font->drawLine(card, line.origin.x(), line.origin.y(), line.text, qRgb(255, 0, 0)));
+        anyInk = anyInk || card != background;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        QVERIFY2(encoder.write(card, ink, 75, buffer, error), qPrintable(error));
+        QVERIFY2(buffer.data() == wholeJpeg(card, 75),
+                 qPrintable(QStringLiteral("card %1 differs from its whole encoding").arg(index)));
+    }
+    QVERIFY2(anyInk, "no text reached the cards");
+}
+
+void tst_JpegEncoder::otherCardsAreEncodedWhole_data()
+{
+    QTest::addColumn<QImage>("background");
+    QTest::addColumn<QImage>("card");
+    QTest::addColumn<int>("quality");
+    const QImage background = texturedCard(64, 48);
+    QTest::newRow("another size") << background << texturedCard(65, 48) << 75;
+    QTest::newRow("another quality") << background << background << 90;
+    QTest::newRow("a background that cannot be encoded")
+        << background.convertToFormat(QImage::Format_RGB32) << background << 75;
+}
+
+void tst_JpegEncoder::otherCardsAreEncodedWhole()
+{
+    QFETCH(QImage, background);
+    QFETCH(QImage, card);
+    QFETCH(int, quality);
+    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    QVERIFY2(encoder.write(card, {}, quality, buffer, error), qPrintable(error));
+    QVERIFY2(buffer.data() == wholeJpeg(card, quality), "the card differs from its whole encoding");
+}
+
+void tst_JpegEncoder::failedWriteOfACardOnABackgroundIsReported()
+{
+    const QImage background = texturedCard(200, 200);
+    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    FullDevice device(1000);
+    QString error;
+    QVERIFY(!encoder.write(background, {QRect(10, 10, 30, 30)}, 75, device, error));
     QCOMPARE(error, QStringLiteral("No space left on device"));
 }
 

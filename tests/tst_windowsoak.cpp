@@ -81,10 +81,7 @@ void tst_WindowSoak::manyGenerationsKeepMemoryFlatAndTheLastCardSaves()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString garbage = writeTestFile(dir.filePath("garbage.png"), QByteArray(4096, '\x5a'));
     const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), {});
-    const QByteArray png = [&] {
-        QFile file(good.background);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray png = fileBytes(good.background);
     const QString truncated =
         writeTestFile(dir.filePath("truncated.png"), png.left(png.size() / 2));
     const std::vector<Inputs> failing{
