@@ -43,6 +43,7 @@ public:
 
     void finish(const QString &failure)
     {
+        bool reportNow = false;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             ++progress.finished;
@@ -50,8 +51,11 @@ public:
                 ++progress.written;
             else
                 progress.failures << failure;
+            reportNow = !failure.isEmpty() || std::size_t(progress.finished) == total;
         }
-        changed.notify_one();
+        // Other cards wait for the next report, which keeps the reporting thread asleep.
+        if (reportNow)
+            changed.notify_one();
     }
 
     // Waits until a card has failed, all have finished or `interval` has passed; takes the

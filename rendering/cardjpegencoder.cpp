@@ -155,8 +155,10 @@ struct BackgroundBlocks
     QSize size;
     int quality = 0;
     QByteArray encoded;
+    // Holds the blocks, which encoders read on many threads through `rows` alone.
+    JpegDecompressor reader;
     BlockLayout layout;
-    std::vector<std::vector<JCOEF>> blocks; // each component's, row after row
+    BlockRows rows;
 };
 
 std::shared_ptr<const BackgroundBlocks> encodeBackgroundBlocks(const QImage &background,
@@ -167,21 +169,10 @@ std::shared_ptr<const BackgroundBlocks> encodeBackgroundBlocks(const QImage &bac
         made->size = background.size();
         made->quality = quality;
         QString error;
-        if (!jpegWritesAsQt(background) || !encode(background, quality, made->encoded, error))
-            return nullptr;
-        JpegDecompressor reader;
         jvirt_barray_ptr *arrays = nullptr;
-        BlockRows rows;
-        if (!readBlockRows(reader, made->encoded, made->layout, rows, arrays))
+        if (!jpegWritesAsQt(background) || !encode(background, quality, made->encoded, error) ||
+            !readBlockRows(made->reader, made->encoded, made->layout, made->rows, arrays))
             return nullptr;
-        for (std::size_t c = 0; c < rows.size(); ++c) {
-            const ComponentShape &shape = made->layout.components[c];
-            const std::size_t rowLength = std::size_t(shape.widthInBlocks) * DCTSIZE2;
-            std::vector<JCOEF> &blocks =
-                made->blocks.emplace_back(rowLength * std::size_t(shape.heightInBlocks));
-            for (std::size_t row = 0; row < rows[c].size(); ++row)
-                std::memcpy(&blocks[row * rowLength], rows[c][row], rowLength * sizeof(JCOEF));
-        }
         return made;
     } catch (const std::bad_alloc &) {
         return nullptr;
@@ -231,10 +222,7 @@ struct CardJpegEncoder::Blocks
                 copyMcu(
                     layout, mcu,
                     [&](std::size_t c, int row, int column, int, int) {
-                        const auto widthInBlocks = std::size_t(layout.components[c].widthInBlocks);
-                        return &background->blocks[c][(std::size_t(row) * widthInBlocks +
-                                                       std::size_t(column)) *
-                                                      DCTSIZE2];
+                        return background->rows[c][std::size_t(row)][column];
                     },
                     [&](std::size_t c, int row, int column) {
                         return rows[c][std::size_t(row)][column];
