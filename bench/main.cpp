@@ -35,6 +35,7 @@ namespace {
 
 constexpr int cardPixelSize = 35;
 const char *const peakMemoryFlag = "--peak-memory";
+const char *const recipientListFlag = "--time-recipient-list";
 
 void setPaths(newyearCardGUI &window, const QString &content, const QString &picture,
               const QString &font)
@@ -224,33 +225,43 @@ double processSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// The command line's card per recipient, the whole list in each iteration; reports the time per
-// card. On one core that is the processor time the process takes, which a loaded machine leaves
-// as it is, while the same list's wall-clock time on a core shared for half a minute with other
-// work is not comparable with floors measured in fractions of a second. On all cores it is the
-// wall-clock time.
-void recipients(benchmark::State &state, RenderOptions options, bool oneCore)
+// The child process of the recipient figures, which keeps what a list does to its process (its
+// threads, its allocator's settings) out of the other figures: makes the whole list once and
+// prints the time per card in nanoseconds. On one core that is the processor time the process
+// takes, which a loaded machine leaves as it is, while the same list's wall-clock time on a core
+// shared for half a minute with other work is not comparable with floors measured in fractions of
+// a second. On all cores it is the wall-clock time.
+int timeRecipientList(bool oneCore, const RenderOptions &options)
 {
     std::optional<OnOneCore> core;
     if (oneCore && !core.emplace().pinned) {
-        state.SkipWithError("could not keep to one core");
-        return;
+        std::cerr << "could not keep to one core\n";
+        return 1;
     }
     QString discarded;
     QTextStream out(&discarded);
+    QElapsedTimer clock;
+    clock.start();
+    const double processStart = processSeconds();
+    if (runRender(options, out, out) != 0)
+        return 1;
+    const double seconds = oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
+    std::cout << qint64(seconds / listLength * 1e9) << '\n';
+    return 0;
+}
+
+// The command line's card per recipient, the whole list in each iteration, in a child process;
+// reports the time per card.
+void recipients(benchmark::State &state, const QStringList &childArguments, const QString &folder)
+{
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const double processStart = processSeconds();
-        const int status = runRender(options, out, out);
-        const double seconds =
-            oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds / listLength);
-        if (status != 0) {
+        const std::optional<QVector<qint64>> perCard =
+            measureInChild(QCoreApplication::applicationFilePath(), childArguments, folder);
+        if (!perCard || perCard->size() != 1) {
             state.SkipWithError("the cards were not written");
             return;
         }
-        discarded.clear();
+        state.SetIterationTime(double(perCard->front()) / 1e9);
     }
 }
 
@@ -312,6 +323,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], peakMemoryFlag) == 0)
         return measurePeakMemory({argv[2], argv[3], argv[4]});
+    if (argc == 8 && std::strcmp(argv[1], recipientListFlag) == 0) {
+        RenderOptions list;
+        list.content = argv[3];
+        list.background = argv[4];
+        list.font = argv[5];
+        list.recipients = argv[6];
+        list.output = argv[7];
+        return timeRecipientList(std::strcmp(argv[2], "one") == 0, list);
+    }
 
     std::vector<char *> arguments = withDefaultFlags(argc, argv);
     int argumentCount = int(arguments.size());
@@ -369,20 +389,21 @@ int main(int argc, char **argv)
     add("floor/encode_jpeg/hd", encodeDirect, *hdCard,
         [](const QImage &card) { return encodeJpegDirect(card, 75); });
     add("floor/draw_lines/hd", drawLines, *hdCard, in.namedContent, in.font);
-    RenderOptions list;
-    list.content = in.namedContent;
-    list.background = in.hdPng;
-    list.font = in.font;
-    list.recipients = in.recipients;
-    list.output = out.filePath("cards/{n}-{name}.jpg");
-    for (const auto &[name, oneCore] : {std::pair{"recipients/hd_png/one_core", true},
-                                        std::pair{"recipients/hd_png/all_cores", false}}) {
+    for (const auto &[name, core] : {std::pair{"recipients/hd_png/one_core", "one"},
+                                     std::pair{"recipients/hd_png/all_cores", "all"}}) {
+        const QStringList childArguments{recipientListFlag,
+                                         core,
+                                         in.namedContent,
+                                         in.hdPng,
+                                         in.font,
+                                         in.recipients,
+                                         out.filePath("cards/{n}-{name}.jpg")};
         // A whole list is slow enough to need neither more iterations nor ten repetitions.
-        benchmark::RegisterBenchmark(name, recipients, list, oneCore)
+        benchmark::RegisterBenchmark(name, recipients, childArguments, folder.path())
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(3)
+            ->Repetitions(5)
             ->ComputeStatistics("min", [](const std::vector<double> &values) {
                 return *std::min_element(values.begin(), values.end());
             });

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <malloc.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -114,11 +115,21 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlock
         tally.finish(makeCard(inputs, cards[index], bench));
 }
 
+// Every card allocates and frees buffers of the same sizes as the last, up to a few megabytes.
+// Given back to the system they would be faulted in afresh for every card, which costs as much as
+// drawing its text; the allocator keeps them instead, and its peak stays what one card needs.
+void keepFreedMemory()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 } // namespace
 
 int makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
               int interval, const std::function<void(const BatchProgress &)> &report)
 {
+    keepFreedMemory();
     Tally tally(cards.size());
     // Cards in JPEG share the background's blocks, encoded once.
     const bool anyJpeg = std::any_of(cards.begin(), cards.end(),
