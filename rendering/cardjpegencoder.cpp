@@ -84,18 +84,18 @@ bool findRows(JpegDecompressor &reader, jvirt_barray_ptr *arrays, const BlockLay
     return true;
 }
 
-// Reads the blocks of `bytes` into `reader` and finds their rows; false when they cannot be read.
-bool readBlockRows(JpegDecompressor &reader, const QByteArray &bytes, BlockLayout &layout,
-                   BlockRows &rows, jvirt_barray_ptr *&arrays)
+// Reads the blocks of `bytes` into `reader` and finds their rows; null when they cannot be read.
+jvirt_barray_ptr *readBlockRows(JpegDecompressor &reader, const QByteArray &bytes,
+                                BlockLayout &layout, BlockRows &rows)
 {
-    arrays = readBlocks(reader, bytes);
+    jvirt_barray_ptr *arrays = readBlocks(reader, bytes);
     if (!arrays)
-        return false;
+        return nullptr;
     layout = layoutOf(reader.info);
     rows.clear();
     for (const ComponentShape &component : layout.components)
         rows.emplace_back(std::size_t(component.heightInBlocks));
-    return findRows(reader, arrays, layout, rows);
+    return findRows(reader, arrays, layout, rows) ? arrays : nullptr;
 }
 
 bool encode(const QImage &picture, int quality, QByteArray &bytes, QString &error)
@@ -109,22 +109,9 @@ bool encode(const QImage &picture, int quality, QByteArray &bytes, QString &erro
 bool writeBlocks(jvirt_barray_ptr *arrays, const QImage &card, int quality, QIODevice &out,
                  QString &error)
 {
-    DeviceDestination destination(out);
-    JpegCompressor compressor;
-    if (setjmp(compressor.failed)) {
-        error = QString::fromLocal8Bit(compressor.message);
-        return false;
-    }
-    jpeg_compress_struct &info = compressor.info;
-    info.dest = &destination.manager;
-    setCardDefaults(info, card, quality);
-    jpeg_write_coefficients(&info, arrays);
-    jpeg_finish_compress(&info);
-    if (destination.failed) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    return compressCard(card, quality, out, error, [arrays](jpeg_compress_struct &info) {
+        jpeg_write_coefficients(&info, arrays);
+    });
 }
 
 // Copies the blocks of MCU `mcu` of every component, those past the picture's edges left out,
@@ -169,9 +156,8 @@ std::shared_ptr<const BackgroundBlocks> encodeBackgroundBlocks(const QImage &bac
         made->size = background.size();
         made->quality = quality;
         QString error;
-        jvirt_barray_ptr *arrays = nullptr;
         if (!jpegWritesAsQt(background) || !encode(background, quality, made->encoded, error) ||
-            !readBlockRows(made->reader, made->encoded, made->layout, made->rows, arrays))
+            !readBlockRows(made->reader, made->encoded, made->layout, made->rows))
             return nullptr;
         return made;
     } catch (const std::bad_alloc &) {
@@ -265,8 +251,7 @@ struct CardJpegEncoder::Blocks
         JpegDecompressor reader;
         BlockLayout packedLayout;
         BlockRows packedRowsOfBlocks;
-        jvirt_barray_ptr *packedArrays = nullptr;
-        if (!readBlockRows(reader, encoded, packedLayout, packedRowsOfBlocks, packedArrays) ||
+        if (!readBlockRows(reader, encoded, packedLayout, packedRowsOfBlocks) ||
             packedLayout.components.size() != layout.components.size() ||
             !std::equal(layout.components.begin(), layout.components.end(),
                         packedLayout.components.begin(),
@@ -302,9 +287,8 @@ CardJpegEncoder::CardJpegEncoder(std::shared_ptr<const BackgroundBlocks> backgro
     blocks->background = std::move(background);
     try {
         BlockLayout layout;
-        if (!readBlockRows(blocks->working, blocks->background->encoded, layout, blocks->rows,
-                           blocks->arrays))
-            blocks->arrays = nullptr;
+        blocks->arrays =
+            readBlockRows(blocks->working, blocks->background->encoded, layout, blocks->rows);
         const BlockLayout &shared = blocks->background->layout;
         blocks->underInk.assign(std::size_t(shared.mcuColumns) * std::size_t(shared.mcuRows), 0);
     } catch (const std::bad_alloc &) {
@@ -322,7 +306,7 @@ bool CardJpegEncoder::write(const QImage &card, const std::vector<QRect> &ink, i
         card.size() != state.background->size || !jpegWritesAsQt(card))
         return writeJpeg(card, quality, out, error);
 
-    std::vector<int> anew = state.mcusUnder(ink);
+    const std::vector<int> anew = state.mcusUnder(ink);
     state.restoreBackground();
     for (const int mcu : anew)
         state.underInk[std::size_t(mcu)] = 0;

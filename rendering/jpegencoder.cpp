@@ -16,25 +16,12 @@ bool writeJpeg(const QImage &card, int quality, QIODevice &out, QString &error)
         error = QStringLiteral("not an RGB888 picture");
         return false;
     }
-    DeviceDestination destination(out);
-    JpegCompressor compressor;
-    if (setjmp(compressor.failed)) {
-        error = QString::fromLocal8Bit(compressor.message);
-        return false;
-    }
-    jpeg_compress_struct &info = compressor.info;
-    info.dest = &destination.manager;
-    setCardDefaults(info, card, quality);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        // The library only reads the rows it is given.
-        JSAMPROW row = const_cast<JSAMPROW>(card.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    if (destination.failed) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    return compressCard(card, quality, out, error, [&card](jpeg_compress_struct &info) {
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            // The library only reads the rows it is given.
+            JSAMPROW row = const_cast<JSAMPROW>(card.constScanLine(int(info.next_scanline)));
+            jpeg_write_scanlines(&info, &row, 1);
+        }
+    });
 }

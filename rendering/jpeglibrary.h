@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QString>
 
 #include <csetjmp>
 #include <cstdio>
@@ -63,3 +64,29 @@ struct JpegDecompressor
 // (2 x 2 chroma subsampling), the card's resolution in the JFIF header, baseline tables at
 // `quality`.
 void setCardDefaults(jpeg_compress_struct &info, const QImage &card, int quality);
+
+// Compresses a card of `card`'s size and resolution into `out` with those settings: `compress`
+// hands the library the card's data between the settings and the end. False with `error` set when
+// the library or the device failed; `out` may then hold part of a file. An error jumps out of
+// `compress`, which therefore owns nothing that needs destroying.
+template <typename Compress>
+bool compressCard(const QImage &card, int quality, QIODevice &out, QString &error,
+                  Compress compress)
+{
+    DeviceDestination destination(out);
+    JpegCompressor compressor;
+    if (setjmp(compressor.failed)) {
+        error = QString::fromLocal8Bit(compressor.message);
+        return false;
+    }
+    jpeg_compress_struct &info = compressor.info;
+    info.dest = &destination.manager;
+    setCardDefaults(info, card, quality);
+    compress(info);
+    jpeg_finish_compress(&info);
+    if (destination.failed) {
+        error = out.errorString();
+        return false;
+    }
+    return true;
+}
