@@ -1,6 +1,6 @@
-#include "commandline.h"
-#include "commandlinemain.h"
-#include "newyearcardgui.h"
+#include "cli/commandline.h"
+#include "cli/commandlinemain.h"
+#include "window/newyearcardgui.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "benchinputs.h"
+#include "bench/benchinputs.h"
 
 #include <QDir>
 #include <QFile>

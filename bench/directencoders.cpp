@@ -1,4 +1,4 @@
-#include "directencoders.h"
+#include "bench/directencoders.h"
 
 #include <csetjmp>
 #include <cstdio>

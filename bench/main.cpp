@@ -1,15 +1,15 @@
 // Measures composition, the window's generate and saving on pictures of phone-photo size, each
 // against the cost of decoding or encoding the picture alone, and ends with one
 // "ratio NAME VALUE LIMIT" line per target.
-#include "benchinputs.h"
-#include "directencoders.h"
-#include "peakmemory.h"
-#include "ratiotable.h"
+#include "bench/benchinputs.h"
+#include "bench/directencoders.h"
+#include "bench/peakmemory.h"
+#include "bench/ratiotable.h"
 
-#include "cardcomposer.h"
-#include "cardwriter.h"
-#include "newyearcardgui.h"
-#include "rendercommand.h"
+#include "cli/rendercommand.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/output/cardwriter.h"
+#include "window/newyearcardgui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ratiotable.h"
+#include "bench/ratiotable.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "cardbatch.h"
+#include "cli/cardbatch.h"
 
-#include "cardcomposer.h"
-#include "cardfont.h"
-#include "cardjpegencoder.h"
-#include "cardwriter.h"
-#include "failuretext.h"
+#include "cli/failuretext.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/output/cardjpegencoder.h"
+#include "rendering/output/cardwriter.h"
+#include "rendering/text/cardfont.h"
 
 #include <QTextCodec>
 

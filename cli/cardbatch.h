@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cardlines.h"
+#include "rendering/text/cardlines.h"
 
 #include <QByteArray>
 #include <QImage>

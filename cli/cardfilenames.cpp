@@ -1,4 +1,4 @@
-#include "cardfilenames.h"
+#include "cli/cardfilenames.h"
 
 #include <QDir>
 #include <QHash>

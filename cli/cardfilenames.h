@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cardfailure.h"
-#include "recipientlist.h"
+#include "cli/recipientlist.h"
+#include "rendering/cardfailure.h"
 
 #include <QString>
 

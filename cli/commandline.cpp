@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "cli/commandline.h"
 
-#include "cardfilenames.h"
+#include "cli/cardfilenames.h"
 
 #include <QCommandLineParser>
 

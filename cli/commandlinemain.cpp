@@ -1,6 +1,6 @@
-#include "commandlinemain.h"
+#include "cli/commandlinemain.h"
 
-#include "rendercommand.h"
+#include "cli/rendercommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

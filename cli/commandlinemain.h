@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commandline.h"
+#include "cli/commandline.h"
 
 // Carries out what the arguments ask for other than the window, with an application object that
 // needs no display, and returns the exit status: 0 done, 1 a card could not be made or written,

@@ -1,7 +1,7 @@
-#include "failuretext.h"
+#include "cli/failuretext.h"
 
-#include "background.h"
-#include "cardcolors.h"
+#include "rendering/cardcolors.h"
+#include "rendering/picture/background.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cardfailure.h"
-#include "cardwriter.h"
+#include "rendering/cardfailure.h"
+#include "rendering/output/cardwriter.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "recipientlist.h"
+#include "cli/recipientlist.h"
 
 #include <QRegularExpression>
 

@@ -1,14 +1,14 @@
-#include "rendercommand.h"
+#include "cli/rendercommand.h"
 
-#include "background.h"
-#include "cardbatch.h"
-#include "cardcomposer.h"
-#include "cardfilenames.h"
-#include "cardwriter.h"
-#include "failuretext.h"
-#include "inputfile.h"
-#include "progressline.h"
-#include "recipientlist.h"
+#include "cli/cardbatch.h"
+#include "cli/cardfilenames.h"
+#include "cli/failuretext.h"
+#include "cli/progressline.h"
+#include "cli/recipientlist.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/inputfile.h"
+#include "rendering/output/cardwriter.h"
+#include "rendering/picture/background.h"
 
 #include <QDir>
 #include <QElapsedTimer>

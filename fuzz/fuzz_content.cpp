@@ -1,10 +1,10 @@
 // Content file bytes through composeCard: line splitting, decoding and drawing with the sample
 // font on a small background.
 
-#include "cardcomposer.h"
-#include "fontcache.h"
-#include "inputfile.h"
-#include "scratchfile.h"
+#include "fuzz/scratchfile.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/inputfile.h"
+#include "rendering/text/fontcache.h"
 
 #include <QImage>
 

@@ -2,8 +2,8 @@
 // (1 to 500), a picture from 1 x 1 pixels, the pen position (at or beyond every edge) and the
 // text; the bytes before them are the font file.
 
-#include "cardfont.h"
-#include "scratchfile.h"
+#include "fuzz/scratchfile.h"
+#include "rendering/text/cardfont.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

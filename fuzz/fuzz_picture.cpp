@@ -1,10 +1,10 @@
 // Picture bytes through composition (decoding, conversion to RGB888, drawing with the sample font)
 // and the preview encoder.
 
-#include "cardcomposer.h"
-#include "fontcache.h"
-#include "previewstream.h"
-#include "scratchfile.h"
+#include "fuzz/scratchfile.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/output/previewstream.h"
+#include "rendering/text/fontcache.h"
 
 #include <QBuffer>
 #include <QImage>

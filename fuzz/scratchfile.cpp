@@ -1,4 +1,4 @@
-#include "scratchfile.h"
+#include "fuzz/scratchfile.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "cardcolors.h"
+#include "rendering/cardcolors.h"
 
 #include <array>
 

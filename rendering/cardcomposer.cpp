@@ -1,10 +1,10 @@
-#include "cardcomposer.h"
+#include "rendering/cardcomposer.h"
 
-#include "background.h"
-#include "cardcolors.h"
-#include "cardfont.h"
-#include "cardlines.h"
-#include "inputfile.h"
+#include "rendering/cardcolors.h"
+#include "rendering/inputfile.h"
+#include "rendering/picture/background.h"
+#include "rendering/text/cardfont.h"
+#include "rendering/text/cardlines.h"
 
 #include <algorithm>
 #include <cstring>

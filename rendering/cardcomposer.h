@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cardfailure.h"
-#include "cardfont.h"
-#include "cardlines.h"
-#include "cardnotice.h"
-#include "fontcache.h"
+#include "rendering/cardfailure.h"
+#include "rendering/cardnotice.h"
+#include "rendering/text/cardfont.h"
+#include "rendering/text/cardlines.h"
+#include "rendering/text/fontcache.h"
 
 #include <QIODevice>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "inputfile.h"
+#include "rendering/inputfile.h"
 
 #include <algorithm>
 #include <cerrno>

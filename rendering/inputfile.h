@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cardfailure.h"
+#include "rendering/cardfailure.h"
 
 #include <QByteArray>
 #include <QFile>

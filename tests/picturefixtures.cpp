@@ -1,6 +1,6 @@
-#include "picturefixtures.h"
+#include "tests/picturefixtures.h"
 
-#include "testfiles.h"
+#include "tests/testfiles.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,8 +1,8 @@
 // Decodes one background picture as composition does and prints, in KiB, the process's peak
 // memory before and after, then the pixels of the card it gives (0 for none).
-#include "background.h"
-#include "inputfile.h"
-#include "peakmemory.h"
+#include "bench/peakmemory.h"
+#include "rendering/inputfile.h"
+#include "rendering/picture/background.h"
 
 #include <QGuiApplication>
 

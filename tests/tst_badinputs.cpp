@@ -1,8 +1,8 @@
-#include "cardcomposer.h"
-#include "inputfile.h"
-#include "peakmemory.h"
-#include "picturefixtures.h"
-#include "testfiles.h"
+#include "bench/peakmemory.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/inputfile.h"
+#include "tests/picturefixtures.h"
+#include "tests/testfiles.h"
 
 #include <QBuffer>
 #include <QDir>

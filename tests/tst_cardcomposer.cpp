@@ -1,7 +1,7 @@
-#include "cardcomposer.h"
-#include "cardfont.h"
-#include "picturefixtures.h"
-#include "testfiles.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/text/cardfont.h"
+#include "tests/picturefixtures.h"
+#include "tests/testfiles.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "cardwriter.h"
-#include "testfiles.h"
+#include "rendering/output/cardwriter.h"
+#include "tests/testfiles.h"
 
 #include <QBuffer>
 #include <QDir>

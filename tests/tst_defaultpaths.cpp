@@ -1,5 +1,5 @@
-#include "defaultpaths.h"
-#include "testfiles.h"
+#include "tests/testfiles.h"
+#include "window/defaultpaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "inputfile.h"
-#include "testfiles.h"
+#include "rendering/inputfile.h"
+#include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>

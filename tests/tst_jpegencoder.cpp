@@ -1,8 +1,8 @@
-#include "cardfont.h"
-#include "cardjpegencoder.h"
-#include "cardwriter.h"
-#include "jpegencoder.h"
-#include "testfiles.h"
+#include "rendering/output/cardjpegencoder.h"
+#include "rendering/output/cardwriter.h"
+#include "rendering/output/jpegencoder.h"
+#include "rendering/text/cardfont.h"
+#include "tests/testfiles.h"
 
 #include <QBuffer>
 #include <QColorSpace>

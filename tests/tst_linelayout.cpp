@@ -1,4 +1,4 @@
-#include "linelayout.h"
+#include "rendering/text/linelayout.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "cardcomposer.h"
-#include "newyearcardgui.h"
-#include "testfiles.h"
+#include "rendering/cardcomposer.h"
+#include "tests/testfiles.h"
+#include "window/newyearcardgui.h"
 
 #include <QAccessible>
 #include <QApplication>

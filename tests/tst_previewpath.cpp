@@ -1,7 +1,7 @@
-#include "cardcomposer.h"
-#include "newyearcardgui.h"
-#include "previewscale.h"
-#include "testfiles.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/output/previewscale.h"
+#include "tests/testfiles.h"
+#include "window/newyearcardgui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "newyearcardgui.h"
-#include "testfiles.h"
+#include "tests/testfiles.h"
+#include "window/newyearcardgui.h"
 
 #include <QApplication>
 #include <QDialog>

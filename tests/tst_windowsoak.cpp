@@ -1,7 +1,7 @@
-#include "cardcomposer.h"
-#include "cardwriter.h"
-#include "newyearcardgui.h"
-#include "testfiles.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/output/cardwriter.h"
+#include "tests/testfiles.h"
+#include "window/newyearcardgui.h"
 
 #include <QFile>
 #include <QLineEdit>

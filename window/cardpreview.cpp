@@ -1,7 +1,7 @@
-#include "cardpreview.h"
+#include "window/cardpreview.h"
 
-#include "previewscale.h"
-#include "previewstream.h"
+#include "rendering/output/previewscale.h"
+#include "rendering/output/previewstream.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

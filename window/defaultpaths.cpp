@@ -1,6 +1,6 @@
-#include "defaultpaths.h"
+#include "window/defaultpaths.h"
 
-#include "inputfile.h"
+#include "rendering/inputfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

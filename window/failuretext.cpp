@@ -1,4 +1,4 @@
-#include "failuretext.h"
+#include "window/failuretext.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cardfailure.h"
-#include "cardnotice.h"
+#include "rendering/cardfailure.h"
+#include "rendering/cardnotice.h"
 
 #include <QString>
 

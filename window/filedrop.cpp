@@ -1,4 +1,4 @@
-#include "filedrop.h"
+#include "window/filedrop.h"
 
 #include <QDropEvent>
 #include <QMimeData>

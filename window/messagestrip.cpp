@@ -1,4 +1,4 @@
-#include "messagestrip.h"
+#include "window/messagestrip.h"
 
 #include <QEvent>
 

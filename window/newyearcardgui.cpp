@@ -1,15 +1,15 @@
-#include "newyearcardgui.h"
+#include "window/newyearcardgui.h"
 
-#include "cardcolors.h"
-#include "cardcomposer.h"
-#include "cardpreview.h"
-#include "cardwriter.h"
-#include "defaultpaths.h"
-#include "failuretext.h"
-#include "filedrop.h"
-#include "inputkind.h"
-#include "messagestrip.h"
-#include "systemerrortext.h"
+#include "rendering/cardcolors.h"
+#include "rendering/cardcomposer.h"
+#include "rendering/output/cardwriter.h"
+#include "rendering/picture/inputkind.h"
+#include "window/cardpreview.h"
+#include "window/defaultpaths.h"
+#include "window/failuretext.h"
+#include "window/filedrop.h"
+#include "window/messagestrip.h"
+#include "window/systemerrortext.h"
 
 #include <QComboBox>
 #include <QDir>

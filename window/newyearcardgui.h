@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cardfailure.h"
-#include "fontcache.h"
+#include "rendering/cardfailure.h"
+#include "rendering/text/fontcache.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "systemerrortext.h"
+#include "window/systemerrortext.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "background.h"
+#include "rendering/picture/background.h"
 
-#include "decodebudget.h"
-#include "wrappedpictures.h"
+#include "rendering/picture/decodebudget.h"
+#include "rendering/picture/wrappedpictures.h"
 
 #include <QByteArray>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "previewstream.h"
+#include "rendering/output/previewstream.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "cardwriter.h"
+#include "rendering/output/cardwriter.h"
 
 #include <QFileInfo>
 #include <QImageWriter>

@@ -1,4 +1,4 @@
-#include "fontcache.h"
+#include "rendering/text/fontcache.h"
 
 InputResult<CardFont *> FontCache::font(const QString &path, int pixelSize)
 {

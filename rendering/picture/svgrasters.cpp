@@ -1,4 +1,4 @@
-#include "svgrasters.h"
+#include "rendering/picture/svgrasters.h"
 
 #include <QXmlStreamReader>
 

@@ -1,7 +1,7 @@
-#include "cardfont.h"
+#include "rendering/text/cardfont.h"
 
-#include "inputfile.h"
-#include "linelayout.h"
+#include "rendering/inputfile.h"
+#include "rendering/text/linelayout.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
-#include "inputkind.h"
+#include "rendering/picture/inputkind.h"
 
-#include "inputfile.h"
+#include "rendering/inputfile.h"
 
 #include <QImageReader>
 

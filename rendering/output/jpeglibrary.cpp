@@ -1,4 +1,4 @@
-#include "jpeglibrary.h"
+#include "rendering/output/jpeglibrary.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "jpegencoder.h"
+#include "rendering/output/jpegencoder.h"
 
-#include "jpeglibrary.h"
+#include "rendering/output/jpeglibrary.h"
 
 #include <QColorSpace>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cardfailure.h"
-#include "cardfont.h"
-#include "inputfile.h"
+#include "rendering/cardfailure.h"
+#include "rendering/inputfile.h"
+#include "rendering/text/cardfont.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "wrappedpictures.h"
+#include "rendering/picture/wrappedpictures.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "headerreader.h"
+#include "rendering/picture/headerreader.h"
 
 // The bytes of DCT coefficients libjpeg keeps for the whole picture while it decodes a JPEG in
 // several scans (progressive, or one component per scan): two per coefficient, 64 per block, for

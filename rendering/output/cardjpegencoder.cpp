@@ -1,7 +1,7 @@
-#include "cardjpegencoder.h"
+#include "rendering/output/cardjpegencoder.h"
 
-#include "jpegencoder.h"
-#include "jpeglibrary.h"
+#include "rendering/output/jpegencoder.h"
+#include "rendering/output/jpeglibrary.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jpegencoder.h"
+#include "rendering/output/jpegencoder.h"
 
 #include <QIODevice>
 #include <QImage>

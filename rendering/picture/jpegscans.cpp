@@ -1,4 +1,4 @@
-#include "jpegscans.h"
+#include "rendering/picture/jpegscans.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "cardlines.h"
+#include "rendering/text/cardlines.h"
 
 #include <QTextCodec>
 

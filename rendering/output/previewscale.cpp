@@ -1,4 +1,4 @@
-#include "previewscale.h"
+#include "rendering/output/previewscale.h"
 
 QSize fittedPreviewSize(const QSize &card, const QSize &area)
 {

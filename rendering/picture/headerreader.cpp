@@ -1,4 +1,4 @@
-#include "headerreader.h"
+#include "rendering/picture/headerreader.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "headerreader.h"
+#include "rendering/picture/headerreader.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
-#include "decodebudget.h"
+#include "rendering/picture/decodebudget.h"
 
-#include "background.h"
-#include "jpegscans.h"
-#include "svgrasters.h"
-#include "wrappedpictures.h"
+#include "rendering/picture/background.h"
+#include "rendering/picture/jpegscans.h"
+#include "rendering/picture/svgrasters.h"
+#include "rendering/picture/wrappedpictures.h"
 
 namespace {
 
