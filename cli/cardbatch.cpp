@@ -94,6 +94,8 @@ QString makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &be
             composeOnBackground(bench.card, inputs.background, withName(inputs.lines, card.name),
                                 bench.font, inputs.color))
         return failureLine(card.path, *problem);
+    if (!bench.font.intact())
+        return failureLine(inputs.fontPath, CardProblem::Unreadable);
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
@@ -104,7 +106,7 @@ QString makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &be
 void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlocks> &blocks,
           const std::vector<BatchCard> &cards, Tally &tally)
 {
-    InputResult<CardFont> font = CardFont::fromBytes(inputs.font, inputs.pixelSize);
+    InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
     if (!font) {
         for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
             tally.finish(failureLine(cards[index].path, font.failure()));
