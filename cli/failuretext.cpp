@@ -1,7 +1,7 @@
 #include "cli/failuretext.h"
 
 #include "rendering/cardcolors.h"
-#include "rendering/picture/background.h"
+#include "rendering/picture/decodebudget.h"
 
 #include <QDir>
 
