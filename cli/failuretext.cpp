@@ -59,3 +59,20 @@ QString writeFailureLine(const QString &path, const CardWriteResult &result)
     }
     return {};
 }
+
+QString outcomeLine(const CardOutcome &outcome)
+{
+    if (outcome.kind != CardOutcome::Kind::Failed)
+        return {};
+    if (outcome.problem)
+        return failureLine(outcome.path, *outcome.problem);
+    return writeFailureLine(outcome.path, outcome.write);
+}
+
+QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
+{
+    return line(listPath, QStringLiteral("lines %1 and %2 would both write %3")
+                              .arg(shared.firstLine)
+                              .arg(shared.secondLine)
+                              .arg(QDir::toNativeSeparators(shared.path)));
+}
