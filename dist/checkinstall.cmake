@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs a build into PREFIX and fails unless every file a user or desktop needs is in place,
 # the samples where the program looks for them from its own folder.
 file(REMOVE_RECURSE ${PREFIX})

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the sample background (data/bgimages/1.png), the window icon (data/icon/icon.png) and
 the installed icons (dist/icons/SIZE/newyear-card.png).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 #include "rendering/text/cardfont.h"
 #include "tests/picturefixtures.h"

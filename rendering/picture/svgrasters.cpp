@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/svgrasters.h"
 
 #include <QXmlStreamReader>
