@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures composition, the window's generate and saving on pictures of phone-photo size, each
 // against the cost of decoding or encoding the picture alone, and ends with one
 // "ratio NAME VALUE LIMIT" line per target.
@@ -8,6 +9,7 @@
 
 #include "cli/rendercommand.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "window/newyearcardgui.h"
 
@@ -33,7 +35,6 @@
 
 namespace {
 
-constexpr int cardPixelSize = 35;
 const char *const peakMemoryFlag = "--peak-memory";
 const char *const recipientListFlag = "--time-recipient-list";
 
@@ -85,7 +86,7 @@ void compose(benchmark::State &state, const QString &content, const QString &pic
     FontCache fonts;
     for (auto _ : state) {
         const std::optional<QImage> card =
-            composeCard(content, picture, font, QStringLiteral("red"), cardPixelSize, fonts);
+            composeCard(content, picture, font, QStringLiteral("red"), cardTextPixelSize, fonts);
         if (!card) {
             state.SkipWithError("no card");
             return;
@@ -167,7 +168,7 @@ void writeBytes(benchmark::State &state, const QImage &card, const QString &path
 void drawLines(benchmark::State &state, const QImage &card, const QString &content,
                const QString &font)
 {
-    InputResult<CardFont> loaded = CardFont::load(font, cardPixelSize);
+    InputResult<CardFont> loaded = CardFont::load(font, cardTextPixelSize);
     QFile file(content);
     if (!loaded || !file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("the font or the content did not load");
@@ -352,7 +353,7 @@ int main(int argc, char **argv)
         }
     }
     const std::optional<QImage> uhdCard =
-        composeCard(in.shortContent, in.uhdPng, in.font, QStringLiteral("red"), cardPixelSize);
+        composeCard(in.shortContent, in.uhdPng, in.font, QStringLiteral("red"), cardTextPixelSize);
     if (!uhdCard)
         return 1;
     const QDir out(folder.path());
@@ -383,7 +384,7 @@ int main(int argc, char **argv)
         in.font, true);
 
     const std::optional<QImage> hdCard =
-        composeCard(in.shortContent, in.hdPng, in.font, QStringLiteral("red"), cardPixelSize);
+        composeCard(in.shortContent, in.hdPng, in.font, QStringLiteral("red"), cardTextPixelSize);
     if (!hdCard)
         return 1;
     add("floor/encode_jpeg/hd", encodeDirect, *hdCard,

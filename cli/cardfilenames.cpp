@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: MIT
 #include "cli/cardfilenames.h"
 
-#include <QDir>
 #include <QHash>
 
 #include <algorithm>
@@ -56,8 +56,8 @@ bool namesAFolder(const QString &pattern)
     return folder.contains(namePlaceholder) || folder.contains(numberPlaceholder);
 }
 
-Result<std::vector<QString>, QString>
-cardPaths(const QString &pattern, const std::vector<Recipient> &recipients, const QString &listPath)
+Result<std::vector<QString>, SharedCardPath> cardPaths(const QString &pattern,
+                                                       const std::vector<Recipient> &recipients)
 {
     const int lastSlash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString folder = pattern.left(lastSlash + 1);
@@ -82,11 +82,7 @@ cardPaths(const QString &pattern, const std::vector<Recipient> &recipients, cons
         const QString path = folder + file;
         const auto earlier = taken.constFind(path);
         if (earlier != taken.constEnd())
-            return QStringLiteral("newyear-card: %1: lines %2 and %3 would both write %4")
-                .arg(QDir::toNativeSeparators(listPath))
-                .arg(recipients[*earlier].line)
-                .arg(recipients[index].line)
-                .arg(QDir::toNativeSeparators(path));
+            return SharedCardPath{recipients[*earlier].line, recipients[index].line, path};
         taken.insert(path, index);
         paths.push_back(path);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/rendercommand.h"
 
 #include "cli/cardbatch.h"
@@ -6,6 +7,7 @@
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -45,7 +48,7 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 {
     FontCache fonts;
     const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, commandLinePixelSize, fonts);
+                                                options.color, cardTextPixelSize, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
@@ -65,16 +68,15 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
 {
     FontCache fonts;
-    CardResult<CardSources> sources =
-        readCardSources(options.content, options.background, options.font, options.color,
-                        commandLinePixelSize, fonts);
+    CardResult<CardSources> sources = readCardSources(
+        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
-    return BatchInputs{std::move(*background), std::move(sources->lines),
-                       sources->font->fileBytes(), commandLinePixelSize, sources->color};
+    return BatchInputs{std::move(*background), std::move(sources->lines), sources->font->file(),
+                       options.font,           cardTextPixelSize,         sources->color};
 }
 
 // The cards of this shard of the list, each with the file it goes to; or the line saying why
@@ -89,10 +91,10 @@ Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
     if (recipients.empty())
         return QStringLiteral("newyear-card: %1: no names")
             .arg(QDir::toNativeSeparators(options.recipients));
-    const Result<std::vector<QString>, QString> paths =
-        cardPaths(options.output, recipients, options.recipients);
+    const Result<std::vector<QString>, SharedCardPath> paths =
+        cardPaths(options.output, recipients);
     if (!paths)
-        return paths.failure();
+        return sharedPathLine(options.recipients, paths.failure());
 
     const QStringList extensions = writableCardExtensions();
     std::vector<BatchCard> cards;
@@ -101,7 +103,7 @@ Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
         if (!extensions.contains(QFileInfo(path).suffix().toLower()))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
         if (index % std::size_t(options.shardCount) == std::size_t(options.shardIndex))
-            cards.push_back({recipients[index].name.toUtf8(), path});
+            cards.push_back({int(index) + 1, recipients[index].name.toUtf8(), path});
     }
     return cards;
 }
@@ -117,8 +119,9 @@ public:
 
     void show(const BatchProgress &progress)
     {
-        for (const QString &failure : progress.failures)
-            errors << clearLine() << failure << '\n';
+        for (const CardOutcome &outcome : progress.outcomes)
+            if (outcome.kind == CardOutcome::Kind::Failed)
+                errors << clearLine() << outcomeLine(outcome) << '\n';
         if (terminal)
             errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
         errors.flush();
@@ -149,6 +152,16 @@ int defaultJobs()
     return 2 * (count > 0 ? count : std::max(QThread::idealThreadCount(), 1));
 }
 
+// Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
+// megabytes. Given back to the system they would be faulted in afresh for every card, which costs
+// as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
+// needs. Set here, for the whole process, since only a list of cards wants it.
+void keepFreedMemory()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
     const Result<BatchInputs, QString> inputs = readSharedInputs(options);
@@ -171,10 +184,12 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
     const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     ProgressDisplay display(errors, int(cards->size()));
-    const int written = makeCards(*inputs, *cards, jobs, progressInterval,
-                                  [&](const BatchProgress &progress) { display.show(progress); });
-    display.finish(written);
-    return std::size_t(written) == cards->size() ? 0 : 1;
+    keepFreedMemory();
+    const BatchProgress done =
+        makeCards(*inputs, *cards, jobs, progressInterval,
+                  [&](const BatchProgress &progress) { display.show(progress); });
+    display.finish(done.written);
+    return std::size_t(done.written) == cards->size() ? 0 : 1;
 }
 
 } // namespace

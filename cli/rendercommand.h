@@ -1,11 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "cli/commandline.h"
 
 #include <QTextStream>
-
-// The window's text size, which cards made from the command line share.
-constexpr int commandLinePixelSize = 35;
 
 // Makes the card `options` describe, or one per recipient, and writes them. Returns the exit
 // status: 0 when every card was written, 1 otherwise, with the reasons on `errors`.

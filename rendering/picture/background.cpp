@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/background.h"
 
 #include "rendering/picture/decodebudget.h"
-#include "rendering/picture/wrappedpictures.h"
+#include "rendering/picture/headerscans.h"
 
 #include <QByteArray>
 #include <QImageReader>

@@ -1,9 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/decodebudget.h"
 
-#include "rendering/picture/background.h"
-#include "rendering/picture/jpegscans.h"
-#include "rendering/picture/svgrasters.h"
-#include "rendering/picture/wrappedpictures.h"
+#include "rendering/picture/headerscans.h"
 
 namespace {
 

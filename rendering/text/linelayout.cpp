@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/linelayout.h"
+
+#include "rendering/text/cdeleter.h"
 
 #include <raqm.h>
 
@@ -7,10 +10,6 @@
 
 namespace {
 
-template <auto Destroy> struct CDeleter
-{
-    template <typename T> void operator()(T *handle) const { Destroy(handle); }
-};
 using Raqm = std::unique_ptr<raqm_t, CDeleter<&raqm_destroy>>;
 
 // Characters shaped at first; a longer line is shaped further only while what was shaped does
