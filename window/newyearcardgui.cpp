@@ -288,6 +288,11 @@ void newyearCardGUI::save()
                "%1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
                 .arg(shownName, writableCardExtensions().join(QStringLiteral("、"))));
         break;
+    case CardWriteResult::Outcome::NotAFile:
+        message_strip->say(
+            MessageStrip::Kind::Failure,
+            tr("无法保存到 %1：那里是文件夹、设备或管道，不是普通文件，未被替换。").arg(shownName));
+        break;
     case CardWriteResult::Outcome::Failed:
         message_strip->say(MessageStrip::Kind::Failure,
                            tr("无法保存到 %1：%2")
