@@ -6,6 +6,7 @@
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
@@ -46,7 +47,7 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 {
     FontCache fonts;
     const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, commandLinePixelSize, fonts);
+                                                options.color, cardTextPixelSize, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
@@ -69,16 +70,15 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
 {
     FontCache fonts;
-    CardResult<CardSources> sources =
-        readCardSources(options.content, options.background, options.font, options.color,
-                        commandLinePixelSize, fonts);
+    CardResult<CardSources> sources = readCardSources(
+        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
-    return BatchInputs{std::move(*background), std::move(sources->lines),
-                       sources->font->fileBytes(), commandLinePixelSize, sources->color};
+    return BatchInputs{std::move(*background), std::move(sources->lines), sources->font->file(),
+                       options.font,           cardTextPixelSize,         sources->color};
 }
 
 // The cards of this shard of the list, each with the file it goes to; or the line saying why
