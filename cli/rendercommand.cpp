@@ -74,8 +74,8 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
-    return BatchInputs{std::move(*background), std::move(sources->lines),
-                       sources->font->fileBytes(), cardTextPixelSize, sources->color};
+    return BatchInputs{std::move(*background), std::move(sources->lines), sources->font->file(),
+                       options.font,           cardTextPixelSize,         sources->color};
 }
 
 // The cards of this shard of the list, each with the file it goes to; or the line saying why
