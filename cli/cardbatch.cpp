@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
 #include "rendering/cardcomposer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/rendercommand.h"
 
 #include "cli/cardbatch.h"

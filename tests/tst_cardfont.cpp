@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/cardfont.h"
 #include "tests/testfiles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/fontcache.h"
 
 InputResult<CardFont *> FontCache::font(const QString &path, int pixelSize)

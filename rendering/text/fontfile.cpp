@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/fontfile.h"
 
 #include "rendering/inputfile.h"
