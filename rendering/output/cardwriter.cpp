@@ -67,15 +67,12 @@ CardWriteResult failed(const QString &reason, int systemError = 0)
     return {CardWriteResult::Outcome::Failed, reason, 0};
 }
 
-} // namespace
-
-bool isJpegCard(const QString &path)
+QString extensionOf(const QString &path)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+    return QFileInfo(path).suffix().toLower();
 }
 
-QStringList writableCardExtensions()
+QStringList findWritableCardExtensions()
 {
     // Formats that would not hold the card as it is: icons limited in size, and pictures in one
     // bit or in grey.
@@ -92,8 +89,6 @@ QStringList writableCardExtensions()
     extensions.sort();
     return extensions;
 }
-
-namespace {
 
 CardWriteResult notAFile(mode_t mode)
 {
@@ -168,6 +163,25 @@ QString linkTarget(const QString &path)
 
 } // namespace
 
+bool isJpegCard(const QString &path)
+{
+    const QString extension = extensionOf(path);
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+}
+
+const QStringList &writableCardExtensions()
+{
+    // Asked of Qt once: the writers are plugins loaded for the application's whole life.
+    static const QStringList extensions = findWritableCardExtensions();
+    return extensions;
+}
+
+bool isWritableCardPath(const QString &path)
+{
+    const QString extension = extensionOf(path);
+    return !extension.isEmpty() && writableCardExtensions().contains(extension);
+}
+
 CardWriteResult refusedWrite(int systemError)
 {
     return failed({}, systemError);
@@ -181,14 +195,12 @@ int longestCardFileName()
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
                             const JpegWriter &jpeg)
 {
-    return writeNamed(folder, QFile::encodeName(fileName), QFileInfo(fileName).suffix().toLower(),
-                      card, jpeg);
+    return writeNamed(folder, QFile::encodeName(fileName), extensionOf(fileName), card, jpeg);
 }
 
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension.isEmpty() || !writableCardExtensions().contains(extension))
+    if (!isWritableCardPath(path))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
     const QFileInfo target(linkTarget(path));
     if (target.exists() && !target.isWritable())
@@ -196,5 +208,5 @@ CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWri
     Result<OutputFolder, int> folder = OutputFolder::open(target.path());
     if (!folder)
         return failed({}, folder.failure());
-    return writeNamed(*folder, QFile::encodeName(target.fileName()), extension, card, jpeg);
+    return writeNamed(*folder, QFile::encodeName(target.fileName()), extensionOf(path), card, jpeg);
 }
