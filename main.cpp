@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 #include "cli/commandlinemain.h"
+#include "window/desktopidentity.h"
 #include "window/newyearcardgui.h"
 
 #include <QApplication>
@@ -20,6 +21,10 @@ int main(int argc, char *argv[])
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // WM_CLASS comes from the application's name, which the desktop entry's StartupWMClass names;
+    // Wayland's app_id comes from the desktop file's name.
+    QApplication::setApplicationName(QStringLiteral("newyear-card"));
+    QGuiApplication::setDesktopFileName(applicationId());
 
     // The window speaks Chinese, so Qt's own dialogs and buttons should too.
     QTranslator qtTexts;
@@ -27,7 +32,7 @@ int main(int argc, char *argv[])
                      QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    newyearCardGUI window;
+    newyearCardGUI window(command.files);
     window.show();
     return app.exec();
 }

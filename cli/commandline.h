@@ -31,10 +31,13 @@ struct CommandLine
     };
     Action action = Action::Window;
     RenderOptions render;
-    QString misuse; // what was wrong, for Misuse
+    QStringList files; // for Window: files to place on the card, as local paths
+    QString misuse;    // what was wrong, for Misuse
 };
 
-// Reads the arguments, the program's name first. Needs no application object.
+// Reads the arguments, the program's name first. "render" is the command only as the first
+// argument; any other word, or every word after "--", names a file for the window (a path or a
+// file: URL). Needs no application object.
 CommandLine parseCommandLine(const QStringList &arguments);
 
 // The usage text that --help prints. Needs an application object.

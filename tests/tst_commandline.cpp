@@ -151,8 +151,9 @@ void tst_CommandLine::arguments_data()
     const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
     const QStringList none;
 
-    QTest::newRow("help") << QStringList{"--help"} << none << 0 << usage + " [options] [render]"
-                          << QString() << QString() << none;
+    QTest::newRow("help") << QStringList{"--help"} << none << 0
+                          << usage + " [options] [render | FILE...]" << QString() << QString()
+                          << none;
     QTest::newRow("version") << QStringList{"--version"} << none << 0
                              << QStringLiteral("newyear-card 1.0") << QString() << QString()
                              << none;
@@ -165,9 +166,10 @@ void tst_CommandLine::arguments_data()
     QTest::newRow("missing option")
         << QStringList{"render", "--content", "@/content.card"} << none << 2 << QString()
         << QStringLiteral("newyear-card: render needs --background.") << QString() << none;
-    QTest::newRow("unknown command")
-        << QStringList{"draw"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Unknown command 'draw'.") << QString() << none;
+    QTest::newRow("render not first")
+        << QStringList{"--content", "@/content.card", "render"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: --content goes with the render command.") << QString()
+        << none;
     QTest::newRow("render option without render")
         << QStringList{"--content", "@/content.card"} << none << 2 << QString()
         << QStringLiteral("newyear-card: --content goes with the render command.") << QString()
