@@ -25,6 +25,10 @@ int main(int argc, char *argv[])
     // Wayland's app_id comes from the desktop file's name.
     QApplication::setApplicationName(QStringLiteral("newyear-card"));
     QGuiApplication::setDesktopFileName(applicationId());
+    // Qt and its platform plugin have taken their options out; the rest must be the window's.
+    const CommandLine left = parseWindowArguments(QApplication::arguments());
+    if (left.action != CommandLine::Action::Window)
+        return answerCommandLine(left);
 
     // The window speaks Chinese, so Qt's own dialogs and buttons should too.
     QTranslator qtTexts;
@@ -32,7 +36,7 @@ int main(int argc, char *argv[])
                      QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    newyearCardGUI window(command.files);
+    newyearCardGUI window(left.files);
     window.show();
     return app.exec();
 }

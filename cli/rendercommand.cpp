@@ -96,11 +96,10 @@ Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
     if (!paths)
         return sharedPathLine(options.recipients, paths.failure());
 
-    const QStringList extensions = writableCardExtensions();
     std::vector<BatchCard> cards;
     for (std::size_t index = 0; index < recipients.size(); ++index) {
         const QString &path = (*paths)[index];
-        if (!extensions.contains(QFileInfo(path).suffix().toLower()))
+        if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
         if (index % std::size_t(options.shardCount) == std::size_t(options.shardIndex))
             cards.push_back({int(index) + 1, recipients[index].name.toUtf8(), path});

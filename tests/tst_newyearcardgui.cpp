@@ -611,9 +611,6 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields_data()
     QTest::newRow("the later of two pictures")
         << QStringList{"bgimages/1.png", "@/green.png"} << "window"
         << QStringList{samples[0], "@/green.png", samples[2]} << green;
-    QTest::newRow("with Qt's options")
-        << QStringList{"-style", "Fusion", "@/green.png"} << "window"
-        << QStringList{samples[0], "@/green.png", samples[2]} << green;
     QTest::newRow("a file named render")
         << QStringList{"--", "render"} << "window" << QStringList{"render", samples[1], samples[2]}
         << QSize(0, 0);
@@ -644,7 +641,10 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
     for (const QString &argument : arguments)
         argv << QString(argument).replace('@', workDir->path());
 
-    const CommandLine command = parseCommandLine(argv);
+    CommandLine command = parseCommandLine(argv);
+    // What the application leaves once it has taken Qt's options, none here, is read again.
+    if (command.action == CommandLine::Action::Window)
+        command = parseWindowArguments(argv);
     const QMap<CommandLine::Action, QString> actions{{CommandLine::Action::Window, "window"},
                                                      {CommandLine::Action::Render, "render"},
                                                      {CommandLine::Action::Misuse, "misuse"}};
