@@ -77,3 +77,13 @@ QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
                               .arg(shared.secondLine)
                               .arg(QDir::toNativeSeparators(shared.path)));
 }
+
+QString noNamesLine(const QString &listPath)
+{
+    return line(listPath, QStringLiteral("no names"));
+}
+
+QString folderFailureLine(const QString &folder)
+{
+    return line(folder, QStringLiteral("cannot create the folder"));
+}

@@ -89,8 +89,7 @@ Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
         return failureLine(options.recipients, list.failure());
     const std::vector<Recipient> recipients = readRecipients(*list);
     if (recipients.empty())
-        return QStringLiteral("newyear-card: %1: no names")
-            .arg(QDir::toNativeSeparators(options.recipients));
+        return noNamesLine(options.recipients);
     const Result<std::vector<QString>, SharedCardPath> paths =
         cardPaths(options.output, recipients);
     if (!paths)
@@ -175,9 +174,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     const QString folder = QFileInfo(options.output).path();
     if (!QDir().mkpath(folder)) {
-        errors << QStringLiteral("newyear-card: %1: cannot create the folder")
-                      .arg(QDir::toNativeSeparators(folder))
-               << '\n';
+        errors << folderFailureLine(folder) << '\n';
         return 1;
     }
 
