@@ -21,8 +21,8 @@ QString outcomeLine(const CardOutcome &outcome);
 // The line for a recipient list at `listPath` that holds no name.
 QString noNamesLine(const QString &listPath);
 
-// The line for a folder of cards that could not be made.
-QString folderFailureLine(const QString &folder);
-
 // The line for two recipients of the list at `listPath` whose cards would share a file.
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);
+
+// The line for the folder of a list's cards that could not be made or opened.
+QString folderFailureLine(const QString &folder, int systemError);
