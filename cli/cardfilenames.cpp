@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardfilenames.h"
 
+#include "rendering/output/cardwriter.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -9,9 +11,6 @@ namespace {
 
 const QString namePlaceholder = QStringLiteral("{name}");
 const QString numberPlaceholder = QStringLiteral("{n}");
-
-// Longest file name, in bytes, that Linux file systems take.
-constexpr int longestFileName = 255;
 
 // The start of `text` that takes at most `bytes` bytes of UTF-8, ending between characters.
 QString utf8Prefix(const QString &text, int bytes)
@@ -73,7 +72,8 @@ Result<std::vector<QString>, SharedCardPath> cardPaths(const QString &pattern,
         numbered.replace(numberPlaceholder,
                          QStringLiteral("%1").arg(index + 1, width, 10, QLatin1Char('0')));
         const int room =
-            (longestFileName - utf8Size(QString(numbered).remove(namePlaceholder))) / nameCount;
+            (longestCardFileName() - utf8Size(QString(numbered).remove(namePlaceholder))) /
+            nameCount;
         QString name = utf8Prefix(safeFileName(recipients[index].name), std::max(room, 1));
         QString file = numbered.replace(namePlaceholder, name);
         // The placeholders next to dots could still make a file name of dots alone.

@@ -22,8 +22,9 @@ QString safeFileName(const QString &name);
 
 // The file of every recipient's card: `pattern` with {n} as their number in the list (from 1,
 // zero-padded to the list's length) and {name} as the safe form of their name, shortened where
-// the file name would pass 255 bytes. {name} and {n} may stand only in the file name, never in
-// the folder, so no name can lead outside it. Fails when two recipients would write the same file.
+// the file name would pass longestCardFileName() bytes. {name} and {n} may stand only in the file
+// name, never in the folder, so no name can lead outside it. Fails when two recipients would write
+// the same file.
 Result<std::vector<QString>, SharedCardPath> cardPaths(const QString &pattern,
                                                        const std::vector<Recipient> &recipients);
 

@@ -21,15 +21,23 @@ ClosedBoxReturn::ClosedBoxReturn(QComboBox *box, std::function<void()> confirmed
     for (const int key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), box, nullptr, nullptr, Qt::WidgetShortcut),
                 &QShortcut::activated, this, confirmed);
-    // The open list closes on the key before the box's shortcuts are looked up, so the list
-    // claims the key for itself first. Installed after the list's own filter, this one runs
-    // before it.
-    box->view()->installEventFilter(this);
+    // The list is made when it first opens; until then only the box is watched.
+    box->installEventFilter(this);
 }
 
-bool ClosedBoxReturn::eventFilter(QObject *, QEvent *event)
+bool ClosedBoxReturn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride && isReturn(event))
+    auto *box = qobject_cast<QComboBox *>(watched);
+    if (box && event->type() == QEvent::ChildPolished) {
+        // The open list chooses and closes while asked whether the key is its own, and the box's
+        // shortcuts would then take the key too; claiming it for the list keeps them out.
+        // Installed after the list's own filter, this one runs before it.
+        const QObject *child = static_cast<QChildEvent *>(event)->child();
+        auto *list = child->findChild<QAbstractItemView *>();
+        if (list && list == box->view())
+            list->installEventFilter(this);
+    } else if (!box && event->type() == QEvent::ShortcutOverride && isReturn(event)) {
         event->accept();
+    }
     return false;
 }

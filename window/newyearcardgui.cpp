@@ -9,14 +9,14 @@
 #include "window/cardpreview.h"
 #include "window/closedboxreturn.h"
 #include "window/defaultpaths.h"
-#include "window/failuretext.h"
+#include "window/desktopidentity.h"
 #include "window/filedrop.h"
+#include "window/messages.h"
 #include "window/messagestrip.h"
-#include "window/systemerrortext.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -60,12 +60,12 @@ void giveMnemonic(QLabel *label, QWidget *field, const QKeySequence &keys)
 
 } // namespace
 
-newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
+newyearCardGUI::newyearCardGUI(const QStringList &files)
+    : QWidget(nullptr), dialog_folder(defaultDialogFolder())
 {
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
-    // Loaded now: a later change of working directory must not lose it.
-    setWindowIcon(defaultWindowIcon());
+    setWindowIcon(applicationIcon());
 
     grid = named(new QGridLayout, "grid");
     font_size = cardTextPixelSize;
@@ -150,6 +150,8 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
             &newyearCardGUI::save);
     new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
 
+    for (const QString &file : files)
+        placeFile(file);
     generate();
 }
 
@@ -171,7 +173,7 @@ void newyearCardGUI::generate()
     card_image = std::move(card->card);
     QStringList notices;
     for (const CardNotice notice : card->notices)
-        notices << noticeText(notice);
+        notices << CardMessages::notice(notice);
     if (notices.isEmpty())
         message_strip->clear();
     else
@@ -184,11 +186,11 @@ void newyearCardGUI::reportFailure(const CardFailure &failure)
     const QString given = failure.input == CardInput::Color
                               ? font_color_combobox->currentText()
                               : static_cast<QLineEdit *>(field)->text();
-    QString text = failureText(failure, given);
+    QString text = CardMessages::failure(failure, given);
     markField(field, text);
     if (preview->showsCard()) {
         preview->showAsPrevious();
-        text += tr("预览中变淡的是上一张贺卡。");
+        text += CardMessages::previousCardDimmed();
     }
     message_strip->say(MessageStrip::Kind::Failure, text);
 }
@@ -230,8 +232,13 @@ void newyearCardGUI::unmarkFields()
 
 void newyearCardGUI::dropOnPreview(const QString &path)
 {
-    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
+    placeFile(path);
     generate();
+}
+
+void newyearCardGUI::placeFile(const QString &path)
+{
+    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
 }
 
 void newyearCardGUI::openContentFilepath()
@@ -251,10 +258,11 @@ void newyearCardGUI::openFontFilepath()
 
 void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 {
-    const QString path = QFileDialog::getOpenFileName(this, caption, QStringLiteral("."));
+    const QString path = QFileDialog::getOpenFileName(this, caption, dialog_folder);
     // A cancelled dialog keeps the path the user had.
     if (path.isEmpty())
         return;
+    dialog_folder = QFileInfo(path).absolutePath();
     field->setText(path);
     // A save confirmation belongs to the action before; a failure still explains the preview.
     if (message_strip->kind() == MessageStrip::Kind::Confirmation)
@@ -264,36 +272,22 @@ void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 void newyearCardGUI::save()
 {
     if (card_image.isNull()) {
-        message_strip->say(
-            MessageStrip::Kind::Failure,
-            tr("没有可保存的贺卡，请先生成贺卡。") +
-                (preview->showsCard() ? tr("预览中变淡的是上一张贺卡。") : QString()));
+        message_strip->say(MessageStrip::Kind::Failure,
+                           CardMessages::nothingToSave() + (preview->showsCard()
+                                                                ? CardMessages::previousCardDimmed()
+                                                                : QString()));
         return;
     }
     const QString name = QFileDialog::getSaveFileName(
-        this, tr("保存"), QStringLiteral("./card.jpg"), tr("所有文件(*)"));
+        this, tr("保存"), QDir(dialog_folder).filePath(QStringLiteral("card.jpg")),
+        tr("所有文件(*)"));
     if (name.isEmpty())
         return;
+    dialog_folder = QFileInfo(name).absolutePath();
 
-    const QString shownName = QDir::toNativeSeparators(name);
     const CardWriteResult result = writeCard(card_image, name);
-    switch (result.outcome) {
-    case CardWriteResult::Outcome::Written:
-        message_strip->say(MessageStrip::Kind::Confirmation, tr("贺卡已保存到 %1").arg(shownName));
-        break;
-    case CardWriteResult::Outcome::UnknownFormat:
-        message_strip->say(
-            MessageStrip::Kind::Failure,
-            tr("无法保存到 "
-               "%1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
-                .arg(shownName, writableCardExtensions().join(QStringLiteral("、"))));
-        break;
-    case CardWriteResult::Outcome::Failed:
-        message_strip->say(MessageStrip::Kind::Failure,
-                           tr("无法保存到 %1：%2")
-                               .arg(shownName, result.systemError != 0
-                                                   ? systemErrorText(result.systemError)
-                                                   : result.reason));
-        break;
-    }
+    message_strip->say(result.outcome == CardWriteResult::Outcome::Written
+                           ? MessageStrip::Kind::Confirmation
+                           : MessageStrip::Kind::Failure,
+                       CardMessages::saved(name, result));
 }
