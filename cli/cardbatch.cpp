@@ -1,12 +1,11 @@
 #include "cli/cardbatch.h"
 
 #include "cli/failuretext.h"
+#include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardfont.h"
-
-#include <QTextCodec>
 
 #include <algorithm>
 #include <atomic>
@@ -18,20 +17,6 @@
 #include <thread>
 
 namespace {
-
-const QByteArray namePlaceholder = QByteArrayLiteral("{name}");
-
-// The content's lines with every {name} replaced by the UTF-8 `name`, in the bytes of the
-// content's own encoding. Names hold no line breaks, so the lines stay the lines they were.
-CardLines withName(CardLines lines, QByteArray name)
-{
-    if (lines.encoding == ContentEncoding::Gb18030)
-        name = QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(name));
-    for (QByteArray &line : lines.first)
-        line.replace(namePlaceholder, name);
-    lines.last.replace(namePlaceholder, name);
-    return lines;
-}
 
 // What the threads share: the next card to take and what has finished since the last report.
 class Tally
@@ -90,9 +75,10 @@ struct Workbench
 
 QString makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &bench)
 {
-    if (const std::optional<CardProblem> problem =
-            composeOnBackground(bench.card, inputs.background, withName(inputs.lines, card.name),
-                                bench.font, inputs.color))
+    if (const std::optional<CardProblem> problem = composeOnBackground(
+            bench.card, inputs.background,
+            personalLines(inputs.lines, inputs.columns, card.fields, card.number), bench.font,
+            inputs.color))
         return failureLine(card.path, *problem);
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {

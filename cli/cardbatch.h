@@ -19,12 +19,14 @@ struct BatchInputs
     QByteArray font;   // the font file's bytes
     int pixelSize = 0;
     QRgb color = 0;
+    QStringList columns; // the list's placeholder keys, in the order of a card's fields
 };
 
-// One card of the list: the recipient's name for the content and the file to write.
+// One card of the list: the recipient's values and number for the content, and the file to write.
 struct BatchCard
 {
-    QByteArray name; // UTF-8
+    QStringList fields;
+    qint64 number = 0;
     QString path;
 };
 
@@ -38,7 +40,7 @@ struct BatchProgress
 };
 
 // Composes and writes `cards` on `jobs` threads, each card on a copy of the shared background
-// with every {name} of the content replaced by its recipient's name, each thread with a font of
+// with the content's placeholders filled from its recipient's row, each thread with a font of
 // its own from the same bytes: as many cards are in memory at once as there are threads, each with
 // its JPEG blocks when the cards are JPEG files. A card
 // that fails does not stop the others. `report` runs on the calling thread whenever cards have
