@@ -8,6 +8,7 @@
 
 #include "cli/rendercommand.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "window/newyearcardgui.h"
 
@@ -33,7 +34,6 @@
 
 namespace {
 
-constexpr int cardPixelSize = 35;
 const char *const peakMemoryFlag = "--peak-memory";
 const char *const recipientListFlag = "--time-recipient-list";
 
@@ -85,7 +85,7 @@ void compose(benchmark::State &state, const QString &content, const QString &pic
     FontCache fonts;
     for (auto _ : state) {
         const std::optional<QImage> card =
-            composeCard(content, picture, font, QStringLiteral("red"), cardPixelSize, fonts);
+            composeCard(content, picture, font, QStringLiteral("red"), cardTextPixelSize, fonts);
         if (!card) {
             state.SkipWithError("no card");
             return;
@@ -167,7 +167,7 @@ void writeBytes(benchmark::State &state, const QImage &card, const QString &path
 void drawLines(benchmark::State &state, const QImage &card, const QString &content,
                const QString &font)
 {
-    InputResult<CardFont> loaded = CardFont::load(font, cardPixelSize);
+    InputResult<CardFont> loaded = CardFont::load(font, cardTextPixelSize);
     QFile file(content);
     if (!loaded || !file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("the font or the content did not load");
@@ -352,7 +352,7 @@ int main(int argc, char **argv)
         }
     }
     const std::optional<QImage> uhdCard =
-        composeCard(in.shortContent, in.uhdPng, in.font, QStringLiteral("red"), cardPixelSize);
+        composeCard(in.shortContent, in.uhdPng, in.font, QStringLiteral("red"), cardTextPixelSize);
     if (!uhdCard)
         return 1;
     const QDir out(folder.path());
@@ -383,7 +383,7 @@ int main(int argc, char **argv)
         in.font, true);
 
     const std::optional<QImage> hdCard =
-        composeCard(in.shortContent, in.hdPng, in.font, QStringLiteral("red"), cardPixelSize);
+        composeCard(in.shortContent, in.hdPng, in.font, QStringLiteral("red"), cardTextPixelSize);
     if (!hdCard)
         return 1;
     add("floor/encode_jpeg/hd", encodeDirect, *hdCard,

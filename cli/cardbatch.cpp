@@ -1,6 +1,5 @@
 #include "cli/cardbatch.h"
 
-#include "cli/failuretext.h"
 #include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
@@ -11,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <malloc.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -27,17 +25,26 @@ public:
     // The index of a card no thread has taken yet, or the number of cards when none is left.
     std::size_t take() { return std::min(next.fetch_add(1), total); }
 
-    void finish(const QString &failure)
+    void finish(CardOutcome outcome)
     {
         bool reportNow = false;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             ++progress.finished;
-            if (failure.isEmpty())
+            switch (outcome.kind) {
+            case CardOutcome::Kind::Written:
                 ++progress.written;
-            else
-                progress.failures << failure;
-            reportNow = !failure.isEmpty() || std::size_t(progress.finished) == total;
+                break;
+            case CardOutcome::Kind::Skipped:
+                ++progress.skipped;
+                break;
+            case CardOutcome::Kind::Failed:
+                ++progress.failed;
+                failedSinceReport = true;
+                break;
+            }
+            progress.outcomes.push_back(std::move(outcome));
+            reportNow = failedSinceReport || std::size_t(progress.finished) == total;
         }
         // Other cards wait for the next report, which keeps the reporting thread asleep.
         if (reportNow)
@@ -45,15 +52,16 @@ public:
     }
 
     // Waits until a card has failed, all have finished or `interval` has passed; takes the
-    // failures reported since the last call.
+    // outcomes reported since the last call.
     BatchProgress wait(std::chrono::milliseconds interval)
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait_for(lock, interval, [this] {
-            return !progress.failures.isEmpty() || std::size_t(progress.finished) == total;
+            return failedSinceReport || std::size_t(progress.finished) == total;
         });
-        BatchProgress now = progress;
-        progress.failures.clear();
+        BatchProgress now = std::move(progress);
+        progress = BatchProgress{now.finished, now.written, now.skipped, now.failed, {}};
+        failedSinceReport = false;
         return now;
     }
 
@@ -63,7 +71,13 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     BatchProgress progress;
+    bool failedSinceReport = false;
 };
+
+CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
+{
+    return {card.row, card.path, CardOutcome::Kind::Failed, problem, {}};
+}
 
 // What one thread keeps from one card to the next.
 struct Workbench
@@ -73,18 +87,22 @@ struct Workbench
     CardJpegEncoder jpeg;  // encodes anew only where that text lies
 };
 
-QString makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &bench)
+CardOutcome makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &bench)
 {
-    if (const std::optional<CardProblem> problem = composeOnBackground(
-            bench.card, inputs.background,
-            personalLines(inputs.lines, inputs.columns, card.fields, card.number), bench.font,
-            inputs.color))
-        return failureLine(card.path, *problem);
+    if (const std::optional<CardProblem> problem =
+            composeOnBackground(bench.card, inputs.background,
+                                personalLines(inputs.lines, inputs.columns, card.fields, card.row),
+                                bench.font, inputs.color))
+        return failedOutcome(card, *problem);
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
-    return writeFailureLine(card.path, writeCard(bench.card.image, card.path, onBackground));
+    CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
+                        writeCard(bench.card.image, card.path, onBackground)};
+    if (outcome.write.outcome != CardWriteResult::Outcome::Written)
+        outcome.kind = CardOutcome::Kind::Failed;
+    return outcome;
 }
 
 void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlocks> &blocks,
@@ -93,7 +111,7 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlock
     InputResult<CardFont> font = CardFont::fromBytes(inputs.font, inputs.pixelSize);
     if (!font) {
         for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-            tally.finish(failureLine(cards[index].path, font.failure()));
+            tally.finish(failedOutcome(cards[index], font.failure()));
         return;
     }
     Workbench bench{*font, {}, CardJpegEncoder(blocks)};
@@ -101,21 +119,11 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlock
         tally.finish(makeCard(inputs, cards[index], bench));
 }
 
-// Every card allocates and frees buffers of the same sizes as the last, up to a few megabytes.
-// Given back to the system they would be faulted in afresh for every card, which costs as much as
-// drawing its text; the allocator keeps them instead, and its peak stays what one card needs.
-void keepFreedMemory()
-{
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
-}
-
 } // namespace
 
-int makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
-              int interval, const std::function<void(const BatchProgress &)> &report)
+BatchProgress makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
+                        int interval, const std::function<void(const BatchProgress &)> &report)
 {
-    keepFreedMemory();
     Tally tally(cards.size());
     // Cards in JPEG share the background's blocks, encoded once.
     const bool anyJpeg = std::any_of(cards.begin(), cards.end(),
@@ -141,5 +149,6 @@ int makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, in
     } while (std::size_t(progress.finished) < cards.size());
     for (std::thread &thread : threads)
         thread.join();
-    return progress.written;
+    progress.outcomes.clear();
+    return progress;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rendering/cardfailure.h"
+#include "rendering/output/cardwriter.h"
 #include "rendering/text/cardlines.h"
 
 #include <QByteArray>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What every card of a list shares: read and decoded once.
@@ -22,29 +25,47 @@ struct BatchInputs
     QStringList columns; // the list's placeholder keys, in the order of a card's fields
 };
 
-// One card of the list: the recipient's values and number for the content, and the file to write.
+// One card of the list: its number in the list, the recipient's values for the content and the
+// file to write.
 struct BatchCard
 {
-    QStringList fields;
-    qint64 number = 0;
+    int row = 0;        // from 1, as {n} numbers it
+    QStringList fields; // in the order of BatchInputs::columns
     QString path;
 };
 
-// How far a batch has come: cards finished, written or not, and the lines naming those that
-// failed since the last report.
+// How one card of the list ended.
+struct CardOutcome
+{
+    enum class Kind
+    {
+        Written,
+        Skipped, // its file was there already and the run was asked to keep it
+        Failed,
+    };
+    int row = 0;
+    QString path;
+    Kind kind = Kind::Written;
+    std::optional<CardProblem> problem; // Failed: the card could not be composed
+    CardWriteResult write;              // Failed without a problem: it could not be written
+};
+
+// How far a batch has come: cards finished and how each of them ended since the last report.
 struct BatchProgress
 {
     int finished = 0;
     int written = 0;
-    QStringList failures;
+    int skipped = 0;
+    int failed = 0;
+    std::vector<CardOutcome> outcomes; // in the order they finished
 };
 
 // Composes and writes `cards` on `jobs` threads, each card on a copy of the shared background
 // with the content's placeholders filled from its recipient's row, each thread with a font of
 // its own from the same bytes: as many cards are in memory at once as there are threads, each with
-// its JPEG blocks when the cards are JPEG files. A card
-// that fails does not stop the others. `report` runs on the calling thread whenever cards have
-// finished, at most every `interval` milliseconds unless a card failed, and once at the end.
-// Returns the number of cards written.
-int makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
-              int interval, const std::function<void(const BatchProgress &)> &report);
+// its JPEG blocks when the cards are JPEG files. A card that fails does not stop the others.
+// `report` runs on the calling thread whenever cards have finished, at most every `interval`
+// milliseconds unless a card failed, and once at the end. Returns the last progress, which counts
+// every card taken.
+BatchProgress makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
+                        int interval, const std::function<void(const BatchProgress &)> &report);

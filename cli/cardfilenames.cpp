@@ -2,7 +2,6 @@
 
 #include "cli/placeholders.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSet>
 
@@ -99,8 +98,7 @@ QString CardFileNames::path(const Recipient &recipient) const
     return folder + file;
 }
 
-std::optional<QString> sharedCardFile(const RecipientList &list, const CardFileNames &names,
-                                      const QString &listPath)
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names)
 {
     // A hash per card, not its path: a long list would otherwise take many times its own size.
     std::vector<uint> hashes;
@@ -125,11 +123,7 @@ std::optional<QString> sharedCardFile(const RecipientList &list, const CardFileN
             continue;
         const auto earlier = taken.constFind(path);
         if (earlier != taken.constEnd())
-            return QStringLiteral("newyear-card: %1: lines %2 and %3 would both write %4")
-                .arg(QDir::toNativeSeparators(listPath))
-                .arg(list.lineAt(*earlier))
-                .arg(list.lineAt(recipient.start))
-                .arg(QDir::toNativeSeparators(path));
+            return SharedCardPath{list.lineAt(*earlier), list.lineAt(recipient.start), path};
         taken.insert(path, recipient.start);
     }
     return std::nullopt;

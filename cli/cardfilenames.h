@@ -7,6 +7,14 @@
 
 #include <optional>
 
+// Two lines of a recipient list, counted from 1, whose cards would both be written to `path`.
+struct SharedCardPath
+{
+    qint64 firstLine = 0;
+    qint64 secondLine = 0;
+    QString path;
+};
+
 // A value of a list as it may stand in a file name: bidi controls, which could make the name read
 // otherwise than it is, are dropped; '/' and control characters, NUL among them, become '_'; and
 // a value of only dots, "." or "..", has each dot replaced as well.
@@ -31,10 +39,9 @@ private:
     int valueRoom; // bytes for each value in the file name
 };
 
-// A line for stderr when two recipients of `list` would write the same file, naming the lines of
-// `listPath` they stand on; nothing when every card has a file of its own.
-std::optional<QString> sharedCardFile(const RecipientList &list, const CardFileNames &names,
-                                      const QString &listPath);
+// Two recipients of `list` that would write the same file; nothing when every card has a file of
+// its own.
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names);
 
 // Whether a placeholder of `keys` or {n} stands in the folder part of `pattern`.
 bool namesAFolder(const QString &pattern, const QStringList &keys);

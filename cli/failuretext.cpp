@@ -1,7 +1,7 @@
 #include "cli/failuretext.h"
 
 #include "rendering/cardcolors.h"
-#include "rendering/picture/background.h"
+#include "rendering/picture/decodebudget.h"
 
 #include <QDir>
 
@@ -58,4 +58,21 @@ QString writeFailureLine(const QString &path, const CardWriteResult &result)
         return line(path, QStringLiteral("cannot be written: %1").arg(result.reason));
     }
     return {};
+}
+
+QString outcomeLine(const CardOutcome &outcome)
+{
+    if (outcome.kind != CardOutcome::Kind::Failed)
+        return {};
+    if (outcome.problem)
+        return failureLine(outcome.path, *outcome.problem);
+    return writeFailureLine(outcome.path, outcome.write);
+}
+
+QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
+{
+    return line(listPath, QStringLiteral("lines %1 and %2 would both write %3")
+                              .arg(shared.firstLine)
+                              .arg(shared.secondLine)
+                              .arg(QDir::toNativeSeparators(shared.path)));
 }

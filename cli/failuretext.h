@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/cardbatch.h"
+#include "cli/cardfilenames.h"
 #include "rendering/cardfailure.h"
 #include "rendering/output/cardwriter.h"
 
@@ -11,3 +13,9 @@ QString failureLine(const QString &path, CardProblem problem);
 
 // The same for a card that could not be written to `path`; empty when it was written.
 QString writeFailureLine(const QString &path, const CardWriteResult &result);
+
+// The line for a card of a list that could not be made; empty for one written or skipped.
+QString outcomeLine(const CardOutcome &outcome);
+
+// The line for two recipients of the list at `listPath` whose cards would share a file.
+QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);

@@ -7,6 +7,7 @@
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -46,7 +48,7 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 {
     FontCache fonts;
     const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, commandLinePixelSize, fonts);
+                                                options.color, cardTextPixelSize, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
@@ -66,9 +68,8 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
 {
     FontCache fonts;
-    CardResult<CardSources> sources =
-        readCardSources(options.content, options.background, options.font, options.color,
-                        commandLinePixelSize, fonts);
+    CardResult<CardSources> sources = readCardSources(
+        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
@@ -77,7 +78,7 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
     return BatchInputs{std::move(*background),
                        std::move(sources->lines),
                        sources->font->fileBytes(),
-                       commandLinePixelSize,
+                       cardTextPixelSize,
                        sources->color,
                        {}};
 }
@@ -114,7 +115,9 @@ std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFil
         if (!extensions.contains(QFileInfo(path).suffix().toLower()))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
     }
-    return sharedCardFile(list, names, listPath);
+    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names))
+        return sharedPathLine(listPath, *shared);
+    return std::nullopt;
 }
 
 // The cards of this shard of the list, each with the file it goes to.
@@ -125,7 +128,7 @@ std::vector<BatchCard> shardCards(const RecipientList &list, const CardFileNames
     for (std::size_t index = 0; index < list.size(); ++index) {
         Recipient recipient = list.at(index);
         QString path = names.path(recipient);
-        cards.push_back({std::move(recipient.fields), recipient.number, std::move(path)});
+        cards.push_back({int(recipient.number), std::move(recipient.fields), std::move(path)});
     }
     return cards;
 }
@@ -141,8 +144,9 @@ public:
 
     void show(const BatchProgress &progress)
     {
-        for (const QString &failure : progress.failures)
-            errors << clearLine() << failure << '\n';
+        for (const CardOutcome &outcome : progress.outcomes)
+            if (outcome.kind == CardOutcome::Kind::Failed)
+                errors << clearLine() << outcomeLine(outcome) << '\n';
         if (terminal)
             errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
         errors.flush();
@@ -171,6 +175,16 @@ int defaultJobs()
     cpu_set_t cores;
     const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
     return 2 * (count > 0 ? count : std::max(QThread::idealThreadCount(), 1));
+}
+
+// Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
+// megabytes. Given back to the system they would be faulted in afresh for every card, which costs
+// as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
+// needs. Set here, for the whole process, since only a list of cards wants it.
+void keepFreedMemory()
+{
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 int renderList(const RenderOptions &options, QTextStream &errors)
@@ -216,10 +230,12 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
     const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     ProgressDisplay display(errors, int(cards.size()));
-    const int written = makeCards(*inputs, cards, jobs, progressInterval,
-                                  [&](const BatchProgress &progress) { display.show(progress); });
-    display.finish(written);
-    return std::size_t(written) == cards.size() ? 0 : 1;
+    keepFreedMemory();
+    const BatchProgress done =
+        makeCards(*inputs, cards, jobs, progressInterval,
+                  [&](const BatchProgress &progress) { display.show(progress); });
+    display.finish(done.written);
+    return std::size_t(done.written) == cards.size() ? 0 : 1;
 }
 
 } // namespace

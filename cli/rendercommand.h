@@ -4,9 +4,6 @@
 
 #include <QTextStream>
 
-// The window's text size, which cards made from the command line share.
-constexpr int commandLinePixelSize = 35;
-
 // Makes the card `options` describe, or one per recipient, and writes them. Returns the exit
 // status: 0 when every card was written, 1 otherwise, with the reasons on `errors`.
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors);

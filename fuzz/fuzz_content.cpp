@@ -3,6 +3,7 @@
 
 #include "fuzz/scratchfile.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/text/fontcache.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const std::optional<QImage> card =
         composeCard(inputs.content.path(), inputs.background.path(), inputs.font,
-                    QStringLiteral("red"), 35, inputs.fonts);
+                    QStringLiteral("red"), cardTextPixelSize, inputs.fonts);
     // The background and font are good: every content must give a card of the picture's size.
     if (!card || card->size() != QSize(320, 240)) {
         std::fprintf(stderr, "no card; background %s, font %s\n",

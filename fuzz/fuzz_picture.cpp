@@ -3,6 +3,7 @@
 
 #include "fuzz/scratchfile.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/previewstream.h"
 #include "rendering/text/fontcache.h"
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const std::optional<QImage> card =
         composeCard(inputs.content.path(), inputs.picture.path(), inputs.font,
-                    QStringLiteral("red"), 35, inputs.fonts);
+                    QStringLiteral("red"), cardTextPixelSize, inputs.fonts);
     if (!card)
         return 0;
     if (card->format() != QImage::Format_RGB888 || card->isNull())

@@ -1,6 +1,7 @@
 #include "rendering/cardcomposer.h"
 
 #include "rendering/cardcolors.h"
+#include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
 #include "rendering/text/cardfont.h"
@@ -12,25 +13,22 @@
 
 namespace {
 
-constexpr int greetingX = 180;
-constexpr int greetingY = 30;
-constexpr int bodyX = 220;
-constexpr int bodyTopY = 40;
-constexpr int lineStep = 40;
-constexpr int closingGap = 10;
+// The top of the line box `steps` body lines below the one above the first body line.
+int bodyLineTop(std::size_t steps)
+{
+    constexpr int aboveFirstBody = firstBodyOrigin.y() - bodyLineStep;
+    // Origins far below any picture are clamped; nothing is drawn there anyway.
+    return int(std::min<std::size_t>(aboveFirstBody + bodyLineStep * steps, 1u << 30));
+}
 
 QPoint lineOrigin(std::size_t index, std::size_t lineCount)
 {
     if (index == 0)
-        return {greetingX, greetingY};
+        return greetingOrigin;
     const std::size_t bodyLines = lineCount >= 2 ? lineCount - 2 : 0;
-    // Origins far below any picture are clamped; nothing is drawn there anyway.
-    const auto step = [](std::size_t k) {
-        return int(std::min<std::size_t>(bodyTopY + lineStep * k, 1u << 30));
-    };
     if (index + 1 == lineCount)
-        return {greetingX, step(bodyLines + 1) + closingGap};
-    return {bodyX, step(index)};
+        return {greetingOrigin.x(), bodyLineTop(bodyLines) + closingGap};
+    return {firstBodyOrigin.x(), bodyLineTop(index)};
 }
 
 CardFailure failed(CardInput input, CardProblem problem)

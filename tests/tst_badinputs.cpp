@@ -1,5 +1,6 @@
 #include "bench/peakmemory.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
@@ -395,8 +396,8 @@ void tst_BadInputs::composeAnswersEveryInput()
 
     QElapsedTimer clock;
     clock.start();
-    const std::optional<QImage> card =
-        composeCard(contentPath, backgroundPath, fontPath, QStringLiteral("red"), 35);
+    const std::optional<QImage> card = composeCard(contentPath, backgroundPath, fontPath,
+                                                   QStringLiteral("red"), cardTextPixelSize);
     const qint64 elapsed = clock.elapsed();
 
     QVERIFY2(
@@ -534,8 +535,8 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
     FontCache fonts;
     int cards = 0;
     for (int round = 0; round < 40; ++round) {
-        const std::optional<QImage> card =
-            composeCard(contentPath, backgroundPath, fontPath, QStringLiteral("red"), 35, fonts);
+        const std::optional<QImage> card = composeCard(
+            contentPath, backgroundPath, fontPath, QStringLiteral("red"), cardTextPixelSize, fonts);
         if (card) {
             ++cards;
             QCOMPARE(card->size(), QSize(400, 240));

@@ -1,4 +1,5 @@
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/text/cardfont.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
@@ -56,7 +57,6 @@ private:
 
 namespace {
 
-constexpr int textSize = 35;
 constexpr QRgb paper = qRgb(30, 60, 90);
 
 bool isInk(const QImage &card, int x, int y)
@@ -111,7 +111,7 @@ void tst_CardComposer::initTestCase()
     backgroundPath =
         writeTestPicture(dir.filePath("paper.png"), filledPicture(600, 400, paper), "PNG");
     fontPath = sampleFile("fonts/font.TTF");
-    referenceFont = QRawFont(fontPath, textSize);
+    referenceFont = QRawFont(fontPath, cardTextPixelSize);
     QVERIFY(referenceFont.isValid());
 }
 
@@ -122,7 +122,7 @@ QString tst_CardComposer::content(const QByteArray &bytes)
 
 std::optional<QImage> tst_CardComposer::compose(const QString &contentPath, const QString &color)
 {
-    return composeCard(contentPath, backgroundPath, fontPath, color, textSize);
+    return composeCard(contentPath, backgroundPath, fontPath, color, cardTextPixelSize);
 }
 
 void tst_CardComposer::linesLandWhereTheirGlyphsSay_data()
@@ -195,11 +195,11 @@ void tst_CardComposer::linesOfEveryDirectionLandWhereQtPutsThem()
     const int id = QFontDatabase::addApplicationFont(fixture);
     QVERIFY2(id >= 0, "the fixture font does not load");
     const std::optional<QImage> card =
-        composeCard(content(line.toUtf8()), backgroundPath, fixture, "red", textSize);
+        composeCard(content(line.toUtf8()), backgroundPath, fixture, "red", cardTextPixelSize);
     QVERIFY(card);
 
     QFont font(QFontDatabase::applicationFontFamilies(id).value(0));
-    font.setPixelSize(textSize);
+    font.setPixelSize(cardTextPixelSize);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::NoFontMerging);
     QImage reference = filledPicture(card->width(), card->height(), paper);
@@ -207,7 +207,7 @@ void tst_CardComposer::linesOfEveryDirectionLandWhereQtPutsThem()
     painter.setFont(font);
     painter.setPen(QColor(Qt::red));
     painter.setLayoutDirection(Qt::LayoutDirectionAuto);
-    painter.drawText(QPointF(180, 30 + QFontMetrics(font).ascent()), line);
+    painter.drawText(QPointF(greetingOrigin) + QPointF(0, QFontMetrics(font).ascent()), line);
     painter.end();
 
     // The greeting line alone: the closing line below it starts at y = 90.
@@ -217,7 +217,7 @@ void tst_CardComposer::linesOfEveryDirectionLandWhereQtPutsThem()
     QVERIFY2(!expected.isNull() && near(actual, expected, 2),
              qPrintable(
                  QStringLiteral("ink %1, Qt's ink %2").arg(describe(actual), describe(expected))));
-    QVERIFY2(qAbs(actual.left() - 180) <= textSize / 4, qPrintable(describe(actual)));
+    QVERIFY2(qAbs(actual.left() - 180) <= cardTextPixelSize / 4, qPrintable(describe(actual)));
 }
 
 void tst_CardComposer::everyLineBreakGivesTheSameCard()
@@ -305,7 +305,8 @@ void tst_CardComposer::backgroundColorsAreKept()
     QFETCH(QRgb, expected);
     const QString path =
         writeTestFile(dir.filePath(QString("picture-%1.png").arg(++fileCount)), png);
-    const std::optional<QImage> card = composeCard(content(""), path, fontPath, "red", textSize);
+    const std::optional<QImage> card =
+        composeCard(content(""), path, fontPath, "red", cardTextPixelSize);
     QVERIFY(card);
     QCOMPARE(card->format(), QImage::Format_RGB888);
     QCOMPARE(card->size(), QSize(40, 20));
@@ -318,7 +319,7 @@ void tst_CardComposer::textIsCutAtTheEdgesOfASmallPicture()
     const QString small =
         writeTestPicture(dir.filePath("small.png"), filledPicture(200, 50, paper), "PNG");
     const std::optional<QImage> card =
-        composeCard(content("XXXXXXXXXX\nYYYYYYYYYY"), small, fontPath, "red", textSize);
+        composeCard(content("XXXXXXXXXX\nYYYYYYYYYY"), small, fontPath, "red", cardTextPixelSize);
     QVERIFY(card);
     QCOMPARE(card->size(), QSize(200, 50));
     const QRect ink = inkBounds(*card, card->rect());
@@ -397,7 +398,7 @@ void tst_CardComposer::failuresSayWhichInputAndWhy()
     QFETCH(CardInput, input);
     QFETCH(CardProblem, problem);
     const CardResult<QImage> card =
-        composeCard(contentPath, backgroundPath, fontPath, color, textSize);
+        composeCard(contentPath, backgroundPath, fontPath, color, cardTextPixelSize);
     QVERIFY(!card);
     QCOMPARE(card.failure().input, input);
     QCOMPARE(card.failure().problem, problem);
@@ -426,7 +427,7 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
     const QString font = writeTestFile(fonts.filePath("font.ttf"), original);
     const QString text = content("新年快乐");
     const std::optional<QImage> before =
-        composeCard(text, backgroundPath, font, "red", textSize, cache);
+        composeCard(text, backgroundPath, font, "red", cardTextPixelSize, cache);
     QVERIFY(before);
 
     if (change == "rewrite") {
@@ -440,14 +441,14 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
     }
 
     const std::optional<QImage> after =
-        composeCard(text, backgroundPath, font, "red", textSize, cache);
+        composeCard(text, backgroundPath, font, "red", cardTextPixelSize, cache);
     if (change == "remove") {
         QVERIFY2(!after, "a removed font still made a card");
         return;
     }
     const std::optional<QImage> fresh =
         composeCard(text, backgroundPath, writeTestFile(fonts.filePath("fresh.ttf"), smaller),
-                    "red", textSize, cache);
+                    "red", cardTextPixelSize, cache);
     QVERIFY(after && fresh);
     QVERIFY2(*after != *before, "the card was drawn with the old font");
     QVERIFY2(*after == *fresh, "the card differs from one drawn with the new font alone");
@@ -461,20 +462,20 @@ void tst_CardComposer::cardIsTheTextDrawnStraightOnThePicture_data()
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<QSize>("size");
     const QByteArray card = QStringLiteral("新年快乐\n万事如意，阖家幸福\n敬上").toUtf8();
-    QTest::newRow("32-bit picture")
-        << card << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
-    QTest::newRow("picture with alpha")
-        << card << int(QImage::Format_ARGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
-    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG") << 35
-                           << QSize(500, 700);
-    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG") << 35
-                               << QSize(500, 700);
+    QTest::newRow("32-bit picture") << card << int(QImage::Format_RGB32) << QByteArray("PNG")
+                                    << cardTextPixelSize << QSize(500, 700);
+    QTest::newRow("picture with alpha") << card << int(QImage::Format_ARGB32) << QByteArray("PNG")
+                                        << cardTextPixelSize << QSize(500, 700);
+    QTest::newRow("photo") << card << int(QImage::Format_RGB32) << QByteArray("JPG")
+                           << cardTextPixelSize << QSize(500, 700);
+    QTest::newRow("greyscale") << card << int(QImage::Format_Grayscale8) << QByteArray("PNG")
+                               << cardTextPixelSize << QSize(500, 700);
     QTest::newRow("one line, greeting and closing")
         << QStringLiteral("新年快乐").toUtf8() << int(QImage::Format_RGB32) << QByteArray("PNG")
-        << 35 << QSize(500, 700);
+        << cardTextPixelSize << QSize(500, 700);
     QTest::newRow("lines running past the bottom")
         << QByteArray("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n").repeated(40)
-        << int(QImage::Format_RGB32) << QByteArray("PNG") << 35 << QSize(500, 700);
+        << int(QImage::Format_RGB32) << QByteArray("PNG") << cardTextPixelSize << QSize(500, 700);
     QTest::newRow("glyphs too large to lay out aside")
         << QStringLiteral("国\n").toUtf8().repeated(200) << int(QImage::Format_RGB32)
         << QByteArray("PNG") << 1000 << QSize(3000, 3000);

@@ -1,4 +1,5 @@
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
@@ -400,8 +401,9 @@ void tst_CommandLine::recipientsCardEqualsComposedCard()
 
     const QString named = writeTestFile(folder.filePath(QStringLiteral("named.card")),
                                         codec->fromUnicode(text.arg(name)));
-    const std::optional<QImage> composed = composeCard(
-        named, background, sampleFile(QStringLiteral("fonts/font.TTF")), QStringLiteral("red"), 35);
+    const std::optional<QImage> composed =
+        composeCard(named, background, sampleFile(QStringLiteral("fonts/font.TTF")),
+                    QStringLiteral("red"), cardTextPixelSize);
     QVERIFY(composed);
     const QString cardPath = folder.filePath(QStringLiteral("out/王小明.") + extension);
     const QImage written(cardPath);

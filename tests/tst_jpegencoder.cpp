@@ -1,3 +1,4 @@
+#include "rendering/cardlayout.h"
 #include "rendering/output/cardjpegencoder.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/output/jpegencoder.h"
@@ -173,15 +174,15 @@ void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QVector<CardText>>("cards");
     const QString greeting = QStringLiteral("亲爱的%1：");
-    const TextLine body{{220, 80}, QStringLiteral("新年快乐，万事如意！")};
+    const TextLine body{firstBodyOrigin, QStringLiteral("新年快乐，万事如意！")};
     // Each card is written where the one before was: a longer name must not show through a
     // shorter one, nor any text through a card with none.
     QTest::newRow("1920 x 1080, names of different lengths")
         << QSize(1920, 1080)
-        << QVector<CardText>{{{{180, 30}, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
-                             {{{180, 30}, greeting.arg(QStringLiteral("王伟"))}, body},
+        << QVector<CardText>{{{greetingOrigin, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
+                             {{greetingOrigin, greeting.arg(QStringLiteral("王伟"))}, body},
                              {},
-                             {{{180, 30}, greeting.arg(QStringLiteral("李"))}, body}};
+                             {{greetingOrigin, greeting.arg(QStringLiteral("李"))}, body}};
     // Blocks past the right and bottom edges are partly the card's repeated last column and row.
     QTest::newRow("203 x 117, text over every edge")
         << QSize(203, 117)
@@ -199,7 +200,8 @@ void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards()
 {
     QFETCH(QSize, size);
     QFETCH(QVector<CardText>, cards);
-    InputResult<CardFont> font = CardFont::load(sampleFile(QStringLiteral("fonts/font.TTF")), 35);
+    InputResult<CardFont> font =
+        CardFont::load(sampleFile(QStringLiteral("fonts/font.TTF")), cardTextPixelSize);
     QVERIFY(font);
     const QImage background = texturedCard(size.width(), size.height());
     CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));

@@ -1,3 +1,4 @@
+#include "rendering/cardlayout.h"
 #include "rendering/text/linelayout.h"
 
 #include <QTest>
@@ -81,7 +82,7 @@ void tst_LineLayout::initTestCase()
         FT_Face face = nullptr;
         if (path.isEmpty() ||
             FT_New_Face(library.get(), QFile::encodeName(path).constData(), 0, &face) != 0 ||
-            FT_Set_Pixel_Sizes(face, 0, 35) != 0)
+            FT_Set_Pixel_Sizes(face, 0, cardTextPixelSize) != 0)
             qFatal("cannot load the fixture font %s", file);
         return face;
     };

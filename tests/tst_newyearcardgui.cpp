@@ -1,4 +1,5 @@
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
@@ -326,8 +327,8 @@ void tst_NewyearCardGUI::defaultCardIsShownAtStart()
     const auto window = makeWindow();
     QCOMPARE(window->cardImage().size(), QImage(sampleFile("bgimages/1.png")).size());
     QCOMPARE(window->cardImage().format(), QImage::Format_RGB888);
-    const std::optional<QImage> expected =
-        composeCard("contents/1.card", "bgimages/1.png", "fonts/font.TTF", "red", 35);
+    const std::optional<QImage> expected = composeCard("contents/1.card", "bgimages/1.png",
+                                                       "fonts/font.TTF", "red", cardTextPixelSize);
     QVERIFY(expected);
     QCOMPARE(window->cardImage(), *expected);
     QVERIFY(previewKey(window.get()) != 0);

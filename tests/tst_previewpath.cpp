@@ -1,4 +1,5 @@
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/previewscale.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
@@ -151,9 +152,9 @@ void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled()
 
     FontCache fonts;
     const CardResult<CardAndPreview> both = composeCardAndPreview(
-        content, path, font, "blue", 35,
+        content, path, font, "blue", cardTextPixelSize,
         [&area](const QImage &canvas) { return scaledPreview(canvas, area); }, fonts);
-    const std::optional<QImage> card = composeCard(content, path, font, "blue", 35);
+    const std::optional<QImage> card = composeCard(content, path, font, "blue", cardTextPixelSize);
     QVERIFY(both && card);
     QCOMPARE(both->card, *card);
     QCOMPARE(both->card.format(), QImage::Format_RGB888);

@@ -153,19 +153,17 @@ void tst_RecipientList::sharedFile_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("paths");
-    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("problem"); // the lines of the two rows, and their file
 
     const int lines = int(ListFormat::Lines);
     const int csv = int(ListFormat::Csv);
     QTest::newRow("NFC and NFD twins")
         << QByteArray("Ren\xC3\xA9\nRene\xCC\x81\n") << lines << QStringLiteral("out/{name}.jpg")
-        << QStringList()
-        << QStringLiteral("newyear-card: l: lines 1 and 2 would both write out/Ren\u00E9.jpg");
+        << QStringList() << QStringLiteral("1 2 out/Ren\u00E9.jpg");
     QTest::newRow("mark where lists were joined")
         << QByteArray("Bob\n\xEF\xBB\xBF"
                       "Bob\n")
-        << lines << QStringLiteral("{name}.png") << QStringList()
-        << QStringLiteral("newyear-card: l: lines 1 and 2 would both write Bob.png");
+        << lines << QStringLiteral("{name}.png") << QStringList() << QStringLiteral("1 2 Bob.png");
     QTest::newRow("two columns, numbered")
         << QByteArray("name,title\nAnn,Dr\n\"Bob\nJr\",Mr\n") << csv
         << QStringLiteral("c/{n}-{title} {name}.png")
@@ -176,7 +174,7 @@ void tst_RecipientList::sharedFile_data()
     QTest::newRow("the same row twice in a CSV")
         << QByteArray("name,title\nAnn,Dr\n\n\"Ann\",Dr\n") << csv
         << QStringLiteral("{title}-{name}.png") << QStringList()
-        << QStringLiteral("newyear-card: l: lines 2 and 4 would both write Dr-Ann.png");
+        << QStringLiteral("2 4 Dr-Ann.png");
 }
 
 void tst_RecipientList::sharedFile()
@@ -189,7 +187,13 @@ void tst_RecipientList::sharedFile()
     const std::optional<RecipientList> list = RecipientList::fromBytes(bytes, ListFormat(format));
     QVERIFY(list);
     const CardFileNames names(pattern, list->columns(), list->total());
-    QCOMPARE(sharedCardFile(*list, names, QStringLiteral("l")).value_or(QString()), problem);
+    const std::optional<SharedCardPath> shared = sharedCardFile(*list, names);
+    QCOMPARE(shared ? QStringLiteral("%1 %2 %3")
+                          .arg(shared->firstLine)
+                          .arg(shared->secondLine)
+                          .arg(shared->path)
+                    : QString(),
+             problem);
     if (problem.isEmpty()) {
         QStringList made;
         for (std::size_t index = 0; index < list->size(); ++index)

@@ -1,4 +1,5 @@
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
@@ -122,8 +123,8 @@ void tst_WindowSoak::manyGenerationsKeepMemoryFlatAndTheLastCardSaves()
     const QString saved = dir.filePath("card.png");
     QCOMPARE(int(writeCard(window.cardImage(), saved).outcome),
              int(CardWriteResult::Outcome::Written));
-    const std::optional<QImage> fresh =
-        composeCard(good.content, good.background, good.font, QStringLiteral("red"), 35);
+    const std::optional<QImage> fresh = composeCard(good.content, good.background, good.font,
+                                                    QStringLiteral("red"), cardTextPixelSize);
     QVERIFY(fresh);
     QCOMPARE(QImage(saved).convertToFormat(QImage::Format_RGB888), *fresh);
 }

@@ -2,6 +2,7 @@
 
 #include "rendering/cardcolors.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/inputkind.h"
 #include "window/cardpreview.h"
@@ -65,7 +66,7 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
     setWindowIcon(defaultWindowIcon());
 
     grid = named(new QGridLayout, "grid");
-    font_size = 35;
+    font_size = cardTextPixelSize;
 
     content_label = named(new QLabel(tr("内容路径:")), "content_label");
     bg_label = named(new QLabel(tr("背景路径:")), "bg_label");

@@ -1,7 +1,7 @@
 #include "rendering/picture/background.h"
 
 #include "rendering/picture/decodebudget.h"
-#include "rendering/picture/wrappedpictures.h"
+#include "rendering/picture/headerscans.h"
 
 #include <QByteArray>
 #include <QImageReader>

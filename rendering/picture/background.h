@@ -7,9 +7,6 @@
 
 #include <optional>
 
-// Pictures declaring more pixels than this are refused before any pixel memory is allocated.
-constexpr qint64 largestBackgroundPixels = 200'000'000;
-
 // The picture `picture` reads, before its conversion to RGB888 where that saves a copy: 32-bit
 // pixels as the decoder gave them come back as RGB32, alpha made opaque and colour kept, in the
 // same memory; anything else comes back as RGB888. Its format is recognised from the content, only

@@ -1,9 +1,6 @@
 #include "rendering/picture/decodebudget.h"
 
-#include "rendering/picture/background.h"
-#include "rendering/picture/jpegscans.h"
-#include "rendering/picture/svgrasters.h"
-#include "rendering/picture/wrappedpictures.h"
+#include "rendering/picture/headerscans.h"
 
 namespace {
 

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+// Pictures declaring more pixels than this are refused before any pixel memory is allocated.
+constexpr qint64 largestBackgroundPixels = 200'000'000;
+
 // Bytes that decoding a picture into a card of `cardPixels` pixels may take: six a pixel for
 // the decoded picture and its conversion, and 100 MB for the decoder's own needs.
 qint64 decodeBudget(qint64 cardPixels);

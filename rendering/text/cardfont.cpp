@@ -1,6 +1,7 @@
 #include "rendering/text/cardfont.h"
 
 #include "rendering/inputfile.h"
+#include "rendering/text/cdeleter.h"
 #include "rendering/text/linelayout.h"
 
 #include <ft2build.h>
@@ -15,10 +16,6 @@
 
 namespace {
 
-template <auto Destroy> struct CDeleter
-{
-    template <typename T> void operator()(T *handle) const { Destroy(handle); }
-};
 using FtLibrary = std::unique_ptr<FT_LibraryRec_, CDeleter<&FT_Done_FreeType>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CDeleter<&FT_Done_Face>>;
 

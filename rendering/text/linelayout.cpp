@@ -1,5 +1,7 @@
 #include "rendering/text/linelayout.h"
 
+#include "rendering/text/cdeleter.h"
+
 #include <raqm.h>
 
 #include <algorithm>
@@ -7,10 +9,6 @@
 
 namespace {
 
-template <auto Destroy> struct CDeleter
-{
-    template <typename T> void operator()(T *handle) const { Destroy(handle); }
-};
 using Raqm = std::unique_ptr<raqm_t, CDeleter<&raqm_destroy>>;
 
 // Characters shaped at first; a longer line is shaped further only while what was shaped does
