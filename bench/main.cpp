@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures composition, the window's generate and saving on pictures of phone-photo size, each
 // against the cost of decoding or encoding the picture alone, and ends with one
 // "ratio NAME VALUE LIMIT" line per target.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/ratiotable.h"
 
 #include <algorithm>

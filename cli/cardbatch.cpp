@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
 #include "cli/personalcontent.h"
@@ -94,6 +95,9 @@ CardOutcome makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench
                                 personalLines(inputs.lines, inputs.columns, card.fields, card.row),
                                 bench.font, inputs.color))
         return failedOutcome(card, *problem);
+    // Named after the font, which changed or failed while the card was drawn.
+    if (!bench.font.intact())
+        return {card.row, inputs.fontPath, CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
@@ -108,7 +112,7 @@ CardOutcome makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench
 void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlocks> &blocks,
           const std::vector<BatchCard> &cards, Tally &tally)
 {
-    InputResult<CardFont> font = CardFont::fromBytes(inputs.font, inputs.pixelSize);
+    InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
     if (!font) {
         for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
             tally.finish(failedOutcome(cards[index], font.failure()));

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "rendering/cardfailure.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardlines.h"
+#include "rendering/text/fontfile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -11,15 +13,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 // What every card of a list shares: read and decoded once.
 struct BatchInputs
 {
-    QImage background; // RGB888, as decodeBackground gives it
-    CardLines lines;   // the content's lines, read for this background and font
-    QByteArray font;   // the font file's bytes
+    QImage background;                    // RGB888, as decodeBackground gives it
+    CardLines lines;                      // the content's lines, read for this background and font
+    std::shared_ptr<const FontFile> font; // open, read by every thread
+    QString fontPath;
     int pixelSize = 0;
     QRgb color = 0;
     QStringList columns; // the list's placeholder keys, in the order of a card's fields
@@ -62,8 +66,8 @@ struct BatchProgress
 
 // Composes and writes `cards` on `jobs` threads, each card on a copy of the shared background
 // with the content's placeholders filled from its recipient's row, each thread with a font of
-// its own from the same bytes: as many cards are in memory at once as there are threads, each with
-// its JPEG blocks when the cards are JPEG files. A card that fails does not stop the others.
+// its own on the same open file: as many cards are in memory at once as there are threads, each
+// with its JPEG blocks when the cards are JPEG files. A card that fails does not stop the others.
 // `report` runs on the calling thread whenever cards have finished, at most every `interval`
 // milliseconds unless a card failed, and once at the end. Returns the last progress, which counts
 // every card taken.

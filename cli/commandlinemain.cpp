@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/commandlinemain.h"
 
 #include "cli/rendercommand.h"

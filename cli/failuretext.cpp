@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/failuretext.h"
 
 #include "rendering/cardcolors.h"

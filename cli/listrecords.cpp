@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/listrecords.h"
 
 #include <cstring>

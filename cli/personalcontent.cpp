@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/personalcontent.h"
 
 #include "cli/placeholders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/recipientlist.h"
 
 #include "cli/listrecords.h"

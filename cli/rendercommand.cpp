@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/rendercommand.h"
 
 #include "cli/cardbatch.h"
@@ -77,7 +78,8 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
         return failureLine(options.background, background.failure());
     return BatchInputs{std::move(*background),
                        std::move(sources->lines),
-                       sources->font->fileBytes(),
+                       sources->font->file(),
+                       options.font,
                        cardTextPixelSize,
                        sources->color,
                        {}};

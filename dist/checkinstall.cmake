@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs a build into PREFIX and fails unless every file a user or desktop needs is in place,
 # the samples where the program looks for them from its own folder.
 file(REMOVE_RECURSE ${PREFIX})
@@ -8,17 +9,18 @@ if(NOT status EQUAL 0)
 endif()
 set(expected
     ${BINDIR}/newyear-card
-    ${DATADIR}/applications/org.ostrelle.NewyearCard.desktop
-    ${DATADIR}/metainfo/org.ostrelle.NewyearCard.metainfo.xml
+    ${DATADIR}/applications/${APP_ID}.desktop
+    ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
     ${MANDIR}/man1/newyear-card.1
-    ${DATADIR}/icons/hicolor/48x48/apps/newyear-card.png
-    ${DATADIR}/icons/hicolor/128x128/apps/newyear-card.png
-    ${DATADIR}/icons/hicolor/256x256/apps/newyear-card.png
+    ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg
     ${BINDIR}/${SAMPLES_FROM_BINDIR}/contents/1.card
     ${BINDIR}/${SAMPLES_FROM_BINDIR}/bgimages/1.png
     ${BINDIR}/${SAMPLES_FROM_BINDIR}/fonts/font.TTF
     ${BINDIR}/${SAMPLES_FROM_BINDIR}/fonts/LICENSE-font.txt
 )
+foreach(size IN LISTS ICON_SIZES)
+    list(APPEND expected ${DATADIR}/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
+endforeach()
 foreach(file IN LISTS expected)
     if(NOT EXISTS ${PREFIX}/${file})
         message(FATAL_ERROR "not installed: ${file}")

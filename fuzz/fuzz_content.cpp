@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Content file bytes through composeCard: line splitting, decoding and drawing with the sample
 // font on a small background.
 

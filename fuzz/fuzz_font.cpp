@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Font bytes through loading, shaping and drawing. The input's last bytes choose the pixel size
 // (1 to 500), a picture from 1 x 1 pixels, the pen position (at or beyond every edge) and the
 // text; the bytes before them are the font file.

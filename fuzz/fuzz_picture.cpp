@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture bytes through composition (decoding, conversion to RGB888, drawing with the sample font)
 // and the preview encoder.
 

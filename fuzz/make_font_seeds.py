@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes the font target's seeds (fuzz/corpus/font/): small subsets of freely licensed fonts from
 Debian packages, each followed by the parameter bytes that the target reads from an input's end.
 

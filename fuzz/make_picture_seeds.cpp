@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the picture target's seeds: one small picture in every format that Qt writes here,
 // with the pixel layouts that decoding converts differently. Run once from the repository root:
 // build/fuzz/fuzz/make_picture_seeds fuzz/corpus/picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/scratchfile.h"
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 
 #include "rendering/cardcolors.h"
@@ -184,6 +185,9 @@ CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgr
         return sources.failure();
     DrawnCard drawn{std::move(sources->background), {}, {}};
     drawn.text = drawCardLines(drawn.card, sources->lines, *sources->font, sources->color).text;
+    // Old bytes or new bytes, never a card with holes.
+    if (!sources->font->intact())
+        return failed(CardInput::Font, CardProblem::Unreadable);
     if (const std::optional<CardNotice> notice = encodingNotice(sources->lines.encoding))
         drawn.notices.push_back(*notice);
     if (sources->orientationTagged)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "rendering/cardfailure.h"
@@ -45,6 +46,7 @@ struct CardOnBackground
 // converted, with `lines` from readShownCardLines: the same pixels composeCard makes from the same
 // files. The background stays as it is, so that one decoded picture serves many cards, on many
 // threads. `card` is empty or an earlier card of the same background, whose memory is used again.
+// Whether the font stayed intact while drawing is for the caller to ask.
 std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color);
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmark in Release and runs it. Arguments go to the benchmark (for example
 # --benchmark_filter=generate). Exits non-zero when a ratio is above its limit.
 set -euo pipefail

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the sample background (data/bgimages/1.png), the window icon (data/icon/icon.png) and
-the installed icons (dist/icons/SIZE/newyear-card.png).
+the installed icons (dist/icons/SIZE/org.ostrelle.NewyearCard.png and the scalable
+dist/icons/scalable/org.ostrelle.NewyearCard.svg).
 
 Plain Python, no imaging library: shapes are signed-distance functions, antialiased over one pixel.
 Run from the repository root: python3 scripts/make_sample_images.py
@@ -135,7 +137,7 @@ def background(x, y, width=1200, height=600):
     return colour
 
 
-def icon(x, y, scale=1.0):
+def icon(x, y, scale=1.0, smooth_rib=True):
     """The lantern icon, drawn on a 64-unit square that is `scale` pixels per unit."""
     x, y = x / scale, y / scale
     colour = (0, 0, 0, 0)
@@ -146,20 +148,44 @@ def icon(x, y, scale=1.0):
         d = box(x, y, 22, cap_y - 3, 42, cap_y + 3) * scale
         if d < 0.5:
             colour = GOLD + (max(colour[3], round(255 * coverage(d))),)
-    if scale == 1.0:
+    if not smooth_rib:
         if abs(ellipse(x, y, 32, 34, 9, 24)) < 1.2 and circle(x, y, 32, 34, 24) < -1:
             colour = DEEP_RED + (255,)
     else:
-        # Larger sizes draw the rib with smooth edges; the 64-pixel window icon keeps its own.
+        # The installed icons draw the rib with smooth edges; the built-in window icon keeps its own.
         d = max((abs(ellipse(x, y, 32, 34, 9, 24)) - 1.2), circle(x, y, 32, 34, 24) + 1) * scale
         if d < 0.5:
             colour = mix(colour[:3], DEEP_RED, coverage(d)) + (colour[3],)
     return colour
 
 
+def hex_colour(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def write_icon_svg(path):
+    """The same lantern as icon(), as shapes on the same 64-unit square."""
+    red, gold, deep_red = hex_colour(RED), hex_colour(GOLD), hex_colour(DEEP_RED)
+    with open(path, "w") as out:
+        out.write(f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
+  <clipPath id="body"><circle cx="32" cy="34" r="23"/></clipPath>
+  <circle cx="32" cy="34" r="24" fill="{red}"/>
+  <ellipse cx="32" cy="34" rx="9" ry="24" fill="none" stroke="{deep_red}" stroke-width="2.4"
+           clip-path="url(#body)"/>
+  <rect x="22" y="5" width="20" height="6" fill="{gold}"/>
+  <rect x="22" y="55" width="20" height="6" fill="{gold}"/>
+</svg>
+""")
+
+
+APP_ID = "org.ostrelle.NewyearCard"
+
 if __name__ == "__main__":
     write_png("data/bgimages/1.png", 1200, 600, background)
-    write_png("data/icon/icon.png", 64, 64, icon, colour_type=6)
-    for size in (48, 128, 256):
-        write_png(f"dist/icons/{size}/newyear-card.png", size, size,
+    write_png("data/icon/icon.png", 64, 64,
+              lambda x, y: icon(x, y, smooth_rib=False), colour_type=6)
+    for size in (16, 24, 32, 48, 64, 128, 256):
+        write_png(f"dist/icons/{size}/{APP_ID}.png", size, size,
                   lambda x, y, s=size: icon(x, y, s / 64), colour_type=6)
+    write_icon_svg(f"dist/icons/scalable/{APP_ID}.svg")

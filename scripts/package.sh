@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program in Release and makes the Debian package build/release/newyear-card_*.deb.
 # Install it with: sudo apt-get install ./build/release/newyear-card_*.deb
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program and starts it in data/, where it finds its sample content, background,
 # font and icon. Extra arguments go to Qt (for example -platform offscreen).
 set -euo pipefail

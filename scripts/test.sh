@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the whole test suite: once as a normal Release build, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target for a bounded time.
 set -euo pipefail

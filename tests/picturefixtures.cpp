@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/picturefixtures.h"
 
 #include "tests/testfiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes one background picture as composition does and prints, in KiB, the process's peak
 // memory before and after, then the pixels of the card it gives (0 for none).
 #include "bench/peakmemory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/text/cardfont.h"

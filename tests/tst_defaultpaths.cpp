@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/testfiles.h"
 #include "window/defaultpaths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/inputfile.h"
 #include "tests/testfiles.h"
 

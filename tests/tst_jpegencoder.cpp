@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardjpegencoder.h"
 #include "rendering/output/cardwriter.h"

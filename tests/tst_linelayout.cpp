@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardlayout.h"
 #include "rendering/text/linelayout.h"
 

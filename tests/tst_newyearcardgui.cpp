@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "tests/testfiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/cardfilenames.h"
 #include "cli/recipientlist.h"
 

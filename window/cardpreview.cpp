@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/cardpreview.h"
 
 #include "rendering/output/previewscale.h"

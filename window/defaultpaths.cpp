@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/defaultpaths.h"
 
 #include "rendering/inputfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/failuretext.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/messagestrip.h"
 
 #include <QEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/newyearcardgui.h"
 
 #include "rendering/cardcolors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/systemerrortext.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/cardjpegencoder.h"
 
 #include "rendering/output/jpegencoder.h"

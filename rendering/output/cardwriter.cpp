@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/jpegencoder.h"
 
 #include "rendering/output/jpeglibrary.h"

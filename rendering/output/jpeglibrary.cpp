@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/jpeglibrary.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // libjpeg's compressor and decompressor for rendering's own sources: errors jump back to the

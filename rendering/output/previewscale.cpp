@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/previewscale.h"
 
 QSize fittedPreviewSize(const QSize &card, const QSize &area)

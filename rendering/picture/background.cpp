@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/background.h"
 
 #include "rendering/picture/decodebudget.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/decodebudget.h"
 
 #include "rendering/picture/headerscans.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/headerscans.h"
 
 #include "rendering/text/cdeleter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/inputkind.h"
 
 #include "rendering/inputfile.h"

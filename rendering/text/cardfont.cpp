@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/cardfont.h"
 
-#include "rendering/inputfile.h"
 #include "rendering/text/cdeleter.h"
+#include "rendering/text/fontfile.h"
 #include "rendering/text/linelayout.h"
 
 #include <ft2build.h>
@@ -94,15 +95,38 @@ QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask
                  int(lastRow - firstRow));
 }
 
+// Where FreeType reads the font: the open file, and whether a read of it fell short.
+struct FontStream
+{
+    FT_StreamRec stream{};
+    std::shared_ptr<const FontFile> file;
+    bool broken = false;
+};
+
+// FreeType's read callback; a count of 0 asks only whether `offset` can be reached.
+unsigned long readFontStream(FT_Stream stream, unsigned long offset, unsigned char *buffer,
+                             unsigned long count)
+{
+    auto *source = static_cast<FontStream *>(stream->descriptor.pointer);
+    if (count == 0)
+        return offset > stream->size ? 1 : 0;
+    const qint64 got = source->file->read(qint64(offset), buffer, qint64(count));
+    // Past the end as opened the font itself is damaged; within it the file has changed or
+    // failed, and what is drawn from it would have holes.
+    if (got < qint64(count) && qint64(offset) + qint64(count) <= source->file->size())
+        source->broken = true;
+    return static_cast<unsigned long>(got);
+}
+
 } // namespace
 
-// Everything a loaded font holds: the file's bytes, FreeType's library and face, the metrics that
+// Everything a loaded font holds: the open file, FreeType's library and face, the metrics that
 // place a line, and the rasteriser's scratch space.
 struct CardFont::Loaded
 {
     // Declaration order is destruction order in reverse: the face before the library, both
-    // before the bytes they read from.
-    QByteArray file;
+    // before the stream they read from.
+    FontStream source;
     FtLibrary library;
     FtFace face;
     int pixelSize = 0;
@@ -112,7 +136,13 @@ struct CardFont::Loaded
     std::vector<unsigned char> expandedMono;
     std::vector<unsigned char> clippedCoverage;
 
-    explicit Loaded(QByteArray file) : file(std::move(file)) {}
+    explicit Loaded(std::shared_ptr<const FontFile> file)
+    {
+        source.file = std::move(file);
+        source.stream.size = static_cast<unsigned long>(source.file->size());
+        source.stream.descriptor.pointer = &source;
+        source.stream.read = &readFontStream;
+    }
     CoverageMask renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
                              const QSize &picture, qint64 &left, qint64 &top);
     CoverageMask renderClippedOutline(FT_Outline &outline, qint64 originX, qint64 originY,
@@ -129,17 +159,15 @@ InputResult<CardFont> CardFont::load(const QString &path, int pixelSize)
 {
     if (pixelSize <= 0)
         return CardProblem::NotAFont;
-    // Real fonts, CJK collections included, stay well below this.
-    constexpr qint64 largestFontBytes = qint64(256) << 20;
-    InputResult<QByteArray> file = readInputFile(path, largestFontBytes, CardProblem::NotAFont);
+    InputResult<std::shared_ptr<const FontFile>> file = FontFile::open(path);
     if (!file)
         return file.failure();
-    return fromBytes(std::move(*file), pixelSize);
+    return fromFile(std::move(*file), pixelSize);
 }
 
-InputResult<CardFont> CardFont::fromBytes(QByteArray file, int pixelSize)
+InputResult<CardFont> CardFont::fromFile(std::shared_ptr<const FontFile> file, int pixelSize)
 {
-    if (pixelSize <= 0 || file.isEmpty())
+    if (pixelSize <= 0 || !file || file->size() <= 0)
         return CardProblem::NotAFont;
     auto loaded = std::make_unique<Loaded>(std::move(file));
 
@@ -148,9 +176,14 @@ InputResult<CardFont> CardFont::fromBytes(QByteArray file, int pixelSize)
         return CardProblem::OutOfMemory;
     loaded->library.reset(library);
 
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &loaded->source.stream;
     FT_Face ftFace = nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(loaded->file.constData()),
-                           static_cast<FT_Long>(loaded->file.size()), 0, &ftFace) != 0)
+    const FT_Error opened = FT_Open_Face(library, &args, 0, &ftFace);
+    if (loaded->source.broken)
+        return CardProblem::Unreadable;
+    if (opened != 0)
         return CardProblem::NotAFont;
     loaded->face.reset(ftFace);
     if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(pixelSize)) != 0)
@@ -172,9 +205,14 @@ InputResult<CardFont> CardFont::fromBytes(QByteArray file, int pixelSize)
     return CardFont(std::move(loaded));
 }
 
-QByteArray CardFont::fileBytes() const
+std::shared_ptr<const FontFile> CardFont::file() const
 {
-    return loaded->file;
+    return loaded->source.file;
+}
+
+bool CardFont::intact() const
+{
+    return !loaded->source.broken && loaded->source.file->unchanged();
 }
 
 bool CardFont::reachesPicture(int y, int pictureHeight) const

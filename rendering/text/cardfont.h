@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "rendering/cardfailure.h"
 
-#include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QRgb>
@@ -11,19 +11,25 @@
 #include <memory>
 #include <optional>
 
-// A font loaded from one font file (the first face of a collection) at one pixel size. It holds
-// the file's bytes while it lives. One font is used by one thread at a time.
+class FontFile;
+
+// A font loaded from one font file (the first face of a collection) at one pixel size. It keeps
+// the file open while it lives and reads only the parts it draws. One font is used by one thread
+// at a time.
 class CardFont
 {
 public:
     static InputResult<CardFont> load(const QString &path, int pixelSize);
 
-    // A font from a file's bytes. The bytes are shared, not copied: fonts made from one read of
-    // a file on several threads, one each, hold it once.
-    static InputResult<CardFont> fromBytes(QByteArray file, int pixelSize);
+    // A font from a file already open: fonts on several threads, one each, share one descriptor.
+    static InputResult<CardFont> fromFile(std::shared_ptr<const FontFile> file, int pixelSize);
 
-    // The font file's bytes, shared: another font made from them reads nothing again.
-    QByteArray fileBytes() const;
+    // The open font file, shared.
+    std::shared_ptr<const FontFile> file() const;
+
+    // Whether everything drawn so far came whole from the version of the file opened: no read of
+    // it fell short and it has not changed since. A card drawn while this fails may have holes.
+    bool intact() const;
 
     CardFont(CardFont &&) noexcept;
     CardFont &operator=(CardFont &&) noexcept;

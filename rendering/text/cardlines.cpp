@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/cardlines.h"
 
 #include <QTextCodec>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Destroys a C library's handle through its own destroy function, for std::unique_ptr.

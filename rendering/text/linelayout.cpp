@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/text/linelayout.h"
 
 #include "rendering/text/cdeleter.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Remakes the fixture fonts from Debian's fonts-dejavu-core and fonts-lohit-deva with
 # fontTools' subsetter (python3-fonttools): only the characters the tests draw, with every
 # layout feature, so that shaping behaves as with the full fonts.

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "rendering/text/fontfile.h"
+
+#include "rendering/inputfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Real fonts, CJK collections included, stay well below this.
+constexpr qint64 largestFontBytes = qint64(256) << 20;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The descriptor with its size and times as they are now.
+bool stampOf(int descriptor, FontFile::Opened &stamp, bool &linked)
+{
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0)
+        return false;
+    stamp = {descriptor, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    linked = info.st_nlink > 0;
+    return true;
+}
+
+} // namespace
+
+FontFile::FontFile(const Opened &opened) : opened(opened), openedSize(opened.size)
+{}
+
+FontFile::~FontFile()
+{
+    ::close(opened.descriptor);
+}
+
+InputResult<std::shared_ptr<const FontFile>> FontFile::open(const QString &path)
+{
+    InputResult<std::unique_ptr<QFile>> file = openInputFile(path);
+    if (!file)
+        return file.failure();
+    // The descriptor outlives the QFile that checked it.
+    const int descriptor = ::fcntl((*file)->handle(), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0)
+        return CardProblem::Unreadable;
+    Opened stamp{};
+    bool linked = true;
+    if (!stampOf(descriptor, stamp, linked)) {
+        ::close(descriptor);
+        return CardProblem::Unreadable;
+    }
+    if (stamp.size <= 0 || stamp.size > largestFontBytes) {
+        ::close(descriptor);
+        return CardProblem::NotAFont;
+    }
+    return std::shared_ptr<const FontFile>(std::make_shared<FontFile>(stamp));
+}
+
+qint64 FontFile::read(qint64 offset, unsigned char *buffer, qint64 count) const
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(opened.descriptor, buffer + done, std::size_t(count - done),
+                                    off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool FontFile::unchanged() const
+{
+    Opened now{};
+    bool linked = true;
+    if (!stampOf(opened.descriptor, now, linked))
+        return false;
+    // Replacing the file by renaming another over it changes only the old one's change time,
+    // as its last link goes; its bytes stay what they were.
+    return now.size == opened.size && now.modifiedNs == opened.modifiedNs &&
+           (now.changedNs == opened.changedNs || !linked);
+}
