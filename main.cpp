@@ -20,6 +20,10 @@ int main(int argc, char *argv[])
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // Qt and its platform plugin have taken their options out; the rest must be the window's.
+    const CommandLine left = parseWindowArguments(QApplication::arguments());
+    if (left.action != CommandLine::Action::Window)
+        return answerCommandLine(left);
 
     // The window speaks Chinese, so Qt's own dialogs and buttons should too.
     QTranslator qtTexts;

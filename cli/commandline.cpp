@@ -13,16 +13,6 @@ namespace {
 
 const QString renderCommand = QStringLiteral("render");
 
-// Options that Qt's GUI application takes for itself; the window passes them on.
-const char *const qtValueOptions[] = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "qmljsdebugger", "style",  "stylesheet",
-    "session",     "geometry",           "title",         "icon",   "display",
-    "name",
-};
-const char *const qtFlagOptions[] = {"reverse", "widgetcount", "nograb",
-                                     "dograb",  "sync",        "testability"};
-
 struct Options
 {
     QCommandLineOption content{QStringLiteral("content"),
@@ -94,16 +84,6 @@ void describe(QCommandLineParser &parser, const Options &options)
                                  QStringLiteral("[render]"));
     for (const QCommandLineOption *option : options.ofRender())
         parser.addOption(*option);
-    for (const char *name : qtValueOptions) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char *name : qtFlagOptions) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
 }
 
 CommandLine misuse(const QString &why)
@@ -128,9 +108,8 @@ bool readCount(const QString &text, int min, int max, int &value)
     return true;
 }
 
-} // namespace
-
-CommandLine parseCommandLine(const QStringList &arguments)
+// Reads the whole command line strictly: any option but the program's own is a misuse.
+CommandLine parse(const QStringList &arguments)
 {
     const Options options;
     QCommandLineParser parser;
@@ -201,6 +180,29 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     line.action = CommandLine::Action::Render;
     return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    // Only Qt knows the options it and its platform plugins take, and they may stand anywhere, so
+    // a command is recognised in the first place alone; the rest is read once Qt has taken its own.
+    if (arguments.size() < 2)
+        return {};
+    const CommandLine first = parse(arguments.mid(0, 2));
+    if (arguments.at(1) == renderCommand || first.action == CommandLine::Action::Help ||
+        first.action == CommandLine::Action::Version)
+        return parse(arguments);
+    return {};
+}
+
+CommandLine parseWindowArguments(const QStringList &arguments)
+{
+    // Here render can only have followed options that Qt took.
+    if (arguments.value(1) == renderCommand)
+        return misuse(QStringLiteral("render goes first, before any other argument."));
+    return parse(arguments);
 }
 
 QString usageText()

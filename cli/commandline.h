@@ -40,8 +40,14 @@ struct CommandLine
     QString misuse; // what was wrong, for Misuse
 };
 
-// Reads the arguments, the program's name first. Needs no application object.
+// Reads the arguments, the program's name first, as far as they can be read before Qt has taken
+// its own: help, version or render when the first argument asks for it, else the window.
+// Needs no application object.
 CommandLine parseCommandLine(const QStringList &arguments);
+
+// Reads what is left of the arguments once the application has taken Qt's options: the window,
+// help, version, or a misuse for anything else.
+CommandLine parseWindowArguments(const QStringList &arguments);
 
 // The usage text that --help prints. Needs an application object.
 QString usageText();

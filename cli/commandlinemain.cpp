@@ -11,6 +11,11 @@
 int runCommandLine(const CommandLine &command, int &argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    return answerCommandLine(command);
+}
+
+int answerCommandLine(const CommandLine &command)
+{
     QCoreApplication::setApplicationName(QStringLiteral("newyear-card"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NEWYEAR_VERSION));
     QTextStream out(stdout);

@@ -7,3 +7,6 @@
 // needs no display, and returns the exit status: 0 done, 1 a card could not be made or written,
 // 2 the arguments could not be used.
 int runCommandLine(const CommandLine &command, int &argc, char **argv);
+
+// The same with the application object that already exists, as the window's has.
+int answerCommandLine(const CommandLine &command);

@@ -6,10 +6,12 @@
 #include "window/newyearcardgui.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
@@ -27,6 +29,8 @@ private slots:
     void recipientsCardEqualsComposedCard_data();
     void recipientsCardEqualsComposedCard();
     void shardsTogetherMakeTheWholeList();
+    void windowArgumentsAreReadAfterQt_data();
+    void windowArgumentsAreReadAfterQt();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -110,6 +114,44 @@ QImage rgb888(const QImage &picture)
     return picture.convertToFormat(QImage::Format_RGB888);
 }
 
+// An X server of the test's own, on a display number it chose itself; gone with the object.
+class XServer
+{
+public:
+    XServer()
+    {
+        // Once ready, the server writes its display number on the descriptor given.
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1024x768x24")});
+        if (server.waitForReadyRead(20'000))
+            name = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
+    }
+    ~XServer()
+    {
+        server.terminate();
+        server.waitForFinished();
+    }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    QString name; // as in DISPLAY; empty when the server did not start
+
+private:
+    QProcess server;
+};
+
+// The top-level windows on the display with their titles and geometry, as xwininfo lists them.
+QString windowsOn(const QString &display)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display,
+                                            QStringLiteral("-root"), QStringLiteral("-children")});
+    info.waitForFinished();
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
 } // namespace
 
 void tst_CommandLine::init()
@@ -163,22 +205,15 @@ void tst_CommandLine::arguments_data()
     QTest::newRow("version") << QStringList{"--version"} << none << 0
                              << QStringLiteral("newyear-card 1.0") << QString() << QString()
                              << none;
-    QTest::newRow("unknown option")
-        << QStringList{"--bogus"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Unknown option 'bogus'.") << QString() << none;
     QTest::newRow("missing value")
         << QStringList{"render", "--content"} << none << 2 << QString()
         << QStringLiteral("newyear-card: Missing value after '--content'.") << QString() << none;
     QTest::newRow("missing option")
         << QStringList{"render", "--content", "@/content.card"} << none << 2 << QString()
         << QStringLiteral("newyear-card: render needs --background.") << QString() << none;
-    QTest::newRow("unknown command")
-        << QStringList{"draw"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Unknown command 'draw'.") << QString() << none;
-    QTest::newRow("render option without render")
-        << QStringList{"--content", "@/content.card"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: --content goes with the render command.") << QString()
-        << none;
+    QTest::newRow("unknown render option")
+        << QStringList{"render", "--bogus"} << none << 2 << QString()
+        << QStringLiteral("newyear-card: Unknown option 'bogus'.") << QString() << none;
     QTest::newRow("no jobs") << QStringList(list("three.txt", "@/out/{n}.png") << "--jobs"
                                                                                << "0")
                              << none << 2 << QString()
@@ -437,6 +472,82 @@ void tst_CommandLine::shardsTogetherMakeTheWholeList()
     for (const QString &fixture : fixtures)
         left.removeOne(fixture);
     QCOMPARE(left, (QStringList{"out/1-Anna.png", "out/2-Bob.png", "out/3-Carl.png"}));
+}
+
+void tst_CommandLine::windowArgumentsAreReadAfterQt_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // @ is the display
+    QTest::addColumn<bool>("displayVariable");  // DISPLAY names the display
+    QTest::addColumn<QString>("window");        // what xwininfo shows of the open window
+    QTest::addColumn<QString>("error");         // or the stderr line of a refusal, exit status 2
+
+    QTest::newRow("no arguments") << QStringList() << true << QStringLiteral("600x500+")
+                                  << QString();
+    // 0x21 is the default visual of Xvfb's screen; Qt itself crashes on an id the screen lacks.
+    QTest::newRow("-visual") << QStringList{"-visual", "0x21"} << true << QStringLiteral("600x500+")
+                             << QString();
+    QTest::newRow("-display") << QStringList{"-display", "@"} << false << QStringLiteral("600x500+")
+                              << QString();
+    QTest::newRow("-geometry") << QStringList{"-geometry", "+30+40"} << true
+                               << QStringLiteral("600x500+30+40") << QString();
+    QTest::newRow("--display and -title") << QStringList{"--display", "@", "-title", "贺卡"}
+                                          << false << QStringLiteral("\"贺卡\": (") << QString();
+    QTest::newRow("unknown option")
+        << QStringList{"-visual", "0x21", "--bogus"} << true << QString()
+        << QStringLiteral("newyear-card: Unknown option 'bogus'.");
+    QTest::newRow("unknown command") << QStringList{"draw"} << true << QString()
+                                     << QStringLiteral("newyear-card: Unknown command 'draw'.");
+    QTest::newRow("render option without render")
+        << QStringList{"--content", "content.card"} << true << QString()
+        << QStringLiteral("newyear-card: --content goes with the render command.");
+    QTest::newRow("render after Qt's options")
+        << QStringList{"-display", "@", "render"} << false << QString()
+        << QStringLiteral("newyear-card: render goes first, before any other argument.");
+}
+
+// Without a command, Qt and its X11 platform take their options first, whatever they are, and
+// only what they leave is the program's to refuse.
+void tst_CommandLine::windowArgumentsAreReadAfterQt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, displayVariable);
+    QFETCH(QString, window);
+    QFETCH(QString, error);
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("needs Xvfb and xwininfo");
+    const XServer server;
+    QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Without the option, a display of that name would fail the window.
+    environment.insert(QStringLiteral("DISPLAY"),
+                       displayVariable ? server.name : QStringLiteral(":none"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir->path());
+    arguments.replaceInStrings(QStringLiteral("@"), server.name);
+    program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
+    QVERIFY(program.waitForStarted());
+
+    if (!error.isEmpty()) {
+        QVERIFY(program.waitForFinished(60'000));
+        QCOMPARE(program.exitCode(), 2);
+        const QStringList errors = linesOf(program.readAllStandardError());
+        QVERIFY2(errors.contains(error), qPrintable(errors.join('\n')));
+        return;
+    }
+    QString shown;
+    const QDeadlineTimer deadline(60'000);
+    while (!shown.contains(window) && program.state() == QProcess::Running &&
+           !deadline.hasExpired())
+        if (!program.waitForFinished(200))
+            shown = windowsOn(server.name);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    program.terminate();
+    program.waitForFinished();
+    QVERIFY2(shown.contains(window), qPrintable(errors + shown));
 }
 
 QTEST_MAIN(tst_CommandLine)
