@@ -111,10 +111,9 @@ Result<RecipientList, QString> readList(const RenderOptions &options, QTextStrea
 std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
                                         const QString &listPath)
 {
-    const QStringList extensions = writableCardExtensions();
     for (std::size_t index = 0; index < list.size(); ++index) {
         const QString path = names.path(list.at(index));
-        if (!extensions.contains(QFileInfo(path).suffix().toLower()))
+        if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
     }
     if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names))

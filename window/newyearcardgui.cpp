@@ -8,13 +8,11 @@
 #include "rendering/picture/inputkind.h"
 #include "window/cardpreview.h"
 #include "window/defaultpaths.h"
-#include "window/failuretext.h"
 #include "window/filedrop.h"
+#include "window/messages.h"
 #include "window/messagestrip.h"
-#include "window/systemerrortext.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -173,7 +171,7 @@ void newyearCardGUI::generate()
     card_image = std::move(card->card);
     QStringList notices;
     for (const CardNotice notice : card->notices)
-        notices << noticeText(notice);
+        notices << CardMessages::notice(notice);
     if (notices.isEmpty())
         message_strip->clear();
     else
@@ -186,11 +184,11 @@ void newyearCardGUI::reportFailure(const CardFailure &failure)
     const QString given = failure.input == CardInput::Color
                               ? font_color_combobox->currentText()
                               : static_cast<QLineEdit *>(field)->text();
-    QString text = failureText(failure, given);
+    QString text = CardMessages::failure(failure, given);
     markField(field, text);
     if (preview->showsCard()) {
         preview->showAsPrevious();
-        text += tr("预览中变淡的是上一张贺卡。");
+        text += CardMessages::previousCardDimmed();
     }
     message_strip->say(MessageStrip::Kind::Failure, text);
 }
@@ -266,10 +264,10 @@ void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 void newyearCardGUI::save()
 {
     if (card_image.isNull()) {
-        message_strip->say(
-            MessageStrip::Kind::Failure,
-            tr("没有可保存的贺卡，请先生成贺卡。") +
-                (preview->showsCard() ? tr("预览中变淡的是上一张贺卡。") : QString()));
+        message_strip->say(MessageStrip::Kind::Failure,
+                           CardMessages::nothingToSave() + (preview->showsCard()
+                                                                ? CardMessages::previousCardDimmed()
+                                                                : QString()));
         return;
     }
     const QString name = QFileDialog::getSaveFileName(
@@ -277,25 +275,9 @@ void newyearCardGUI::save()
     if (name.isEmpty())
         return;
 
-    const QString shownName = QDir::toNativeSeparators(name);
     const CardWriteResult result = writeCard(card_image, name);
-    switch (result.outcome) {
-    case CardWriteResult::Outcome::Written:
-        message_strip->say(MessageStrip::Kind::Confirmation, tr("贺卡已保存到 %1").arg(shownName));
-        break;
-    case CardWriteResult::Outcome::UnknownFormat:
-        message_strip->say(
-            MessageStrip::Kind::Failure,
-            tr("无法保存到 "
-               "%1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
-                .arg(shownName, writableCardExtensions().join(QStringLiteral("、"))));
-        break;
-    case CardWriteResult::Outcome::Failed:
-        message_strip->say(MessageStrip::Kind::Failure,
-                           tr("无法保存到 %1：%2")
-                               .arg(shownName, result.systemError != 0
-                                                   ? systemErrorText(result.systemError)
-                                                   : result.reason));
-        break;
-    }
+    message_strip->say(result.outcome == CardWriteResult::Outcome::Written
+                           ? MessageStrip::Kind::Confirmation
+                           : MessageStrip::Kind::Failure,
+                       CardMessages::saved(name, result));
 }

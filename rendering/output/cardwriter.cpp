@@ -64,15 +64,12 @@ CardWriteResult failed(const QString &reason, int systemError = 0)
     return {CardWriteResult::Outcome::Failed, reason, 0};
 }
 
-} // namespace
-
-bool isJpegCard(const QString &path)
+QString extensionOf(const QString &path)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+    return QFileInfo(path).suffix().toLower();
 }
 
-QStringList writableCardExtensions()
+QStringList findWritableCardExtensions()
 {
     // Formats that would not hold the card as it is: icons limited in size, and pictures in one
     // bit or in grey.
@@ -90,11 +87,32 @@ QStringList writableCardExtensions()
     return extensions;
 }
 
+} // namespace
+
+bool isJpegCard(const QString &path)
+{
+    const QString extension = extensionOf(path);
+    return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+}
+
+const QStringList &writableCardExtensions()
+{
+    // Asked of Qt once: the writers are plugins loaded for the application's whole life.
+    static const QStringList extensions = findWritableCardExtensions();
+    return extensions;
+}
+
+bool isWritableCardPath(const QString &path)
+{
+    const QString extension = extensionOf(path);
+    return !extension.isEmpty() && writableCardExtensions().contains(extension);
+}
+
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension.isEmpty() || !writableCardExtensions().contains(extension))
+    if (!isWritableCardPath(path))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    const QString extension = extensionOf(path);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

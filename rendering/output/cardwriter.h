@@ -25,8 +25,13 @@ struct CardWriteResult
 };
 
 // Extensions that writeCard accepts, lower case and sorted: those of formats that keep the card
-// whole, in its size and colours.
-QStringList writableCardExtensions();
+// whole, in its size and colours. Read from Qt's writers once, so only once the application
+// exists.
+const QStringList &writableCardExtensions();
+
+// Whether writeCard accepts a card named `path`: its extension, in any case, is one of
+// writableCardExtensions().
+bool isWritableCardPath(const QString &path);
 
 // The quality writeCard writes JPEG cards at: what Qt's writer uses when none is asked for.
 constexpr int cardJpegQuality = 75;

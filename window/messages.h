@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "rendering/cardfailure.h"
+#include "rendering/cardnotice.h"
+#include "rendering/output/cardwriter.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+// What the window says about cards, in its own language, under one translation context.
+class CardMessages
+{
+    Q_DECLARE_TR_FUNCTIONS(CardMessages)
+
+public:
+    // A card that could not be made: the field, what it holds (`given`), and what is wrong with
+    // it, in one sentence.
+    static QString failure(const CardFailure &failure, const QString &given);
+
+    // A card that was made but is worth a word.
+    static QString notice(CardNotice notice);
+
+    // Said after a failure while the preview still shows the last good card, dimmed.
+    static QString previousCardDimmed();
+
+    // Saving asked for while there is no card.
+    static QString nothingToSave();
+
+    // How saving the card to `path` ended: where it went, or why it did not.
+    static QString saved(const QString &path, const CardWriteResult &result);
+
+    // The system's reason for a refused file operation: "磁盘已满" for ENOSPC and so on; the C
+    // library's own text for errors without a translation here.
+    static QString systemError(int error);
+};
