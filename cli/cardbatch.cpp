@@ -88,7 +88,8 @@ struct Workbench
     CardJpegEncoder jpeg;  // encodes anew only where that text lies
 };
 
-CardOutcome makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench &bench)
+CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, const BatchCard &card,
+                     Workbench &bench)
 {
     if (const std::optional<CardProblem> problem =
             composeOnBackground(bench.card, inputs.background,
@@ -102,14 +103,16 @@ CardOutcome makeCard(const BatchInputs &inputs, const BatchCard &card, Workbench
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
+    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
     CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
-                        writeCard(bench.card.image, card.path, onBackground)};
+                        writeCardIn(folder, fileName, bench.card.image, onBackground)};
     if (outcome.write.outcome != CardWriteResult::Outcome::Written)
         outcome.kind = CardOutcome::Kind::Failed;
     return outcome;
 }
 
-void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlocks> &blocks,
+void work(const BatchInputs &inputs, const OutputFolder &folder,
+          const std::shared_ptr<const BackgroundBlocks> &blocks,
           const std::vector<BatchCard> &cards, Tally &tally)
 {
     InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
@@ -120,13 +123,14 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const BackgroundBlock
     }
     Workbench bench{*font, {}, CardJpegEncoder(blocks)};
     for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-        tally.finish(makeCard(inputs, cards[index], bench));
+        tally.finish(makeCard(inputs, folder, cards[index], bench));
 }
 
 } // namespace
 
-BatchProgress makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
-                        int interval, const std::function<void(const BatchProgress &)> &report)
+BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
+                        const std::vector<BatchCard> &cards, int jobs, int interval,
+                        const std::function<void(const BatchProgress &)> &report)
 {
     Tally tally(cards.size());
     // Cards in JPEG share the background's blocks, encoded once.
@@ -138,12 +142,12 @@ BatchProgress makeCards(const BatchInputs &inputs, const std::vector<BatchCard> 
     const std::size_t count = std::min<std::size_t>(std::size_t(std::max(jobs, 1)), cards.size());
     try {
         for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work, std::cref(inputs), std::cref(blocks), std::cref(cards),
-                                 std::ref(tally));
+            threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
+                                 std::cref(cards), std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, blocks, cards, tally);
+            work(inputs, folder, blocks, cards, tally);
     }
 
     BatchProgress progress;

@@ -64,12 +64,13 @@ struct BatchProgress
     std::vector<CardOutcome> outcomes; // in the order they finished
 };
 
-// Composes and writes `cards` on `jobs` threads, each card on a copy of the shared background
-// with the content's placeholders filled from its recipient's row, each thread with a font of
-// its own on the same open file: as many cards are in memory at once as there are threads, each
-// with its JPEG blocks when the cards are JPEG files. A card that fails does not stop the others.
-// `report` runs on the calling thread whenever cards have finished, at most every `interval`
-// milliseconds unless a card failed, and once at the end. Returns the last progress, which counts
-// every card taken.
-BatchProgress makeCards(const BatchInputs &inputs, const std::vector<BatchCard> &cards, int jobs,
-                        int interval, const std::function<void(const BatchProgress &)> &report);
+// Composes and writes `cards`, whose paths all lie in `folder`, on `jobs` threads, each card on a
+// copy of the shared background with the content's placeholders filled from its recipient's row,
+// each thread with a font of its own on the same open file: as many cards are in memory at once as
+// there are threads, each with its JPEG blocks when the cards are JPEG files. A card that fails
+// does not stop the others. `report` runs on the calling thread whenever cards have finished, at
+// most every `interval` milliseconds unless a card failed, and once at the end. Returns the last
+// progress, which counts every card taken.
+BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
+                        const std::vector<BatchCard> &cards, int jobs, int interval,
+                        const std::function<void(const BatchProgress &)> &report);

@@ -2,6 +2,7 @@
 #include "cli/cardfilenames.h"
 
 #include "cli/placeholders.h"
+#include "rendering/output/cardwriter.h"
 
 #include <QHash>
 #include <QSet>
@@ -9,9 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-// Longest file name, in bytes, that Linux file systems take.
-constexpr int longestFileName = 255;
 
 // The start of `text` that takes at most `bytes` bytes of UTF-8, ending between characters.
 QString utf8Prefix(const QString &text, int bytes)
@@ -79,7 +77,7 @@ CardFileNames::CardFileNames(const QString &pattern, const QStringList &columns,
         return columns.contains(key) ? std::optional<QString>(QString()) : std::nullopt;
     });
     const int values = std::max(1, placeholderCount(fileName, columns));
-    valueRoom = std::max(1, (longestFileName - int(fixed.toUtf8().size())) / values);
+    valueRoom = std::max(1, (longestCardFileName() - int(fixed.toUtf8().size())) / values);
 }
 
 QString CardFileNames::path(const Recipient &recipient) const

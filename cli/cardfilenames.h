@@ -23,8 +23,8 @@ QString safeFileName(const QString &value);
 
 // The files of a list's cards: `pattern` with {n} as the recipient's number (from 1, zero-padded
 // to the list's length) and each column's placeholder as the safe form of its value, shortened
-// where the file name would pass 255 bytes. Placeholders may stand only in the file name, never
-// in the folder, so no value can lead outside it.
+// where the file name would pass longestCardFileName() bytes. Placeholders may stand only in the
+// file name, never in the folder, so no value can lead outside it.
 class CardFileNames
 {
 public:

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 namespace {
 
 QString reason(CardProblem problem)
@@ -34,6 +36,23 @@ QString reason(CardProblem problem)
     return {};
 }
 
+QString occupantName(CardWriteResult::Occupant occupant)
+{
+    switch (occupant) {
+    case CardWriteResult::Occupant::Folder:
+        return QStringLiteral("a folder");
+    case CardWriteResult::Occupant::Fifo:
+        return QStringLiteral("a FIFO");
+    case CardWriteResult::Occupant::Device:
+        return QStringLiteral("a device");
+    case CardWriteResult::Occupant::Socket:
+        return QStringLiteral("a socket");
+    case CardWriteResult::Occupant::None:
+        break;
+    }
+    return QStringLiteral("something");
+}
+
 QString line(const QString &path, const QString &why)
 {
     return QStringLiteral("newyear-card: %1: %2").arg(QDir::toNativeSeparators(path), why);
@@ -57,6 +76,9 @@ QString writeFailureLine(const QString &path, const CardWriteResult &result)
                               .arg(writableCardExtensions().join(QStringLiteral(", "))));
     case CardWriteResult::Outcome::Failed:
         return line(path, QStringLiteral("cannot be written: %1").arg(result.reason));
+    case CardWriteResult::Outcome::NotAFile:
+        return line(path, QStringLiteral("%1 stands there, not a file; it is left as it is")
+                              .arg(occupantName(result.occupant)));
     }
     return {};
 }
@@ -76,4 +98,10 @@ QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
                               .arg(shared.firstLine)
                               .arg(shared.secondLine)
                               .arg(QDir::toNativeSeparators(shared.path)));
+}
+
+QString folderFailureLine(const QString &folder, int systemError)
+{
+    return line(folder, QStringLiteral("cannot make or open the folder: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(systemError))));
 }

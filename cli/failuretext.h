@@ -20,3 +20,6 @@ QString outcomeLine(const CardOutcome &outcome);
 
 // The line for two recipients of the list at `listPath` whose cards would share a file.
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);
+
+// The line for the folder of a list's cards that could not be made or opened.
+QString folderFailureLine(const QString &folder, int systemError);

@@ -55,7 +55,10 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
                << '\n';
         return 1;
     }
-    const CardWriteResult result = writeCard(*card, options.output);
+    const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
+    const CardWriteResult result =
+        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), *card)
+               : refusedWrite(folder.failure());
     if (result.outcome != CardWriteResult::Outcome::Written) {
         errors << writeFailureLine(options.output, result) << '\n';
         return 1;
@@ -221,11 +224,12 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     list->keepShard(options.shardIndex, options.shardCount);
     const std::vector<BatchCard> cards = shardCards(*list, names);
-    const QString folder = QFileInfo(options.output).path();
-    if (!QDir().mkpath(folder)) {
-        errors << QStringLiteral("newyear-card: %1: cannot create the folder")
-                      .arg(QDir::toNativeSeparators(folder))
-               << '\n';
+    const QString folderPath = QFileInfo(options.output).path();
+    // Made when missing; opening it says why it cannot be used, in the system's words.
+    QDir().mkpath(folderPath);
+    const Result<OutputFolder, int> folder = OutputFolder::open(folderPath);
+    if (!folder) {
+        errors << folderFailureLine(folderPath, folder.failure()) << '\n';
         return 1;
     }
 
@@ -233,7 +237,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     ProgressDisplay display(errors, int(cards.size()));
     keepFreedMemory();
     const BatchProgress done =
-        makeCards(*inputs, cards, jobs, progressInterval,
+        makeCards(*inputs, *folder, cards, jobs, progressInterval,
                   [&](const BatchProgress &progress) { display.show(progress); });
     display.finish(done.written);
     return std::size_t(done.written) == cards.size() ? 0 : 1;

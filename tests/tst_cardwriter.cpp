@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ private slots:
     void saveNeverLosesAFile_data();
     void saveNeverLosesAFile();
     void successfulWriteReplacesTheOldFile();
+    void cardsStayInTheirFolder_data();
+    void cardsStayInTheirFolder();
+    void longNamesAreReplacedAgain_data();
+    void longNamesAreReplacedAgain();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
     void fileSizeLimitKeepsTheOldFile_data();
@@ -236,7 +241,7 @@ void tst_CardWriter::saveNeverLosesAFile_data()
     QTest::addColumn<QImage>("card");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>(
-        "occupant"); // what the name holds before: "", file, fifo, folder, loop
+        "occupant"); // what the name holds before: "", file, fifo, folder, loop, device
     QTest::addColumn<int>("outcome");
 
     const QImage card = sampleCard();
@@ -252,10 +257,13 @@ void tst_CardWriter::saveNeverLosesAFile_data()
         << "file" << failed;
     QTest::newRow("unknown extension over an old file") << card << "card.txt"
                                                         << "file" << unknown;
+    const int notAFile = int(CardWriteResult::Outcome::NotAFile);
     QTest::newRow("name of a folder") << card << "card.png"
-                                      << "folder" << failed;
+                                      << "folder" << notAFile;
     QTest::newRow("name of a FIFO") << card << "card.png"
-                                    << "fifo" << written;
+                                    << "fifo" << notAFile;
+    QTest::newRow("link to a device") << card << "card.png"
+                                      << "device" << notAFile;
     QTest::newRow("name of a link loop") << card << "card.png"
                                          << "loop" << written;
 }
@@ -280,6 +288,8 @@ void tst_CardWriter::saveNeverLosesAFile()
     else if (occupant == "loop")
         QCOMPARE(
             ::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()), 0);
+    else if (occupant == "device")
+        QCOMPARE(::symlink("/dev/null", QFile::encodeName(path).constData()), 0);
     const QStringList before = entries(place.path());
 
     const CardWriteResult result = writeCard(card, path);
@@ -303,6 +313,113 @@ void tst_CardWriter::successfulWriteReplacesTheOldFile()
     const QString path = writeTestFile(dir->filePath("card.png"), "old");
     QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
+}
+
+void tst_CardWriter::cardsStayInTheirFolder_data()
+{
+    QTest::addColumn<QString>("occupant"); // what stands at out/card.png before
+    QTest::addColumn<bool>("picked");      // written as a path the user picked in the window
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("left"); // what stands there after: file, link, fifo, folder
+    const int written = int(CardWriteResult::Outcome::Written);
+    const int notAFile = int(CardWriteResult::Outcome::NotAFile);
+
+    QTest::newRow("link to a file outside") << "link outside" << false << written << "file";
+    QTest::newRow("dangling link") << "dangling link" << false << written << "file";
+    QTest::newRow("link to a device") << "link to device" << false << written << "file";
+    QTest::newRow("FIFO") << "fifo" << false << notAFile << "fifo";
+    QTest::newRow("folder") << "folder" << false << notAFile << "folder";
+    QTest::newRow("old card") << "file" << false << written << "file";
+    // The window writes where a link the user picked leads, but never into a device or FIFO.
+    QTest::newRow("picked: link to a file outside") << "link outside" << true << written << "link";
+    QTest::newRow("picked: link to a device") << "link to device" << true << notAFile << "link";
+    QTest::newRow("picked: FIFO") << "fifo" << true << notAFile << "fifo";
+}
+
+// A card is made in its folder and nowhere else, whatever stands at its name.
+void tst_CardWriter::cardsStayInTheirFolder()
+{
+    QFETCH(QString, occupant);
+    QFETCH(bool, picked);
+    QFETCH(int, outcome);
+    QFETCH(QString, left);
+    const QDir place(dir->path());
+    QVERIFY(place.mkdir("out"));
+    const QByteArray outsideBytes = "someone else's file";
+    const QString outside = writeTestFile(place.filePath("victim"), outsideBytes);
+    const QString path = place.filePath("out/card.png");
+    const QByteArray encoded = QFile::encodeName(path);
+    if (occupant == "link outside")
+        QCOMPARE(::symlink("../victim", encoded.constData()), 0);
+    else if (occupant == "dangling link")
+        QCOMPARE(::symlink("../created", encoded.constData()), 0);
+    else if (occupant == "link to device")
+        QCOMPARE(::symlink("/dev/null", encoded.constData()), 0);
+    else if (occupant == "fifo")
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    else if (occupant == "folder")
+        QVERIFY(place.mkdir("out/card.png"));
+    else if (occupant == "file")
+        writeTestFile(path, "an old card");
+
+    CardWriteResult result;
+    if (picked) {
+        result = writeCard(sampleCard(), path);
+    } else {
+        Result<OutputFolder, int> folder = OutputFolder::open(place.filePath("out"));
+        QVERIFY(folder);
+        result = writeCardIn(*folder, "card.png", sampleCard());
+    }
+    QCOMPARE(int(result.outcome), outcome);
+    if (result.outcome == CardWriteResult::Outcome::NotAFile)
+        QVERIFY2(result.occupant != CardWriteResult::Occupant::None, "what stands there is named");
+
+    struct stat there;
+    QCOMPARE(::lstat(encoded.constData(), &there), 0);
+    const QMap<QString, bool> kinds{{"file", S_ISREG(there.st_mode)},
+                                    {"link", S_ISLNK(there.st_mode)},
+                                    {"fifo", S_ISFIFO(there.st_mode)},
+                                    {"folder", S_ISDIR(there.st_mode)}};
+    QVERIFY2(kinds.value(left), qPrintable("expected a " + left));
+    if (left == "file")
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
+    const bool writesOutside = picked && occupant == "link outside";
+    if (writesOutside)
+        QCOMPARE(QImage(outside).convertToFormat(QImage::Format_RGB888), sampleCard());
+    else
+        QCOMPARE(fileBytes(outside), outsideBytes);
+    QVERIFY2(!QFileInfo::exists(place.filePath("created")), "a file was made outside the folder");
+    QCOMPARE(entries(place.filePath("out")), QStringList{"card.png"});
+}
+
+void tst_CardWriter::longNamesAreReplacedAgain_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("picked");
+    // The longest name a card gets from a list, and longer ones the user may type or pick.
+    QTest::newRow("longest card name") << longestCardFileName() << false;
+    QTest::newRow("250 bytes") << 250 << false;
+    QTest::newRow("250 bytes, picked") << 250 << true;
+    QTest::newRow("255 bytes, picked") << 255 << true;
+}
+
+// The temporary name a file is written under must fit beside it, however long its name.
+void tst_CardWriter::longNamesAreReplacedAgain()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, picked);
+    // Two-byte characters, so that a cut in the middle of one would show.
+    const QString name =
+        QString((bytes - 4) / 2, QChar(0xE9)) + QString((bytes - 4) % 2, QLatin1Char('x')) + ".png";
+    QCOMPARE(QFile::encodeName(name).size(), bytes);
+    Result<OutputFolder, int> folder = OutputFolder::open(dir->path());
+    QVERIFY(folder);
+    for (int round = 0; round < 2; ++round) {
+        const CardWriteResult result = picked ? writeCard(sampleCard(), dir->filePath(name))
+                                              : writeCardIn(*folder, name, sampleCard());
+        QVERIFY2(result.outcome == CardWriteResult::Outcome::Written, qPrintable(result.reason));
+    }
+    QCOMPARE(entries(dir->path()), QStringList{name});
 }
 
 void tst_CardWriter::fullDiskKeepsTheOldFile_data()

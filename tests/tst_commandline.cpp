@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class tst_CommandLine : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ private slots:
     void recipientsCardEqualsComposedCard_data();
     void recipientsCardEqualsComposedCard();
     void shardsTogetherMakeTheWholeList();
+    void cardsStayInTheirFolder_data();
+    void cardsStayInTheirFolder();
     void windowArgumentsAreReadAfterQt_data();
     void windowArgumentsAreReadAfterQt();
 
@@ -200,8 +205,9 @@ void tst_CommandLine::arguments_data()
     const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
     const QStringList none;
 
-    QTest::newRow("help") << QStringList{"--help"} << none << 0 << usage + " [options] [render]"
-                          << QString() << QString() << none;
+    QTest::newRow("help") << QStringList{"--help"} << none << 0
+                          << usage + " [options] [render | FILE...]" << QString() << QString()
+                          << none;
     QTest::newRow("version") << QStringList{"--version"} << none << 0
                              << QStringLiteral("newyear-card 1.0") << QString() << QString()
                              << none;
@@ -276,7 +282,7 @@ void tst_CommandLine::arguments_data()
                        "out/2-.._.._x.png",
                        "out/3-a_b.png",
                        "out/4-__.png",
-                       QStringLiteral("out/5-%1.png").arg(QString(124, QChar(0xE9))),
+                       QStringLiteral("out/5-%1.png").arg(QString(121, QChar(0xE9))),
                        "out/6-tab_here.png",
                        "out/7-nul_here.png"};
     QTest::newRow("duplicate") << list("dupes.txt", "@/out/{name}.jpg") << none << 1 << QString()
@@ -286,7 +292,9 @@ void tst_CommandLine::arguments_data()
                                << QString() << none;
     QTest::newRow("one card fails")
         << list("three.txt", "@/out/{n}-{name}.jpg") << QStringList{"out/2-Bob.jpg"} << 1
-        << QString() << QStringLiteral("newyear-card: @/out/2-Bob.jpg: cannot be written: ")
+        << QString()
+        << QStringLiteral("newyear-card: @/out/2-Bob.jpg: a folder stands there, not a file; it is "
+                          "left as it is")
         << QStringLiteral("newyear-card: wrote 2 of 3 cards in")
         << QStringList{"out/1-Anna.jpg", "out/3-Carl.jpg"};
     QTest::newRow("CSV with two columns")
@@ -474,6 +482,82 @@ void tst_CommandLine::shardsTogetherMakeTheWholeList()
     QCOMPARE(left, (QStringList{"out/1-Anna.png", "out/2-Bob.png", "out/3-Carl.png"}));
 }
 
+void tst_CommandLine::cardsStayInTheirFolder_data()
+{
+    QTest::addColumn<QString>("output");   // @ is the test's folder
+    QTest::addColumn<QString>("occupant"); // what stands at out/2-Bob.png, or out/card.png
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error"); // stderr's first line
+    const QString list = QStringLiteral("@/out/{n}-{name}.png");
+    const QString one = QStringLiteral("@/out/card.png");
+    QTest::newRow("link to a file outside") << list << "link outside" << 0 << QString();
+    QTest::newRow("dangling link") << list << "dangling link" << 0 << QString();
+    QTest::newRow("link to a device") << list << "link to device" << 0 << QString();
+    QTest::newRow("FIFO") << list << "fifo" << 1
+                          << "newyear-card: @/out/2-Bob.png: a FIFO stands there, not a file; it "
+                             "is left as it is";
+    QTest::newRow("one card, link to a file outside") << one << "link outside" << 0 << QString();
+    QTest::newRow("one card, FIFO")
+        << one << "fifo" << 1
+        << "newyear-card: @/out/card.png: a FIFO stands there, not a file; it is left as it is";
+    // The temporary name of a card's file must fit beside the longest name a list gives.
+    QTest::newRow("long name made again") << list << "earlier run" << 0 << QString();
+}
+
+// Whatever stands at a card's name, the card is made in the folder its pattern names or not at
+// all, and nothing outside that folder changes.
+void tst_CommandLine::cardsStayInTheirFolder()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, occupant);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    const QDir folder(dir->path());
+    const bool list = output.contains("{name}");
+    const QString names =
+        writeTestFile(folder.filePath("names.txt"), ("Anna\nBob\n" + longName()).toUtf8());
+    QStringList arguments =
+        replaced(renderArguments("@/content.card", "@/bg.png", output), dir->path());
+    if (list)
+        arguments << "--recipients" << names << "--jobs"
+                  << "1";
+    QVERIFY(folder.mkdir("out"));
+    const QString victim = writeTestFile(folder.filePath("victim"), "someone else's file");
+    const QString card = folder.filePath(list ? "out/2-Bob.png" : "out/card.png");
+    const QByteArray encoded = QFile::encodeName(card);
+    if (occupant == "link outside")
+        QCOMPARE(::symlink("../victim", encoded.constData()), 0);
+    else if (occupant == "dangling link")
+        QCOMPARE(::symlink("../created", encoded.constData()), 0);
+    else if (occupant == "link to device")
+        QCOMPARE(::symlink("/dev/null", encoded.constData()), 0);
+    else if (occupant == "fifo")
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    else if (occupant == "earlier run")
+        QCOMPARE(runProgram(arguments, dir->path()).status, 0);
+
+    const Run run = runProgram(arguments, dir->path());
+    QCOMPARE(run.status, status);
+    if (!error.isEmpty())
+        QCOMPARE(run.errors.value(0), error.replace("@", dir->path()));
+    else if (list)
+        QVERIFY2(run.errors.value(0).startsWith("newyear-card: wrote 3 of 3 cards"),
+                 qPrintable(run.errors.join('\n')));
+    QCOMPARE(fileBytes(victim), QByteArray("someone else's file"));
+    QVERIFY2(!QFileInfo::exists(folder.filePath("created")), "a file was made outside the folder");
+    struct stat there;
+    QCOMPARE(::lstat(encoded.constData(), &there), 0);
+    if (status == 0)
+        QVERIFY2(S_ISREG(there.st_mode) && !QImage(card).isNull(), "the card is not a file");
+    else
+        QVERIFY2(S_ISFIFO(there.st_mode), "what stood there was replaced");
+    // Nothing else is left beside the cards: no temporary file.
+    QCOMPARE(QDir(folder.filePath("out"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+                 .size(),
+             list ? 3 : 1);
+}
+
 void tst_CommandLine::windowArgumentsAreReadAfterQt_data()
 {
     QTest::addColumn<QStringList>("arguments"); // @ is the display
@@ -495,8 +579,10 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt_data()
     QTest::newRow("unknown option")
         << QStringList{"-visual", "0x21", "--bogus"} << true << QString()
         << QStringLiteral("newyear-card: Unknown option 'bogus'.");
-    QTest::newRow("unknown command") << QStringList{"draw"} << true << QString()
-                                     << QStringLiteral("newyear-card: Unknown command 'draw'.");
+    QTest::newRow("a file") << QStringList{"-visual", "0x21", "draw"} << true
+                            << QStringLiteral("600x500+") << QString();
+    QTest::newRow("a file named render")
+        << QStringList{"--", "render"} << true << QStringLiteral("600x500+") << QString();
     QTest::newRow("render option without render")
         << QStringList{"--content", "content.card"} << true << QString()
         << QStringLiteral("newyear-card: --content goes with the render command.");

@@ -93,6 +93,9 @@ QString CardMessages::saved(const QString &path, const CardWriteResult &result)
         return tr("无法保存到 "
                   "%1：文件名的扩展名不是能完整保存贺卡的图片格式。请使用以下扩展名之一：%2")
             .arg(shownPath, writableCardExtensions().join(QStringLiteral("、")));
+    case CardWriteResult::Outcome::NotAFile:
+        return tr("无法保存到 %1：那里是文件夹、设备或管道，不是普通文件，未被替换。")
+            .arg(shownPath);
     case CardWriteResult::Outcome::Failed:
         return tr("无法保存到 %1：%2")
             .arg(shownPath,

@@ -8,12 +8,14 @@
 #include "rendering/picture/inputkind.h"
 #include "window/cardpreview.h"
 #include "window/defaultpaths.h"
+#include "window/desktopidentity.h"
 #include "window/filedrop.h"
 #include "window/messages.h"
 #include "window/messagestrip.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -57,12 +59,12 @@ void giveMnemonic(QLabel *label, QWidget *field, const QKeySequence &keys)
 
 } // namespace
 
-newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
+newyearCardGUI::newyearCardGUI(const QStringList &files)
+    : QWidget(nullptr), dialog_folder(defaultDialogFolder())
 {
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
-    // Loaded now: a later change of working directory must not lose it.
-    setWindowIcon(defaultWindowIcon());
+    setWindowIcon(applicationIcon());
 
     grid = named(new QGridLayout, "grid");
     font_size = cardTextPixelSize;
@@ -150,6 +152,8 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
             &newyearCardGUI::save);
     new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
 
+    for (const QString &file : files)
+        placeFile(file);
     generate();
 }
 
@@ -230,8 +234,13 @@ void newyearCardGUI::unmarkFields()
 
 void newyearCardGUI::dropOnPreview(const QString &path)
 {
-    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
+    placeFile(path);
     generate();
+}
+
+void newyearCardGUI::placeFile(const QString &path)
+{
+    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
 }
 
 void newyearCardGUI::openContentFilepath()
@@ -251,10 +260,11 @@ void newyearCardGUI::openFontFilepath()
 
 void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 {
-    const QString path = QFileDialog::getOpenFileName(this, caption, QStringLiteral("."));
+    const QString path = QFileDialog::getOpenFileName(this, caption, dialog_folder);
     // A cancelled dialog keeps the path the user had.
     if (path.isEmpty())
         return;
+    dialog_folder = QFileInfo(path).absolutePath();
     field->setText(path);
     // A save confirmation belongs to the action before; a failure still explains the preview.
     if (message_strip->kind() == MessageStrip::Kind::Confirmation)
@@ -271,9 +281,11 @@ void newyearCardGUI::save()
         return;
     }
     const QString name = QFileDialog::getSaveFileName(
-        this, tr("保存"), QStringLiteral("./card.jpg"), tr("所有文件(*)"));
+        this, tr("保存"), QDir(dialog_folder).filePath(QStringLiteral("card.jpg")),
+        tr("所有文件(*)"));
     if (name.isEmpty())
         return;
+    dialog_folder = QFileInfo(name).absolutePath();
 
     const CardWriteResult result = writeCard(card_image, name);
     message_strip->say(result.outcome == CardWriteResult::Outcome::Written

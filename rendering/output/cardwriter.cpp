@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 
+#include "rendering/output/pendingfile.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +90,77 @@ QStringList findWritableCardExtensions()
     return extensions;
 }
 
+CardWriteResult notAFile(mode_t mode)
+{
+    CardWriteResult result{CardWriteResult::Outcome::NotAFile, {}, 0};
+    if (S_ISDIR(mode))
+        result.occupant = CardWriteResult::Occupant::Folder;
+    else if (S_ISFIFO(mode))
+        result.occupant = CardWriteResult::Occupant::Fifo;
+    else if (S_ISSOCK(mode))
+        result.occupant = CardWriteResult::Occupant::Socket;
+    else
+        result.occupant = CardWriteResult::Occupant::Device;
+    return result;
+}
+
+// Encodes `card` into the pending file and puts it in place.
+CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &extension,
+                          const JpegWriter &jpeg)
+{
+    DescriptorDevice device(file.descriptor());
+    QString writerError;
+    bool written = false;
+    // The same bytes as Qt's writer, without its copy of every row.
+    if ((extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) &&
+        jpegWritesAsQt(card)) {
+        written = jpeg(card, cardJpegQuality, device, writerError);
+    } else {
+        QImageWriter writer(&device, extension.toLatin1());
+        written = writer.write(card);
+        writerError = writer.errorString();
+    }
+    if (device.systemError() != 0)
+        return failed({}, device.systemError());
+    if (!written)
+        return failed(writerError);
+    if (const int error = file.commit())
+        return failed({}, error);
+    return {CardWriteResult::Outcome::Written, {}, 0};
+}
+
+// Writes the card as `name` in `folder` in the format of `extension`, lower case.
+CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
+                           const QString &extension, const QImage &card, const JpegWriter &jpeg)
+{
+    if (extension.isEmpty() || !writableCardExtensions().contains(extension))
+        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    std::optional<mode_t> mode;
+    struct stat there;
+    if (::fstatat(folder.descriptor(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(there.st_mode))
+            mode = there.st_mode & 07777;
+        else if (!S_ISLNK(there.st_mode))
+            return notAFile(there.st_mode);
+    } else if (errno != ENOENT) {
+        return failed({}, errno);
+    }
+    Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
+    if (!file)
+        return failed({}, file.failure());
+    return writeInto(*file, card, extension, jpeg);
+}
+
+// Where a path the user picked leads: its links followed as far as they go, or the path itself
+// when they loop.
+QString linkTarget(const QString &path)
+{
+    QFileInfo target(path);
+    for (int hops = 0; hops < 40 && target.isSymLink(); ++hops)
+        target.setFile(target.symLinkTarget());
+    return target.isSymLink() ? path : target.filePath();
+}
+
 } // namespace
 
 bool isJpegCard(const QString &path)
@@ -108,44 +182,31 @@ bool isWritableCardPath(const QString &path)
     return !extension.isEmpty() && writableCardExtensions().contains(extension);
 }
 
+CardWriteResult refusedWrite(int systemError)
+{
+    return failed({}, systemError);
+}
+
+int longestCardFileName()
+{
+    return 255 - temporaryNameSuffix;
+}
+
+CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
+                            const JpegWriter &jpeg)
+{
+    return writeNamed(folder, QFile::encodeName(fileName), extensionOf(fileName), card, jpeg);
+}
+
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
 {
     if (!isWritableCardPath(path))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    const QString extension = extensionOf(path);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno;
-        return failed(file.errorString(), error);
-    }
-    DescriptorDevice device(file.handle());
-    QString writerError;
-    bool written = false;
-    // The same bytes as Qt's writer, without its copy of every row.
-    if (isJpegCard(path) && jpegWritesAsQt(card)) {
-        written = jpeg(card, cardJpegQuality, device, writerError);
-    } else {
-        QImageWriter writer(&device, extension.toLatin1());
-        written = writer.write(card);
-        writerError = writer.errorString();
-    }
-    if (device.systemError() != 0) {
-        file.cancelWriting();
-        return failed({}, device.systemError());
-    }
-    if (!written) {
-        file.cancelWriting();
-        return failed(writerError);
-    }
-    // Delayed allocation can still find the disk full here. A full sync leaves commit() nothing
-    // more to flush.
-    if (::fsync(file.handle()) != 0) {
-        const int error = errno;
-        file.cancelWriting();
-        return failed({}, error);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
-    return {CardWriteResult::Outcome::Written, {}, 0};
+    const QFileInfo target(linkTarget(path));
+    if (target.exists() && !target.isWritable())
+        return failed({}, EACCES);
+    Result<OutputFolder, int> folder = OutputFolder::open(target.path());
+    if (!folder)
+        return failed({}, folder.failure());
+    return writeNamed(*folder, QFile::encodeName(target.fileName()), extensionOf(path), card, jpeg);
 }

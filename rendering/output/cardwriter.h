@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rendering/output/jpegencoder.h"
+#include "rendering/output/outputfolder.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -18,11 +19,28 @@ struct CardWriteResult
         Written,
         UnknownFormat, // no extension, or none of writableCardExtensions()
         Failed,        // the file could not be opened, encoded, written or committed
+        NotAFile,      // a folder, a device, a FIFO or a socket stands at the path, left alone
+    };
+    enum class Occupant
+    {
+        None,
+        Folder,
+        Fifo,
+        Device,
+        Socket,
     };
     Outcome outcome;
     QString reason;      // the writer's or the file's own message when writing failed
     int systemError = 0; // the system's error number (ENOSPC, ...) when the system refused
+    Occupant occupant = Occupant::None; // what stands at the path, for NotAFile
 };
+
+// A write the system refused with `systemError`, its reason the system's own text.
+CardWriteResult refusedWrite(int systemError);
+
+// Longest name of a card's file, in bytes, that leaves room for the temporary name it is
+// written under on file systems without unnamed files.
+int longestCardFileName();
 
 // Extensions that writeCard accepts, lower case and sorted: those of formats that keep the card
 // whole, in its size and colours. Read from Qt's writers once, so only once the application
@@ -44,10 +62,17 @@ bool isJpegCard(const QString &path);
 using JpegWriter =
     std::function<bool(const QImage &card, int quality, QIODevice &out, QString &error)>;
 
-// Writes `card` in the format its name's extension names, compared without regard to case (JPEG
-// at the writer's default quality for .jpg and .jpeg, encoded by `jpeg` where Qt's writer would
-// write the same bytes). An existing file is replaced only by a complete new one that has reached
-// the disk: a failed write, a full disk included, leaves it as it was and leaves nothing else
-// behind.
+// Writes `card` as `fileName` in `folder`, in the format the name's extension names, compared
+// without regard to case (JPEG at the writer's default quality for .jpg and .jpeg, encoded by
+// `jpeg` where Qt's writer would write the same bytes). The file is made in that folder and
+// nowhere else: a link standing at the name is replaced itself, never followed, and a folder,
+// device, FIFO or socket there is refused. An existing file is replaced only by a complete new
+// one that has reached the disk, keeping its permissions: a failed write, a full disk included,
+// leaves it as it was and leaves nothing else behind.
+CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
+                            const JpegWriter &jpeg = writeJpeg);
+
+// Writes `card` to `path` as writeCardIn does, for a path the user picked: a link there is
+// followed to the file it names, which is written instead, unless it is a device or a FIFO.
 CardWriteResult writeCard(const QImage &card, const QString &path,
                           const JpegWriter &jpeg = writeJpeg);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "rendering/cardfailure.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A folder held open while cards are written into it. Files are made relative to it, so that a
+// path that comes to name another folder meanwhile cannot send a card elsewhere.
+class OutputFolder
+{
+public:
+    // The folder at `path` (the current folder when empty), or the system's error number.
+    static Result<OutputFolder, int> open(const QString &path);
+
+    OutputFolder(OutputFolder &&other) noexcept;
+    OutputFolder &operator=(OutputFolder &&other) noexcept;
+    OutputFolder(const OutputFolder &) = delete;
+    OutputFolder &operator=(const OutputFolder &) = delete;
+    ~OutputFolder();
+
+    int descriptor() const { return fd; }
+
+    // Whether a regular file, not a link to one, stands at `name` in the folder.
+    bool holdsFile(const QByteArray &name) const;
+
+private:
+    explicit OutputFolder(int descriptor) : fd(descriptor) {}
+    int fd = -1;
+};

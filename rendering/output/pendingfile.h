@@ -1,0 +1,45 @@
+#pragma once
+
+#include "rendering/cardfailure.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <sys/types.h>
+
+// Bytes a temporary name may add to a file's name: a dot and six letters.
+constexpr int temporaryNameSuffix = 7;
+
+// A file being written in a folder, put in place of its name only once complete. It has no name
+// while written where the file system allows (O_TMPFILE), else a temporary one beside its own;
+// whatever is not committed is removed when it goes.
+class PendingFile
+{
+public:
+    // A new file for `name` in the open `folder`, with `mode` (an existing file's, to be kept) or
+    // the default mode less the umask; or the system's error number.
+    static Result<PendingFile, int> create(int folder, const QByteArray &name,
+                                           std::optional<mode_t> mode);
+
+    PendingFile(PendingFile &&other) noexcept;
+    PendingFile &operator=(PendingFile &&) = delete;
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+    ~PendingFile();
+
+    int descriptor() const { return fd; }
+
+    // Syncs the file and puts it in place of its name, replacing whatever entry stands there (a
+    // link itself, never its target). Returns 0 or the system's error number.
+    int commit();
+
+private:
+    PendingFile(int folder, QByteArray name, QByteArray temporaryName, int fd);
+    bool linkAs(const QByteArray &linkName) const;
+    int nameTemporarily();
+
+    int folder;
+    QByteArray name;
+    QByteArray temporaryName; // empty while the file has no name
+    int fd;
+};
