@@ -98,8 +98,7 @@ Result<RecipientList, QString> readList(const RenderOptions &options, QTextStrea
     std::optional<RecipientList> list = RecipientList::fromBytes(
         std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)));
     if (!list)
-        return QStringLiteral("newyear-card: %1: no names")
-            .arg(QDir::toNativeSeparators(options.recipients));
+        return noNamesLine(options.recipients);
     if (list->encoding() == ContentEncoding::Utf8WithReplacements)
         errors << QStringLiteral("newyear-card: %1: neither UTF-8, UTF-16 nor GB18030; the bytes "
                                  "that are not UTF-8 were read as U+FFFD")
