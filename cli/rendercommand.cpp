@@ -73,8 +73,9 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
 {
     FontCache fonts;
-    CardResult<CardSources> sources = readCardSources(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    CardResult<CardSources> sources =
+        readCardSources(options.content, options.background, options.font, options.color,
+                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
