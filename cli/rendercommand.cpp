@@ -6,6 +6,7 @@
 #include "cli/failuretext.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
+#include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
@@ -44,19 +45,36 @@ QString inputPath(const RenderOptions &options, CardInput input)
     return {};
 }
 
+// Prints a line for each notice; whether cards may still be made: not when --strict turns notices
+// into failures.
+bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
+                 QTextStream &errors)
+{
+    for (const CardNotice notice : notices)
+        errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
+    if (notices.empty() || !options.strict)
+        return true;
+    errors << "newyear-card: no card made: --strict turns notices into failures\n";
+    return false;
+}
+
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, cardTextPixelSize, fonts);
+    // The preview maker is how the notices come with the card; no preview is needed.
+    const CardResult<CardAndPreview> card = composeCardAndPreview(
+        options.content, options.background, options.font, options.color, cardTextPixelSize,
+        [](const QImage &) { return QImage(); }, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
         return 1;
     }
+    if (!tellNotices(options, card->notices, errors))
+        return 1;
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), *card)
+        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
                : refusedWrite(folder.failure());
     if (result.outcome != CardWriteResult::Outcome::Written) {
         errors << writeFailureLine(options.output, result) << '\n';
@@ -67,14 +85,16 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 }
 
 // Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
-// one card; or the line naming the input that cannot be used.
-Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
+// one card, with what is worth a notice; or the line naming the input that cannot be used.
+Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
+                                              std::vector<CardNotice> &notices)
 {
     FontCache fonts;
     CardResult<CardSources> sources = readCardSources(
         options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
+    notices = cardNotices(*sources);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
@@ -129,9 +149,12 @@ public:
         errors.flush();
     }
 
-    void finish(int written)
+    void finish(const BatchProgress &progress, int stopSignal)
     {
-        errors << clearLine() << summaryLine(written, total, seconds()) << '\n';
+        errors << clearLine()
+               << summaryLine({total, progress.written, progress.skipped, progress.failed,
+                               seconds(), stopSignal})
+               << '\n';
         errors.flush();
     }
 
@@ -166,11 +189,14 @@ void keepFreedMemory()
 
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
-    const Result<BatchInputs, QString> inputs = readSharedInputs(options);
+    std::vector<CardNotice> notices;
+    const Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
         errors << inputs.failure() << '\n';
         return 1;
     }
+    if (!tellNotices(options, notices, errors))
+        return 1;
     const Result<std::vector<BatchCard>, QString> cards = listCards(options);
     if (!cards) {
         errors << cards.failure() << '\n';
@@ -185,14 +211,22 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     ProgressDisplay display(errors, int(cards->size()));
     keepFreedMemory();
+    const StopSignals stop;
+    BatchSettings settings;
+    settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    settings.interval = progressInterval;
+    settings.skipExisting = options.skipExisting;
+    settings.stop = &stop.requested();
     const BatchProgress done =
-        makeCards(*inputs, *folder, *cards, jobs, progressInterval,
+        makeCards(*inputs, *folder, *cards, settings,
                   [&](const BatchProgress &progress) { display.show(progress); });
-    display.finish(done.written);
-    return std::size_t(done.written) == cards->size() ? 0 : 1;
+    display.finish(done, done.stopped ? stop.signal() : 0);
+    // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
+    if (done.stopped)
+        return 128 + stop.signal();
+    return done.failed == 0 ? 0 : 1;
 }
 
 } // namespace
