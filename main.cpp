@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 #include "cli/commandlinemain.h"
+#include "window/desktopidentity.h"
 #include "window/newyearcardgui.h"
 
 #include <QApplication>
@@ -20,6 +21,10 @@ int main(int argc, char *argv[])
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // WM_CLASS comes from the application's name, which the desktop entry's StartupWMClass names;
+    // Wayland's app_id comes from the desktop file's name.
+    QApplication::setApplicationName(QStringLiteral("newyear-card"));
+    QGuiApplication::setDesktopFileName(applicationId());
     // Qt and its platform plugin have taken their options out; the rest must be the window's.
     const CommandLine left = parseWindowArguments(QApplication::arguments());
     if (left.action != CommandLine::Action::Window)
@@ -31,7 +36,7 @@ int main(int argc, char *argv[])
                      QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    newyearCardGUI window;
+    newyearCardGUI window(left.files);
     window.show();
     return app.exec();
 }

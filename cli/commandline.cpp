@@ -5,6 +5,7 @@
 #include "rendering/cardcolors.h"
 
 #include <QCommandLineParser>
+#include <QUrl>
 
 #include <limits>
 #include <vector>
@@ -70,7 +71,10 @@ void describe(QCommandLineParser &parser, const Options &options)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
-        "Makes New Year cards. Without a command it opens the window.\n\n"
+        "Makes New Year cards. Without a command it opens the window, with each FILE placed as\n"
+        "if dropped on the preview: a picture as the background, a font as the font, anything\n"
+        "else as the content. render is the command only as the first argument; after --\n"
+        "every word is a file, as in: newyear-card -- render\n\n"
         "One card:\n"
         "  newyear-card render --content F --background F --font F [--color NAME] --output F\n"
         "A card per recipient:\n"
@@ -84,9 +88,16 @@ void describe(QCommandLineParser &parser, const Options &options)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(renderCommand, QStringLiteral("Makes cards without the window."),
-                                 QStringLiteral("[render]"));
+                                 QStringLiteral("[render | FILE...]"));
     for (const QCommandLineOption *option : options.ofRender())
         parser.addOption(*option);
+}
+
+// A file: URL as the path it names; any other word is a path already.
+QString localPath(const QString &word)
+{
+    const QUrl url(word);
+    return word.startsWith(QLatin1String("file:")) && url.isLocalFile() ? url.toLocalFile() : word;
 }
 
 CommandLine misuse(const QString &why)
@@ -130,15 +141,15 @@ CommandLine parse(const QStringList &arguments)
         return line;
     }
     const QStringList words = parser.positionalArguments();
-    if (words.isEmpty()) {
+    if (arguments.value(1) != renderCommand) {
         for (const QCommandLineOption *option : options.ofRender())
             if (parser.isSet(*option))
                 return misuse(QStringLiteral("--%1 goes with the render command.")
                                   .arg(option->names().constFirst()));
+        for (const QString &word : words)
+            line.files << localPath(word);
         return line;
     }
-    if (words.constFirst() != renderCommand)
-        return misuse(QStringLiteral("Unknown command '%1'.").arg(words.constFirst()));
     if (words.size() > 1)
         return misuse(QStringLiteral("Unexpected argument '%1'.").arg(words.at(1)));
 

@@ -33,7 +33,8 @@ struct CommandLine
     };
     Action action = Action::Window;
     RenderOptions render;
-    QString misuse; // what was wrong, for Misuse
+    QStringList files; // for Window: files to place on the card, as local paths
+    QString misuse;    // what was wrong, for Misuse
 };
 
 // Reads the arguments, the program's name first, as far as they can be read before Qt has taken
@@ -41,8 +42,9 @@ struct CommandLine
 // Needs no application object.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// Reads what is left of the arguments once the application has taken Qt's options: the window,
-// help, version, or a misuse for anything else.
+// Reads what is left of the arguments once the application has taken Qt's options: the window
+// with the files to place (each word, or every word after "--", as a path or a file: URL), help,
+// version, or a misuse for anything else.
 CommandLine parseWindowArguments(const QStringList &arguments);
 
 // The usage text that --help prints. Needs an application object.

@@ -100,6 +100,11 @@ QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
                               .arg(QDir::toNativeSeparators(shared.path)));
 }
 
+QString noNamesLine(const QString &listPath)
+{
+    return line(listPath, QStringLiteral("no names"));
+}
+
 QString folderFailureLine(const QString &folder, int systemError)
 {
     return line(folder, QStringLiteral("cannot make or open the folder: %1")

@@ -19,6 +19,9 @@ QString writeFailureLine(const QString &path, const CardWriteResult &result);
 // The line for a card of a list that could not be made; empty for one written or skipped.
 QString outcomeLine(const CardOutcome &outcome);
 
+// The line for a recipient list at `listPath` that holds no name.
+QString noNamesLine(const QString &listPath);
+
 // The line for two recipients of the list at `listPath` whose cards would share a file.
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);
 

@@ -112,8 +112,7 @@ Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
         return failureLine(options.recipients, list.failure());
     const std::vector<Recipient> recipients = readRecipients(*list);
     if (recipients.empty())
-        return QStringLiteral("newyear-card: %1: no names")
-            .arg(QDir::toNativeSeparators(options.recipients));
+        return noNamesLine(options.recipients);
     const Result<std::vector<QString>, SharedCardPath> paths =
         cardPaths(options.output, recipients);
     if (!paths)

@@ -5,6 +5,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
+#include "rendering/picture/hugepageimage.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 
@@ -107,9 +108,11 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
     } else {
         // The old card goes first, so that two are never held at once.
         image = QImage();
-        image = background.copy();
-        if (image.isNull())
+        image = hugePageImage(background.width(), background.height(), background.format());
+        if (image.isNull() || image.bytesPerLine() != background.bytesPerLine())
             return CardProblem::OutOfMemory;
+        std::memcpy(const_cast<uchar *>(image.constBits()), background.constBits(),
+                    std::size_t(background.sizeInBytes()));
     }
     card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;

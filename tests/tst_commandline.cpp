@@ -208,8 +208,9 @@ void tst_CommandLine::arguments_data()
     const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
     const QStringList none;
 
-    QTest::newRow("help") << QStringList{"--help"} << none << 0 << usage + " [options] [render]"
-                          << QString() << QString() << none;
+    QTest::newRow("help") << QStringList{"--help"} << none << 0
+                          << usage + " [options] [render | FILE...]" << QString() << QString()
+                          << none;
     QTest::newRow("version") << QStringList{"--version"} << none << 0
                              << QStringLiteral("newyear-card 1.0") << QString() << QString()
                              << none;
@@ -557,8 +558,10 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt_data()
     QTest::newRow("unknown option")
         << QStringList{"-visual", "0x21", "--bogus"} << true << QString()
         << QStringLiteral("newyear-card: Unknown option 'bogus'.");
-    QTest::newRow("unknown command") << QStringList{"draw"} << true << QString()
-                                     << QStringLiteral("newyear-card: Unknown command 'draw'.");
+    QTest::newRow("a file") << QStringList{"-visual", "0x21", "draw"} << true
+                            << QStringLiteral("600x500+") << QString();
+    QTest::newRow("a file named render")
+        << QStringList{"--", "render"} << true << QStringLiteral("600x500+") << QString();
     QTest::newRow("render option without render")
         << QStringList{"--content", "content.card"} << true << QString()
         << QStringLiteral("newyear-card: --content goes with the render command.");

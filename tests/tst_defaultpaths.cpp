@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "tests/testfiles.h"
 #include "window/defaultpaths.h"
+#include "window/desktopidentity.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 // The fields start with the working directory's files where it has them and with the installed
-// samples where it does not; the icon always shows.
+// samples where it does not; dialogs open in a folder the program may write in; the icon comes
+// from the icon theme or the program, never from the working directory.
 class tst_DefaultPaths : public QObject
 {
     Q_OBJECT
@@ -20,8 +23,10 @@ private slots:
     void cleanup();
     void fieldStartsWithTheFileThatExists_data();
     void fieldStartsWithTheFileThatExists();
-    void iconComesFromTheWorkingDirectoryFirst();
-    void iconFallsBackToTheCompiledInCopy();
+    void dialogsOpenInTheFirstWritableFolder_data();
+    void dialogsOpenInTheFirstWritableFolder();
+    void iconComesFromTheThemeOrTheProgram_data();
+    void iconComesFromTheThemeOrTheProgram();
 
 private:
     QString previousDir;
@@ -58,6 +63,35 @@ void make(const QString &root, Entry entry)
         QVERIFY(QFile::link(root + QStringLiteral("/nowhere"), path));
         break;
     }
+}
+
+enum class Folder
+{
+    Writable,
+    ReadOnly,
+    Missing,
+    File,
+};
+
+// Makes `folder` as `kind` says under `root` and returns its path.
+QString makeFolder(const QString &root, const QString &name, Folder kind)
+{
+    const QString path = root + QLatin1Char('/') + name;
+    switch (kind) {
+    case Folder::Writable:
+        QDir(root).mkpath(name);
+        break;
+    case Folder::ReadOnly:
+        QDir(root).mkpath(name);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        break;
+    case Folder::Missing:
+        break;
+    case Folder::File:
+        writeTestFile(path, "not a folder");
+        break;
+    }
+    return path;
 }
 
 QImage iconImage(const QIcon &icon)
@@ -113,22 +147,77 @@ void tst_DefaultPaths::fieldStartsWithTheFileThatExists()
         QVERIFY2(QDir::isAbsolutePath(path), qPrintable(path));
 }
 
-void tst_DefaultPaths::iconComesFromTheWorkingDirectoryFirst()
+void tst_DefaultPaths::dialogsOpenInTheFirstWritableFolder_data()
 {
+    // The working directory, the Pictures folder and home, in that order.
+    QTest::addColumn<QVector<int>>("folders");
+    QTest::addColumn<int>("chosen");
+    const int writable = int(Folder::Writable);
+    const int readOnly = int(Folder::ReadOnly);
+    const int missing = int(Folder::Missing);
+    const int file = int(Folder::File);
+
+    QTest::newRow("working directory writable") << QVector<int>{writable, writable, writable} << 0;
+    QTest::newRow("started in a read-only folder")
+        << QVector<int>{readOnly, writable, writable} << 1;
+    QTest::newRow("read-only, no Pictures folder")
+        << QVector<int>{readOnly, missing, writable} << 2;
+    QTest::newRow("working directory gone") << QVector<int>{missing, writable, writable} << 1;
+    QTest::newRow("Pictures is a file") << QVector<int>{readOnly, file, writable} << 2;
+    QTest::newRow("nothing writable") << QVector<int>{readOnly, missing, readOnly} << 2;
+}
+
+void tst_DefaultPaths::dialogsOpenInTheFirstWritableFolder()
+{
+    QFETCH(QVector<int>, folders);
+    QFETCH(int, chosen);
+    QStringList candidates;
+    for (const int kind : folders)
+        candidates << makeFolder(workDir->path(), QString::number(candidates.size()), Folder(kind));
+    if (folders.contains(int(Folder::ReadOnly)) &&
+        QFileInfo(candidates.at(folders.indexOf(int(Folder::ReadOnly)))).isWritable())
+        QSKIP("Running as root, who may write in any folder.");
+
+    QCOMPARE(firstWritableFolder(candidates), candidates.at(chosen));
+}
+
+void tst_DefaultPaths::iconComesFromTheThemeOrTheProgram_data()
+{
+    QTest::addColumn<bool>("themeHasIt");
+    QTest::newRow("theme has the icon") << true;
+    QTest::newRow("theme lacks it") << false;
+}
+
+// A working directory's "icon/icon.png" never takes over, whatever the theme holds.
+void tst_DefaultPaths::iconComesFromTheThemeOrTheProgram()
+{
+    QFETCH(bool, themeHasIt);
     QVERIFY(QDir().mkpath(QStringLiteral("icon")));
     writeTestPicture(QStringLiteral("icon/icon.png"), filledPicture(64, 64, qRgb(0, 0, 255)),
                      "PNG");
-    const QImage shown = iconImage(defaultWindowIcon());
-    QCOMPARE(shown.pixel(32, 32), qRgb(0, 0, 255));
-}
+    QTemporaryDir themes;
+    const QString theme = themes.filePath(QStringLiteral("hicolor"));
+    QVERIFY(QDir(theme).mkpath(QStringLiteral(".")));
+    writeTestFile(theme + QStringLiteral("/index.theme"),
+                  "[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n"
+                  "[64x64/apps]\nSize=64\nType=Fixed\n");
+    if (themeHasIt) {
+        QVERIFY(QDir(theme).mkpath(QStringLiteral("64x64/apps")));
+        writeTestPicture(theme + QStringLiteral("/64x64/apps/") + applicationId() +
+                             QStringLiteral(".png"),
+                         filledPicture(64, 64, qRgb(0, 255, 0)), "PNG");
+    }
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
 
-void tst_DefaultPaths::iconFallsBackToTheCompiledInCopy()
-{
-    const QIcon icon = defaultWindowIcon();
-    QVERIFY(!icon.isNull());
-    const QPixmap sample(sampleFile(QStringLiteral("icon/icon.png")));
-    QVERIFY(!sample.isNull());
-    QCOMPARE(iconImage(icon), iconImage(QIcon(sample)));
+    const QImage shown = iconImage(applicationIcon());
+    if (themeHasIt) {
+        QCOMPARE(shown.pixel(32, 32), qRgb(0, 255, 0));
+    } else {
+        const QPixmap sample(sampleFile(QStringLiteral("icon/icon.png")));
+        QVERIFY(!sample.isNull());
+        QCOMPARE(shown, iconImage(QIcon(sample)));
+    }
 }
 
 QTEST_MAIN(tst_DefaultPaths)

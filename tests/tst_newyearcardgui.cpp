@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "cli/commandline.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -50,6 +52,9 @@ private slots:
     void keysAct();
     void droppedFilesGoToTheirFields_data();
     void droppedFilesGoToTheirFields();
+    void colourTakesEffectOnlyOnGenerate_data();
+    void fileArgumentsGoToTheirFields_data();
+    void fileArgumentsGoToTheirFields();
     void colourTakesEffectOnlyOnGenerate();
     void pathsAreUsedExactlyAsTyped();
 
@@ -57,6 +62,7 @@ private slots:
     void choosersFillTheirFields();
     void cancelledChooserKeepsTheField_data();
     void cancelledChooserKeepsTheField();
+    void dialogsOpenInTheLastFolderUsed();
     void acceptingTheProposedNameWritesCardJpg();
     void pngNameWritesTheExactCard();
     void savingWithoutACardSaysSoAndWritesNothing();
@@ -573,17 +579,126 @@ void tst_NewyearCardGUI::droppedFilesGoToTheirFields()
         QVERIFY2(hasPixel(window->cardImage(), qRgb(0, 0, 255)), "made from the fields");
 }
 
+void tst_NewyearCardGUI::fileArgumentsGoToTheirFields_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name; @ is the test's folder
+    QTest::addColumn<QString>("action");        // window, render or misuse
+    QTest::addColumn<QStringList>("fields");    // content, background and font the window shows
+    QTest::addColumn<QSize>("card");            // the card made; 0 x 0: none
+
+    const QStringList samples{"contents/1.card", "bgimages/1.png", "fonts/font.TTF"};
+    const QSize sampleCard(1200, 600);
+    const QSize green(320, 240);
+    QTest::newRow("no files") << QStringList() << "window" << samples << sampleCard;
+    QTest::newRow("a picture") << QStringList{"@/green.png"} << "window"
+                               << QStringList{samples[0], "@/green.png", samples[2]} << green;
+    QTest::newRow("a file URL") << QStringList{"file://@/green.png"} << "window"
+                                << QStringList{samples[0], "@/green.png", samples[2]} << green;
+    QTest::newRow("font, text and picture")
+        << QStringList{"@/font.ttf", "@/text.card", "@/green.png"} << "window"
+        << QStringList{"@/text.card", "@/green.png", "@/font.ttf"} << green;
+    QTest::newRow("the later of two pictures")
+        << QStringList{"bgimages/1.png", "@/green.png"} << "window"
+        << QStringList{samples[0], "@/green.png", samples[2]} << green;
+    QTest::newRow("a file named render")
+        << QStringList{"--", "render"} << "window" << QStringList{"render", samples[1], samples[2]}
+        << QSize(0, 0);
+    QTest::newRow("render after a file")
+        << QStringList{"@/green.png", "render"} << "window"
+        << QStringList{"render", "@/green.png", samples[2]} << QSize(0, 0);
+    QTest::newRow("render first") << QStringList{"render", "--content", "x"} << "misuse"
+                                  << QStringList() << QSize();
+    QTest::newRow("a render option with files")
+        << QStringList{"@/green.png", "--content", "@/text.card"} << "misuse" << QStringList()
+        << QSize();
+}
+
+// Files named on the command line are placed as a drop on the preview places them, then the
+// card is made once; "render" is the command only as the first argument.
+void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, action);
+    QFETCH(QStringList, fields);
+    QFETCH(QSize, card);
+    linkSampleData();
+    writeTestPicture(workDir->filePath("green.png"), filledPicture(320, 240, qRgb(0, 255, 0)),
+                     "PNG");
+    QVERIFY(QFile::copy(sampleFile("fonts/font.TTF"), workDir->filePath("font.ttf")));
+    writeTestFile(workDir->filePath("text.card"), "新年快乐");
+    QStringList argv{"newyear-card"};
+    for (const QString &argument : arguments)
+        argv << QString(argument).replace('@', workDir->path());
+
+    CommandLine command = parseCommandLine(argv);
+    // What the application leaves once it has taken Qt's options, none here, is read again.
+    if (command.action == CommandLine::Action::Window)
+        command = parseWindowArguments(argv);
+    const QMap<CommandLine::Action, QString> actions{{CommandLine::Action::Window, "window"},
+                                                     {CommandLine::Action::Render, "render"},
+                                                     {CommandLine::Action::Misuse, "misuse"}};
+    QCOMPARE(actions.value(command.action), action);
+    if (command.action != CommandLine::Action::Window)
+        return;
+    newyearCardGUI window(command.files);
+    QStringList shown;
+    for (const char *name : {"content_edit", "bg_edit", "font_edit"})
+        shown << child<QLineEdit>(&window, name)->text();
+    QCOMPARE(shown, fields.replaceInStrings("@", workDir->path()));
+    QCOMPARE(window.cardImage().size(), card);
+    if (card == QSize(320, 240))
+        QCOMPARE(window.cardImage().pixel(319, 239), qRgb(0, 255, 0));
+}
+
+void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate_data()
+{
+    QTest::addColumn<int>("key");        // confirms blue in the open list; 0: set in the closed box
+    QTest::addColumn<bool>("pathFails"); // the content field names no file meanwhile
+    QTest::newRow("set in the box") << 0 << false;
+    QTest::newRow("Return in the open list") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter in the open list") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Return in the open list, bad path") << int(Qt::Key_Return) << true;
+}
+
+// Choosing a colour, with the mouse or with the keys in the open list, changes neither the card
+// nor the preview; only making the card does, and then a bad path clears the card.
 void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate()
 {
+    QFETCH(int, key);
+    QFETCH(bool, pathFails);
     linkSampleData();
     const auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const QImage redCard = window->cardImage();
     const qint64 redPreview = previewKey(window.get());
-    child<QComboBox>(window.get(), "font_color_combobox")->setCurrentText("blue");
+    if (pathFails)
+        child<QLineEdit>(window.get(), "content_edit")->setText("missing.card");
+    auto *colors = child<QComboBox>(window.get(), "font_color_combobox");
+    if (key == 0) {
+        colors->setCurrentText("blue");
+    } else {
+        colors->setFocus();
+        colors->showPopup();
+        QTRY_VERIFY(colors->view()->isVisible());
+        for (int down = 0; down < colors->findText("blue"); ++down)
+            QTest::keyClick(colors->view(), Qt::Key_Down);
+        QTest::keyClick(colors->view(), Qt::Key(key));
+        QTRY_VERIFY(!colors->view()->isVisible());
+        QTest::qWait(50);
+    }
+    QCOMPARE(colors->currentText(), QStringLiteral("blue"));
     QCOMPARE(window->cardImage(), redCard);
     QCOMPARE(previewKey(window.get()), redPreview);
+    QCOMPARE(shownMessage(window.get()), QString());
 
     QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QCOMPARE(window->cardImage().isNull(), pathFails);
+    if (pathFails) {
+        QCOMPARE(previewKey(window.get()), redPreview);
+        return;
+    }
     QVERIFY(previewKey(window.get()) != redPreview);
     QVERIFY(hasPixel(window->cardImage(), qRgb(0, 0, 255)));
     QVERIFY(!hasPixel(window->cardImage(), qRgb(255, 0, 0)));
@@ -659,6 +774,46 @@ void tst_NewyearCardGUI::cancelledChooserKeepsTheField()
     QTest::mouseClick(child<QPushButton>(window.get(), button.constData()), Qt::LeftButton);
     QCOMPARE(seenDialogs.size(), 1);
     QCOMPARE(edit->text(), QString("my/earlier path"));
+}
+
+// The choosers and the save dialog open where the last file was chosen or saved.
+void tst_NewyearCardGUI::dialogsOpenInTheLastFolderUsed()
+{
+    linkSampleData();
+    QVERIFY(QDir(workDir->path()).mkpath("chosen") && QDir(workDir->path()).mkpath("saved"));
+    const QString picture = writeTestPicture(workDir->filePath("chosen/a.png"),
+                                             filledPicture(8, 8, qRgb(0, 0, 255)), "PNG");
+    const auto window = makeWindow();
+    QStringList opened; // each dialog's folder, or for saving its proposed file
+    const auto handleDialog = [&](const QString &typed) {
+        whenDialogOpens([&opened, typed](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            opened << (files->acceptMode() == QFileDialog::AcceptSave
+                           ? files->selectedFiles().value(0)
+                           : files->directory().absolutePath());
+            if (typed.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            typeFileName(files, typed);
+            dialog->accept();
+        });
+    };
+
+    handleDialog(picture);
+    QTest::mouseClick(child<QPushButton>(window.get(), "choose_bg_button"), Qt::LeftButton);
+    handleDialog(workDir->filePath("saved/card.png"));
+    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    handleDialog(QString());
+    QTest::mouseClick(child<QPushButton>(window.get(), "choose_font_button"), Qt::LeftButton);
+    handleDialog(QString());
+    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+
+    QCOMPARE(opened,
+             (QStringList{workDir->path(), workDir->filePath("chosen/card.jpg"),
+                          workDir->filePath("saved"), workDir->filePath("saved/card.jpg")}));
+    QVERIFY(QFile::exists(workDir->filePath("saved/card.png")));
 }
 
 void tst_NewyearCardGUI::acceptingTheProposedNameWritesCardJpg()

@@ -5,7 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPixmap>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 QString installedSampleDir()
 {
@@ -21,12 +22,19 @@ QString defaultInputPath(const QString &relativePath, const QString &sampleDir)
     return checkFilepath(installed) ? installed : relativePath;
 }
 
-QIcon defaultWindowIcon()
+QString firstWritableFolder(const QStringList &candidates)
 {
-    // Static libraries need their resources registered by hand.
-    Q_INIT_RESOURCE(window);
-    QPixmap icon(QStringLiteral("icon/icon.png"));
-    if (icon.isNull())
-        icon.load(QStringLiteral(":/newyear-card/icon.png"));
-    return QIcon(icon);
+    for (const QString &folder : candidates) {
+        const QFileInfo info(folder);
+        if (info.isDir() && info.isWritable())
+            return folder;
+    }
+    return candidates.value(candidates.size() - 1);
+}
+
+QString defaultDialogFolder()
+{
+    return firstWritableFolder({QDir::currentPath(),
+                                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                QDir::homePath()});
 }

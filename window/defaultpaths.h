@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QIcon>
 #include <QString>
+#include <QStringList>
 
 // The folder of the sample content, background and font installed beside the program
 // (share/newyear-card/ under the executable's own prefix).
@@ -13,6 +13,9 @@ QString installedSampleDir();
 // program started from a menu shows the sample card. `relativePath` when neither has it.
 QString defaultInputPath(const QString &relativePath, const QString &sampleDir);
 
-// The window icon: "icon/icon.png" from the working directory when it loads, otherwise the copy
-// compiled into the program.
-QIcon defaultWindowIcon();
+// The first of `candidates` that is a folder the program may write in; the last one when none is.
+QString firstWritableFolder(const QStringList &candidates);
+
+// The folder the file dialogs first open in: the working directory when it is writable (a program
+// started from a menu may have "/"), else the Pictures folder, else home.
+QString defaultDialogFolder();

@@ -7,13 +7,16 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/inputkind.h"
 #include "window/cardpreview.h"
+#include "window/closedboxreturn.h"
 #include "window/defaultpaths.h"
+#include "window/desktopidentity.h"
 #include "window/filedrop.h"
 #include "window/messages.h"
 #include "window/messagestrip.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -57,12 +60,12 @@ void giveMnemonic(QLabel *label, QWidget *field, const QKeySequence &keys)
 
 } // namespace
 
-newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
+newyearCardGUI::newyearCardGUI(const QStringList &files)
+    : QWidget(nullptr), dialog_folder(defaultDialogFolder())
 {
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
-    // Loaded now: a later change of working directory must not lose it.
-    setWindowIcon(defaultWindowIcon());
+    setWindowIcon(applicationIcon());
 
     grid = named(new QGridLayout, "grid");
     font_size = cardTextPixelSize;
@@ -139,10 +142,7 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
         connect(field, &QLineEdit::returnPressed, this, &newyearCardGUI::generate);
         new FileDrop(field, [field](const QString &path) { field->setText(path); });
     }
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(QKeySequence(key), font_color_combobox, nullptr, nullptr,
-                              Qt::WidgetShortcut),
-                &QShortcut::activated, this, &newyearCardGUI::generate);
+    new ClosedBoxReturn(font_color_combobox, [this] { generate(); });
     for (QPushButton *button : {choose_content_button, choose_bg_button, choose_font_button,
                                 generate_button, save_button})
         button->setAutoDefault(true);
@@ -150,6 +150,8 @@ newyearCardGUI::newyearCardGUI() : QWidget(nullptr)
             &newyearCardGUI::save);
     new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
 
+    for (const QString &file : files)
+        placeFile(file);
     generate();
 }
 
@@ -230,8 +232,13 @@ void newyearCardGUI::unmarkFields()
 
 void newyearCardGUI::dropOnPreview(const QString &path)
 {
-    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
+    placeFile(path);
     generate();
+}
+
+void newyearCardGUI::placeFile(const QString &path)
+{
+    static_cast<QLineEdit *>(fieldFor(inputKindOf(path)))->setText(path);
 }
 
 void newyearCardGUI::openContentFilepath()
@@ -251,10 +258,11 @@ void newyearCardGUI::openFontFilepath()
 
 void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 {
-    const QString path = QFileDialog::getOpenFileName(this, caption, QStringLiteral("."));
+    const QString path = QFileDialog::getOpenFileName(this, caption, dialog_folder);
     // A cancelled dialog keeps the path the user had.
     if (path.isEmpty())
         return;
+    dialog_folder = QFileInfo(path).absolutePath();
     field->setText(path);
     // A save confirmation belongs to the action before; a failure still explains the preview.
     if (message_strip->kind() == MessageStrip::Kind::Confirmation)
@@ -271,9 +279,11 @@ void newyearCardGUI::save()
         return;
     }
     const QString name = QFileDialog::getSaveFileName(
-        this, tr("保存"), QStringLiteral("./card.jpg"), tr("所有文件(*)"));
+        this, tr("保存"), QDir(dialog_folder).filePath(QStringLiteral("card.jpg")),
+        tr("所有文件(*)"));
     if (name.isEmpty())
         return;
+    dialog_folder = QFileInfo(name).absolutePath();
 
     const CardWriteResult result = writeCard(card_image, name);
     message_strip->say(result.outcome == CardWriteResult::Outcome::Written

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// The id of the desktop entry, the metainfo and the icon: what ties the window to its launcher.
+QString applicationId();
+
+// The window icon: the icon theme's icon of that id, otherwise the copy compiled into the
+// program. Never a file from the working directory.
+QIcon applicationIcon();
