@@ -185,6 +185,13 @@ void tst_CommandLine::init()
     writeTestFile(folder.filePath(QStringLiteral("hostile.txt")), hostile);
     writeTestFile(folder.filePath(QStringLiteral("dupes.txt")), "Anna\nBob\n  Anna\n");
     writeTestFile(folder.filePath(QStringLiteral("three.txt")), "Anna\nBob\nCarl\n");
+    writeTestFile(folder.filePath(QStringLiteral("people.csv")),
+                  "name,title\r\n\"Smith, Ann\",Dr\r\n\"Bob\nJr\",\"Mr \"\"Big\"\"\"\r\n");
+    writeTestFile(folder.filePath(QStringLiteral("utf16.txt")),
+                  QByteArray("\xFF\xFE") +
+                      QTextCodec::codecForName("UTF-16LE")
+                          ->fromUnicode(QStringLiteral("Alice\r\n王小明\r\n")));
+    writeTestFile(folder.filePath(QStringLiteral("plain.card")), "Happy New Year\nfrom us");
     fixtures = filesUnder(dir->path());
 }
 
@@ -274,7 +281,8 @@ void tst_CommandLine::arguments_data()
         << QString() << none;
     QTest::newRow("skip-existing without a list")
         << (QStringList(card) << "--skip-existing") << none << 2 << QString()
-        << QStringLiteral("newyear-card: --jobs, --shard and --skip-existing go with --recipients.")
+        << QStringLiteral("newyear-card: --jobs, --shard, --list-format, --same-card and "
+                          "--skip-existing go with --recipients.")
         << QString() << none;
     QTest::newRow("unknown extension")
         << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << none << 1 << QString()
@@ -311,6 +319,41 @@ void tst_CommandLine::arguments_data()
                           "left as it is")
         << QStringLiteral("newyear-card: wrote 2 of 3 cards in")
         << QStringList{"out/1-Anna.jpg", "out/3-Carl.jpg"};
+    QTest::newRow("CSV with two columns")
+        << list("people.csv", "@/out/{n}-{title} {name}.png") << none << 0 << QString()
+        << QStringLiteral("newyear-card: wrote 2 of 2 cards in") << QString()
+        << QStringList{"out/1-Dr Smith, Ann.png", "out/2-Mr \"Big\" Bob Jr.png"};
+    QTest::newRow("CSV read as lines")
+        << QStringList(list("people.csv", "@/out/{n}.png") << "--list-format"
+                                                           << "lines")
+        << none << 0 << QString() << QStringLiteral("newyear-card: wrote 4 of 4 cards in")
+        << QString() << QStringList{"out/1.png", "out/2.png", "out/3.png", "out/4.png"};
+    QTest::newRow("UTF-16 list") << list("utf16.txt", "@/out/{name}.png") << none << 0 << QString()
+                                 << QStringLiteral("newyear-card: wrote 2 of 2 cards in")
+                                 << QString()
+                                 << QStringList{"out/Alice.png", QStringLiteral("out/王小明.png")};
+    QTest::newRow("unknown list format")
+        << QStringList(list("three.txt", "@/out/{n}.png") << "--list-format"
+                                                          << "xls")
+        << none << 2 << QString()
+        << QStringLiteral("newyear-card: --list-format takes lines, csv or tsv.") << QString()
+        << none;
+    QTest::newRow("column in the folder")
+        << list("people.csv", "@/{title}/{name}.png") << none << 2 << QString()
+        << QStringLiteral("newyear-card: the list's placeholders may stand only in the file name")
+        << QString() << none;
+    QTest::newRow("content without a placeholder")
+        << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
+                                                                         << "@/three.txt")
+        << none << 2 << QString()
+        << QStringLiteral("newyear-card: @/plain.card: no placeholder such as {name}") << QString()
+        << none;
+    QTest::newRow("the same card asked for")
+        << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
+                                                                         << "@/three.txt"
+                                                                         << "--same-card")
+        << none << 0 << QString() << QStringLiteral("newyear-card: wrote 3 of 3 cards in")
+        << QString() << QStringList{"out/1.png", "out/2.png", "out/3.png"};
     QTest::newRow("a shard") << QStringList(list("hostile.txt", "@/out/{n}.bmp") << "--shard"
                                                                                  << "1/3"
                                                                                  << "--jobs"
