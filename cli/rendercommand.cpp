@@ -3,6 +3,7 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/personalcontent.h"
 #include "cli/progressline.h"
@@ -259,6 +260,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
 
     ProgressDisplay display(errors, int(cards.size()));
+    CardManifest manifest(list->columns(), cards);
     keepFreedMemory();
     const StopSignals stop;
     BatchSettings settings;
@@ -267,13 +269,23 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
     const BatchProgress done =
-        makeCards(*inputs, *folder, cards, settings,
-                  [&](const BatchProgress &progress) { display.show(progress); });
+        makeCards(*inputs, *folder, cards, settings, [&](const BatchProgress &progress) {
+            for (const CardOutcome &outcome : progress.outcomes)
+                manifest.record(outcome);
+            display.show(progress);
+        });
     display.finish(done, done.stopped ? stop.signal() : 0);
+    QString manifestError;
+    const bool listed =
+        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
+    if (!listed)
+        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
+                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
+               << '\n';
     // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
     if (done.stopped)
         return 128 + stop.signal();
-    return done.failed == 0 ? 0 : 1;
+    return listed && done.failed == 0 ? 0 : 1;
 }
 
 } // namespace
