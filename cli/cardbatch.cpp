@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
+#include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardfont.h"
-
-#include <QTextCodec>
 
 #include <algorithm>
 #include <atomic>
@@ -17,20 +16,6 @@
 #include <thread>
 
 namespace {
-
-const QByteArray namePlaceholder = QByteArrayLiteral("{name}");
-
-// The content's lines with every {name} replaced by the UTF-8 `name`, in the bytes of the
-// content's own encoding. Names hold no line breaks, so the lines stay the lines they were.
-CardLines withName(CardLines lines, QByteArray name)
-{
-    if (lines.encoding == ContentEncoding::Gb18030)
-        name = QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(name));
-    for (QByteArray &line : lines.first)
-        line.replace(namePlaceholder, name);
-    lines.last.replace(namePlaceholder, name);
-    return lines;
-}
 
 // What the threads share: the next card to take and what has finished since the last report.
 class Tally
@@ -107,7 +92,8 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
                      Workbench &bench)
 {
     if (const std::optional<CardProblem> problem =
-            composeOnBackground(bench.card, inputs.background, withName(inputs.lines, card.name),
+            composeOnBackground(bench.card, inputs.background,
+                                personalLines(inputs.lines, inputs.columns, card.fields, card.row),
                                 bench.font, inputs.color))
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.

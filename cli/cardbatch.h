@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -25,14 +26,15 @@ struct BatchInputs
     QString fontPath;
     int pixelSize = 0;
     QRgb color = 0;
+    QStringList columns; // the list's placeholder keys, in the order of a card's fields
 };
 
-// One card of the list: its number in the list, the recipient's name for the content and the
+// One card of the list: its number in the list, the recipient's values for the content and the
 // file to write.
 struct BatchCard
 {
-    int row = 0;     // from 1, as {n} numbers it
-    QByteArray name; // UTF-8
+    int row = 0;        // from 1, as {n} numbers it
+    QStringList fields; // in the order of BatchInputs::columns
     QString path;
 };
 
@@ -63,7 +65,7 @@ struct BatchProgress
 };
 
 // Composes and writes `cards`, whose paths all lie in `folder`, on `jobs` threads, each card on a
-// copy of the shared background with every {name} of the content replaced by its recipient's name,
+// copy of the shared background with the content's placeholders filled from its recipient's row,
 // each thread with a font of its own on the same open file: as many cards are in memory at once as
 // there are threads, each with its JPEG blocks when the cards are JPEG files. A card that fails
 // does not stop the others. `report` runs on the calling thread whenever cards have finished, at

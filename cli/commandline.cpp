@@ -2,6 +2,7 @@
 #include "cli/commandline.h"
 
 #include "cli/cardfilenames.h"
+#include "cli/placeholders.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -37,9 +38,19 @@ struct Options
                               QStringLiteral("FILE")};
     QCommandLineOption recipients{
         QStringLiteral("recipients"),
-        QStringLiteral("Makes a card per name in FILE (UTF-8, one name a line, blank lines "
-                       "skipped); {name} in the content becomes the recipient's name."),
+        QStringLiteral("Makes a card per recipient in FILE: one name a line, or a CSV or TSV "
+                       "file whose header names the columns. {name} (or any column's {header}) "
+                       "in the content becomes the recipient's value, {n} their number."),
         QStringLiteral("FILE")};
+    QCommandLineOption listFormat{
+        QStringLiteral("list-format"),
+        QStringLiteral("How the list is laid out: lines, csv or tsv (default: csv for .csv, tsv "
+                       "for .tsv, else lines)."),
+        QStringLiteral("FORMAT")};
+    QCommandLineOption sameCard{
+        QStringLiteral("same-card"),
+        QStringLiteral("Makes the list's cards even when the content has no placeholder, so that "
+                       "every recipient gets the same card.")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
                             QStringLiteral("Cards made at once (default: two per core, so that "
                                            "a card waiting for the disk leaves its core to "
@@ -52,7 +63,8 @@ struct Options
 
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content, &background, &font, &color, &output, &recipients, &jobs, &shard};
+        return {&content,    &background, &font,     &color, &output,
+                &recipients, &listFormat, &sameCard, &jobs,  &shard};
     }
 };
 
@@ -150,11 +162,20 @@ CommandLine parse(const QStringList &arguments)
     if (parser.isSet(options.color))
         render.color = parser.value(options.color);
     render.recipients = parser.value(options.recipients);
-    if (render.recipients.isEmpty() && (parser.isSet(options.jobs) || parser.isSet(options.shard)))
-        return misuse(QStringLiteral("--jobs and --shard go with --recipients."));
+    if (render.recipients.isEmpty() &&
+        (parser.isSet(options.jobs) || parser.isSet(options.shard) ||
+         parser.isSet(options.listFormat) || parser.isSet(options.sameCard)))
+        return misuse(
+            QStringLiteral("--jobs, --shard, --list-format and --same-card go with --recipients."));
     if (parser.isSet(options.recipients) && render.recipients.isEmpty())
         return misuse(QStringLiteral("--recipients needs a file."));
-    if (!render.recipients.isEmpty() && namesAFolder(render.output))
+    if (parser.isSet(options.listFormat)) {
+        render.listFormat = listFormatNamed(parser.value(options.listFormat));
+        if (!render.listFormat)
+            return misuse(QStringLiteral("--list-format takes lines, csv or tsv."));
+    }
+    render.sameCard = parser.isSet(options.sameCard);
+    if (!render.recipients.isEmpty() && namesAFolder(render.output, QStringList{placeholder::name}))
         return misuse(
             QStringLiteral("{name} and {n} may stand only in the file name of --output."));
     constexpr int mostJobs = 1024;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/recipientlist.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The options of the render command.
 struct RenderOptions
@@ -13,7 +17,9 @@ struct RenderOptions
     QString color = QStringLiteral("red");
     QString output; // a file, or with recipients a pattern holding {name} and {n}
     QString recipients;
-    int jobs = 0; // 0: two per core
+    std::optional<ListFormat> listFormat; // nothing: by the list's extension
+    bool sameCard = false;                // content without placeholders is meant for everyone
+    int jobs = 0;                         // 0: two per core
     int shardIndex = 0;
     int shardCount = 1;
 };

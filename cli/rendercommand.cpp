@@ -4,6 +4,7 @@
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
 #include "cli/failuretext.h"
+#include "cli/personalcontent.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "rendering/cardcomposer.h"
@@ -78,33 +79,59 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
-    return BatchInputs{std::move(*background), std::move(sources->lines), sources->font->file(),
-                       options.font,           cardTextPixelSize,         sources->color};
+    return BatchInputs{std::move(*background),
+                       std::move(sources->lines),
+                       sources->font->file(),
+                       options.font,
+                       cardTextPixelSize,
+                       sources->color,
+                       {}};
 }
 
-// The cards of this shard of the list, each with the file it goes to; or the line saying why
-// none can be made. Nothing is written yet.
-Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
+// The recipient list as the options name it, or the line saying why it cannot be used.
+Result<RecipientList, QString> readList(const RenderOptions &options, QTextStream &errors)
 {
-    InputResult<QByteArray> list =
+    InputResult<QByteArray> bytes =
         readInputFile(options.recipients, largestRecipientList, CardProblem::Unreadable);
+    if (!bytes)
+        return failureLine(options.recipients, bytes.failure());
+    std::optional<RecipientList> list = RecipientList::fromBytes(
+        std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)));
     if (!list)
-        return failureLine(options.recipients, list.failure());
-    const std::vector<Recipient> recipients = readRecipients(*list);
-    if (recipients.empty())
         return noNamesLine(options.recipients);
-    const Result<std::vector<QString>, SharedCardPath> paths =
-        cardPaths(options.output, recipients);
-    if (!paths)
-        return sharedPathLine(options.recipients, paths.failure());
+    if (list->encoding() == ContentEncoding::Utf8WithReplacements)
+        errors << QStringLiteral("newyear-card: %1: neither UTF-8, UTF-16 nor GB18030; the bytes "
+                                 "that are not UTF-8 were read as U+FFFD")
+                      .arg(QDir::toNativeSeparators(options.recipients))
+               << '\n';
+    return std::move(*list);
+}
 
-    std::vector<BatchCard> cards;
-    for (std::size_t index = 0; index < recipients.size(); ++index) {
-        const QString &path = (*paths)[index];
+// The line saying why the cards of `list` cannot be written as `names` makes their files, or
+// nothing. Every card of the list is checked, not only this shard's, so that every shard of a
+// list refuses it alike.
+std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
+                                        const QString &listPath)
+{
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const QString path = names.path(list.at(index));
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
-        if (index % std::size_t(options.shardCount) == std::size_t(options.shardIndex))
-            cards.push_back({int(index) + 1, recipients[index].name.toUtf8(), path});
+    }
+    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names))
+        return sharedPathLine(listPath, *shared);
+    return std::nullopt;
+}
+
+// The cards of this shard of the list, each with the file it goes to.
+std::vector<BatchCard> shardCards(const RecipientList &list, const CardFileNames &names)
+{
+    std::vector<BatchCard> cards;
+    cards.reserve(list.size());
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        Recipient recipient = list.at(index);
+        QString path = names.path(recipient);
+        cards.push_back({int(recipient.number), std::move(recipient.fields), std::move(path)});
     }
     return cards;
 }
@@ -165,16 +192,37 @@ void keepFreedMemory()
 
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
-    const Result<BatchInputs, QString> inputs = readSharedInputs(options);
+    Result<BatchInputs, QString> inputs = readSharedInputs(options);
     if (!inputs) {
         errors << inputs.failure() << '\n';
         return 1;
     }
-    const Result<std::vector<BatchCard>, QString> cards = listCards(options);
-    if (!cards) {
-        errors << cards.failure() << '\n';
+    Result<RecipientList, QString> list = readList(options, errors);
+    if (!list) {
+        errors << list.failure() << '\n';
         return 1;
     }
+    inputs->columns = list->columns();
+    if (namesAFolder(options.output, list->columns())) {
+        errors << QStringLiteral("newyear-card: the list's placeholders may stand only in the file "
+                                 "name of --output")
+               << '\n';
+        return 2;
+    }
+    if (!options.sameCard && !isPersonal(inputs->lines, list->columns())) {
+        errors << QStringLiteral("newyear-card: %1: no placeholder such as {name}, so every card "
+                                 "would be the same; add one, or use --same-card")
+                      .arg(QDir::toNativeSeparators(options.content))
+               << '\n';
+        return 2;
+    }
+    const CardFileNames names(options.output, list->columns(), list->total());
+    if (const std::optional<QString> problem = cardFilesProblem(*list, names, options.recipients)) {
+        errors << *problem << '\n';
+        return 1;
+    }
+    list->keepShard(options.shardIndex, options.shardCount);
+    const std::vector<BatchCard> cards = shardCards(*list, names);
     const QString folderPath = QFileInfo(options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
@@ -185,13 +233,13 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
 
     const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
-    ProgressDisplay display(errors, int(cards->size()));
+    ProgressDisplay display(errors, int(cards.size()));
     keepFreedMemory();
     const BatchProgress done =
-        makeCards(*inputs, *folder, *cards, jobs, progressInterval,
+        makeCards(*inputs, *folder, cards, jobs, progressInterval,
                   [&](const BatchProgress &progress) { display.show(progress); });
     display.finish(done.written);
-    return std::size_t(done.written) == cards->size() ? 0 : 1;
+    return std::size_t(done.written) == cards.size() ? 0 : 1;
 }
 
 } // namespace

@@ -197,6 +197,13 @@ void tst_CommandLine::init()
     writeTestFile(folder.filePath(QStringLiteral("hostile.txt")), hostile);
     writeTestFile(folder.filePath(QStringLiteral("dupes.txt")), "Anna\nBob\n  Anna\n");
     writeTestFile(folder.filePath(QStringLiteral("three.txt")), "Anna\nBob\nCarl\n");
+    writeTestFile(folder.filePath(QStringLiteral("people.csv")),
+                  "name,title\r\n\"Smith, Ann\",Dr\r\n\"Bob\nJr\",\"Mr \"\"Big\"\"\"\r\n");
+    writeTestFile(folder.filePath(QStringLiteral("utf16.txt")),
+                  QByteArray("\xFF\xFE") +
+                      QTextCodec::codecForName("UTF-16LE")
+                          ->fromUnicode(QStringLiteral("Alice\r\n王小明\r\n")));
+    writeTestFile(folder.filePath(QStringLiteral("plain.card")), "Happy New Year\nfrom us");
     fixtures = filesUnder(dir->path());
 }
 
@@ -255,6 +262,33 @@ void tst_CommandLine::arguments_data()
                                << QStringList{"newyear-card: @/dupes.txt: lines 1 and 3 would "
                                               "both write @/out/Anna.jpg"}
                                << nothing;
+    QTest::newRow("CSV with two columns")
+        << list("people.csv", "@/out/{n}-{title} {name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 2 of 2 cards in"}
+        << QStringList{"out/1-Dr Smith, Ann.png", "out/2-Mr \"Big\" Bob Jr.png"};
+    QTest::newRow("CSV read as lines")
+        << QStringList(list("people.csv", "@/out/{n}.png") << "--list-format"
+                                                           << "lines")
+        << 0 << QString() << QStringList{"newyear-card: wrote 4 of 4 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png", "out/4.png"};
+    QTest::newRow("UTF-16 list") << list("utf16.txt", "@/out/{name}.png") << 0 << QString()
+                                 << QStringList{"newyear-card: wrote 2 of 2 cards in"}
+                                 << QStringList{"out/Alice.png", QStringLiteral("out/王小明.png")};
+    QTest::newRow("column in the folder")
+        << list("people.csv", "@/{title}/{name}.png") << 2 << QString()
+        << QStringList{"newyear-card: the list's placeholders may stand only in the file name"}
+        << nothing;
+    QTest::newRow("content without a placeholder")
+        << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
+                                                                         << "@/three.txt")
+        << 2 << QString()
+        << QStringList{"newyear-card: @/plain.card: no placeholder such as {name}"} << nothing;
+    QTest::newRow("the same card asked for")
+        << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
+                                                                         << "@/three.txt"
+                                                                         << "--same-card")
+        << 0 << QString() << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png"};
     QTest::newRow("a shard") << QStringList(list("hostile.txt", "@/out/{n}.bmp") << "--shard"
                                                                                  << "1/3"
                                                                                  << "--jobs"

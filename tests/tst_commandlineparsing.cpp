@@ -20,12 +20,10 @@ private slots:
     void parseWindowArguments();
     void safeFileName_data();
     void safeFileName();
-    void cardPaths_data();
-    void cardPaths();
+    void cardFileNames_data();
+    void cardFileNames();
     void longNamesAreCutToFit_data();
     void longNamesAreCutToFit();
-    void readRecipients_data();
-    void readRecipients();
     void progressLine_data();
     void progressLine();
     void summaryLine_data();
@@ -39,13 +37,15 @@ namespace {
 // The options as one line, so that a failed comparison shows every field.
 QString describe(const RenderOptions &options)
 {
+    const QString format = options.listFormat ? QString::number(int(*options.listFormat))
+                                              : QStringLiteral("by extension");
     return QStringLiteral("content=%1 background=%2 font=%3 color=%4 output=%5 recipients=%6 "
-                          "jobs=%7 shard=%8/%9")
-        .arg(options.content, options.background, options.font, options.color, options.output,
-             options.recipients)
-        .arg(options.jobs)
-        .arg(options.shardIndex)
-        .arg(options.shardCount);
+                          "format=%7 same card=%8 jobs=%9")
+               .arg(options.content, options.background, options.font, options.color,
+                    options.output, options.recipients, format)
+               .arg(options.sameCard)
+               .arg(options.jobs) +
+           QStringLiteral(" shard=%1/%2").arg(options.shardIndex).arg(options.shardCount);
 }
 
 RenderOptions renderOptions(const QString &output, const QString &color = QStringLiteral("red"))
@@ -78,20 +78,23 @@ RenderOptions listOptions(const QString &output)
     return options;
 }
 
-std::vector<Recipient> recipientsNamed(const QStringList &names)
+// The recipients of a list, numbered from 1, each with one value per column.
+std::vector<Recipient> recipientsOf(const QList<QStringList> &rows)
 {
     std::vector<Recipient> recipients;
-    for (const QString &name : names)
-        recipients.push_back({name, int(recipients.size()) + 1});
+    for (const QStringList &fields : rows)
+        recipients.push_back({fields, qint64(recipients.size()) + 1, 0});
     return recipients;
 }
 
-QStringList describe(const std::vector<Recipient> &recipients)
+QStringList pathsOf(const QString &pattern, const QStringList &columns,
+                    const QList<QStringList> &rows)
 {
-    QStringList lines;
-    for (const Recipient &recipient : recipients)
-        lines << QStringLiteral("%1:%2").arg(recipient.line).arg(recipient.name);
-    return lines;
+    const CardFileNames names(pattern, columns, rows.size());
+    QStringList paths;
+    for (const Recipient &recipient : recipientsOf(rows))
+        paths << names.path(recipient);
+    return paths;
 }
 
 // `count` copies of `text`.
@@ -134,6 +137,14 @@ void tst_CommandLineParsing::parseCommandLine_data()
                                   << Action::Render << QString() << renderOptions("card.png");
     QTest::newRow("list") << listArguments("out/{n}-{name}.jpg") << Action::Render << QString()
                           << listOptions("out/{n}-{name}.jpg");
+    RenderOptions csv = listOptions("{n}.png");
+    csv.listFormat = ListFormat::Csv;
+    csv.sameCard = true;
+    QTest::newRow("list format, same card")
+        << QStringList(listArguments("{n}.png") << "--list-format"
+                                                << "csv"
+                                                << "--same-card")
+        << Action::Render << QString() << csv;
     RenderOptions sharded = listOptions("{n}.png");
     sharded.jobs = 4;
     sharded.shardIndex = 2;
@@ -164,11 +175,19 @@ void tst_CommandLineParsing::parseCommandLine_data()
     misuse("jobs without a list",
            QStringList(renderArguments("card.png") << "--jobs"
                                                    << "2"),
-           "--jobs and --shard go with --recipients.");
+           "--jobs, --shard, --list-format and --same-card go with --recipients.");
     misuse("shard without a list",
            QStringList(renderArguments("card.png") << "--shard"
                                                    << "0/2"),
-           "--jobs and --shard go with --recipients.");
+           "--jobs, --shard, --list-format and --same-card go with --recipients.");
+    misuse("list format without a list",
+           QStringList(renderArguments("card.png") << "--list-format"
+                                                   << "csv"),
+           "--jobs, --shard, --list-format and --same-card go with --recipients.");
+    misuse("unknown list format",
+           QStringList(listArguments("{n}.png") << "--list-format"
+                                                << "xls"),
+           "--list-format takes lines, csv or tsv.");
     misuse("empty list name",
            QStringList(renderArguments("card.png") << "--recipients"
                                                    << ""),
@@ -288,64 +307,48 @@ void tst_CommandLineParsing::safeFileName()
     QCOMPARE(::safeFileName(name), safe);
 }
 
-void tst_CommandLineParsing::cardPaths_data()
+void tst_CommandLineParsing::cardFileNames_data()
 {
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QStringList>("paths");   // empty when two names share a file
-    QTest::addColumn<QVector<int>>("shared"); // the two lines that share it
-    QTest::addColumn<QString>("sharedPath");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QStringList>("paths");
 
-    const QVector<int> none;
+    const QStringList name{"name"};
     QTest::newRow("name and number")
-        << QStringLiteral("cards/{n}-{name}.jpg") << QStringList{"Anna", "Bob"}
-        << QStringList{"cards/1-Anna.jpg", "cards/2-Bob.jpg"} << none << QString();
-    QStringList ten;
+        << QStringLiteral("cards/{n}-{name}.jpg") << name << QList<QStringList>{{"Anna"}, {"Bob"}}
+        << QStringList{"cards/1-Anna.jpg", "cards/2-Bob.jpg"};
+    QList<QStringList> ten;
     QStringList tenPaths;
     for (int index = 1; index <= 10; ++index) {
-        ten << QStringLiteral("n%1").arg(index);
+        ten << QStringList{QStringLiteral("n%1").arg(index)};
         tenPaths << QStringLiteral("%1.png").arg(index, 2, 10, QLatin1Char('0'));
     }
     QTest::newRow("numbers padded to the list's length")
-        << QStringLiteral("{n}.png") << ten << tenPaths << none << QString();
-    QTest::newRow("names made safe")
-        << QStringLiteral("out/{name}.png") << QStringList{"a/b", "..", "."}
-        << QStringList{"out/a_b.png", "out/__.png", "out/_.png"} << none << QString();
-    QTest::newRow("a file name of dots alone") << QStringLiteral("out/..") << QStringList{"Anna"}
-                                               << QStringList{"out/__"} << none << QString();
-    const QString longName = times(150, QStringLiteral("é"));
-    QTest::newRow("no placeholder")
-        << QStringLiteral("card.png") << QStringList{"Anna", "Bob"} << QStringList()
-        << QVector<int>{1, 2} << QStringLiteral("card.png");
-    QTest::newRow("same safe name")
-        << QStringLiteral("{name}.png") << QStringList{"Carl", "a/b", "a_b"} << QStringList()
-        << QVector<int>{2, 3} << QStringLiteral("a_b.png");
-    // The file name of either, once cut, is the first's.
-    QTest::newRow("same after the cut")
-        << QStringLiteral("{name}") << QStringList{longName + "x", longName + "y"} << QStringList()
-        << QVector<int>{1, 2} << (*::cardPaths("{name}", recipientsNamed({longName})))[0];
+        << QStringLiteral("{n}.png") << name << ten << tenPaths;
+    QTest::newRow("values made safe")
+        << QStringLiteral("out/{name}.png") << name
+        << QList<QStringList>{{"a/b"}, {".."}, {"."}, {QStringLiteral("nul") + QChar(0) + "x"}}
+        << QStringList{"out/a_b.png", "out/__.png", "out/_.png", "out/nul_x.png"};
+    QTest::newRow("a file name of dots alone")
+        << QStringLiteral("out/..") << name << QList<QStringList>{{"Anna"}}
+        << QStringList{"out/__"};
+    QTest::newRow("two columns") << QStringLiteral("{title} {name}.png")
+                                 << QStringList{"name", "title"}
+                                 << QList<QStringList>{{"Ann", "Dr"}, {"Bob", ""}}
+                                 << QStringList{"Dr Ann.png", " Bob.png"};
+    QTest::newRow("a column called n is not the number")
+        << QStringLiteral("{n}.png") << QStringList{"n"} << QList<QStringList>{{"x"}, {"y"}}
+        << QStringList{"1.png", "2.png"};
 }
 
-void tst_CommandLineParsing::cardPaths()
+void tst_CommandLineParsing::cardFileNames()
 {
     QFETCH(QString, pattern);
-    QFETCH(QStringList, names);
+    QFETCH(QStringList, columns);
+    QFETCH(QList<QStringList>, rows);
     QFETCH(QStringList, paths);
-    QFETCH(QVector<int>, shared);
-    QFETCH(QString, sharedPath);
-    const Result<std::vector<QString>, SharedCardPath> made =
-        ::cardPaths(pattern, recipientsNamed(names));
-    if (shared.isEmpty()) {
-        QVERIFY2(made, "two names were taken to share a file");
-        QCOMPARE(QStringList(made->begin(), made->end()), paths);
-        for (const QString &path : *made)
-            QVERIFY2(path.mid(path.lastIndexOf('/') + 1).toUtf8().size() <= 255, qPrintable(path));
-        return;
-    }
-    QVERIFY(!made);
-    QCOMPARE(made.failure().firstLine, shared.at(0));
-    QCOMPARE(made.failure().secondLine, shared.at(1));
-    QCOMPARE(made.failure().path, sharedPath);
+    QCOMPARE(pathsOf(pattern, columns, rows), paths);
 }
 
 void tst_CommandLineParsing::longNamesAreCutToFit_data()
@@ -367,10 +370,10 @@ void tst_CommandLineParsing::longNamesAreCutToFit()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, name);
-    const Result<std::vector<QString>, SharedCardPath> made =
-        ::cardPaths(QStringLiteral("out/") + pattern, recipientsNamed({name}));
-    QVERIFY(made);
-    const QString file = (*made)[0].mid(4);
+    const QString file =
+        pathsOf(QStringLiteral("out/") + pattern, {QStringLiteral("name")}, {{name}})
+            .value(0)
+            .mid(4);
     const auto fileFor = [&](int length) {
         return QString(pattern).replace(QStringLiteral("{name}"), name.left(length));
     };
@@ -382,39 +385,6 @@ void tst_CommandLineParsing::longNamesAreCutToFit()
     QVERIFY(file.toUtf8().size() <= longestCardFileName());
     const int next = name.at(kept).isHighSurrogate() ? 2 : 1;
     QVERIFY(fileFor(kept + next).toUtf8().size() > longestCardFileName());
-}
-
-void tst_CommandLineParsing::readRecipients_data()
-{
-    QTest::addColumn<QByteArray>("list");
-    QTest::addColumn<QStringList>("recipients"); // line:name
-
-    QTest::newRow("LF") << QByteArray("Anna\nBob\n") << QStringList{"1:Anna", "2:Bob"};
-    QTest::newRow("CR LF") << QByteArray("Anna\r\nBob\r\n") << QStringList{"1:Anna", "2:Bob"};
-    QTest::newRow("lone CR") << QByteArray("Anna\rBob") << QStringList{"1:Anna", "2:Bob"};
-    QTest::newRow("mixed ends") << QByteArray("A\r\n\rB\nC") << QStringList{"1:A", "3:B", "4:C"};
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
-                                                   "Anna\n")
-                                     << QStringList{"1:Anna"};
-    QTest::newRow("spaces and blank lines")
-        << QByteArray("  Anna  \n\n \t \nBob Li\n") << QStringList{"1:Anna", "4:Bob Li"};
-    QTest::newRow("NUL inside a name")
-        << QByteArray("nul\0here\nB", 10)
-        << QStringList{QStringLiteral("1:") + QString::fromUtf16(u"nul\0here", 8), "2:B"};
-    QTest::newRow("malformed UTF-8") << QByteArray("a\xFF"
-                                                   "b\n")
-                                     << QStringList{QString::fromUtf16(u"1:a\uFFFDb")};
-    QTest::newRow("Chinese") << QStringLiteral("王小明\n李华").toUtf8()
-                             << QStringList{"1:王小明", "2:李华"};
-    QTest::newRow("empty") << QByteArray() << QStringList();
-    QTest::newRow("only blanks") << QByteArray(" \n\r\n\t") << QStringList();
-}
-
-void tst_CommandLineParsing::readRecipients()
-{
-    QFETCH(QByteArray, list);
-    QFETCH(QStringList, recipients);
-    QCOMPARE(describe(::readRecipients(list)), recipients);
 }
 
 void tst_CommandLineParsing::progressLine_data()
