@@ -47,6 +47,12 @@ struct Options
         QStringLiteral("How the list is laid out: lines, csv or tsv (default: csv for .csv, tsv "
                        "for .tsv, else lines)."),
         QStringLiteral("FORMAT")};
+    QCommandLineOption manifest{
+        QStringLiteral("manifest"),
+        QStringLiteral("Writes a CSV file at the end with a row per card: its number, the "
+                       "recipient's values, the card's path and whether it was written, skipped "
+                       "or failed, and why."),
+        QStringLiteral("FILE.csv")};
     QCommandLineOption sameCard{
         QStringLiteral("same-card"),
         QStringLiteral("Makes the list's cards even when the content has no placeholder, so that "
@@ -63,8 +69,8 @@ struct Options
 
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content,    &background, &font,     &color, &output,
-                &recipients, &listFormat, &sameCard, &jobs,  &shard};
+        return {&content,    &background, &font,     &color, &output, &recipients,
+                &listFormat, &sameCard,   &manifest, &jobs,  &shard};
     }
 };
 
@@ -164,9 +170,11 @@ CommandLine parse(const QStringList &arguments)
     render.recipients = parser.value(options.recipients);
     if (render.recipients.isEmpty() &&
         (parser.isSet(options.jobs) || parser.isSet(options.shard) ||
-         parser.isSet(options.listFormat) || parser.isSet(options.sameCard)))
+         parser.isSet(options.listFormat) || parser.isSet(options.sameCard) ||
+         parser.isSet(options.manifest)))
         return misuse(
-            QStringLiteral("--jobs, --shard, --list-format and --same-card go with --recipients."));
+            QStringLiteral("--jobs, --shard, --list-format, --same-card and --manifest go "
+                           "with --recipients."));
     if (parser.isSet(options.recipients) && render.recipients.isEmpty())
         return misuse(QStringLiteral("--recipients needs a file."));
     if (parser.isSet(options.listFormat)) {
@@ -175,6 +183,9 @@ CommandLine parse(const QStringList &arguments)
             return misuse(QStringLiteral("--list-format takes lines, csv or tsv."));
     }
     render.sameCard = parser.isSet(options.sameCard);
+    render.manifest = parser.value(options.manifest);
+    if (parser.isSet(options.manifest) && render.manifest.isEmpty())
+        return misuse(QStringLiteral("--manifest needs a file."));
     if (!render.recipients.isEmpty() && namesAFolder(render.output, QStringList{placeholder::name}))
         return misuse(
             QStringLiteral("{name} and {n} may stand only in the file name of --output."));

@@ -19,6 +19,7 @@ struct RenderOptions
     QString recipients;
     std::optional<ListFormat> listFormat; // nothing: by the list's extension
     bool sameCard = false;                // content without placeholders is meant for everyone
+    QString manifest;                     // where to list which card went where; empty: nowhere
     int jobs = 0;                         // 0: two per core
     int shardIndex = 0;
     int shardCount = 1;

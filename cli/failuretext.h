@@ -18,6 +18,9 @@ QString writeFailureLine(const QString &path, const CardWriteResult &result);
 // The line for a card of a list that could not be made; empty for one written or skipped.
 QString outcomeLine(const CardOutcome &outcome);
 
+// Why a card of a list could not be made, without its path; empty for one written or skipped.
+QString outcomeReason(const CardOutcome &outcome);
+
 // The line for a recipient list at `listPath` that holds no name.
 QString noNamesLine(const QString &listPath);
 

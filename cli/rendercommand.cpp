@@ -3,6 +3,7 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/personalcontent.h"
 #include "cli/progressline.h"
@@ -234,11 +235,22 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
     const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     ProgressDisplay display(errors, int(cards.size()));
+    CardManifest manifest(list->columns(), cards);
     keepFreedMemory();
-    const BatchProgress done =
-        makeCards(*inputs, *folder, cards, jobs, progressInterval,
-                  [&](const BatchProgress &progress) { display.show(progress); });
+    const BatchProgress done = makeCards(*inputs, *folder, cards, jobs, progressInterval,
+                                         [&](const BatchProgress &progress) {
+                                             for (const CardOutcome &outcome : progress.outcomes)
+                                                 manifest.record(outcome);
+                                             display.show(progress);
+                                         });
     display.finish(done.written);
+    QString manifestError;
+    if (!options.manifest.isEmpty() && !manifest.write(options.manifest, manifestError)) {
+        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
+                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
+               << '\n';
+        return 1;
+    }
     return std::size_t(done.written) == cards.size() ? 0 : 1;
 }
 

@@ -33,6 +33,8 @@ private slots:
     void recipientsCardEqualsComposedCard_data();
     void recipientsCardEqualsComposedCard();
     void shardsTogetherMakeTheWholeList();
+    void manifestListsEveryCard_data();
+    void manifestListsEveryCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
     void windowArgumentsAreReadAfterQt_data();
@@ -593,6 +595,56 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     program.terminate();
     program.waitForFinished();
     QVERIFY2(shown.contains(window), qPrintable(errors + shown));
+}
+
+void tst_CommandLine::manifestListsEveryCard_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("folders"); // made before the run, where a card would go
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("manifest");
+
+    QTest::newRow("every card written, fields quoted")
+        << QStringList() << QStringList() << 0
+        << QByteArray("n,name,title,path,outcome,reason\r\n"
+                      "1,\"Smith, Ann\",Dr,\"out/1-Smith, Ann.png\",written,\r\n"
+                      "2,Bob Jr,\"Mr \"\"Big\"\"\",out/2-Bob Jr.png,written,\r\n");
+    QTest::newRow("a card that fails says why")
+        << QStringList() << QStringList{"out/2-Bob Jr.png"} << 1
+        << QByteArray("n,name,title,path,outcome,reason\r\n"
+                      "1,\"Smith, Ann\",Dr,\"out/1-Smith, Ann.png\",written,\r\n"
+                      "2,Bob Jr,\"Mr \"\"Big\"\"\",out/2-Bob Jr.png,failed,"
+                      "\"a folder stands there, not a file; it is left as it is\"\r\n");
+    QTest::newRow("a shard lists its own cards")
+        << QStringList{"--shard", "1/2"} << QStringList() << 0
+        << QByteArray("n,name,title,path,outcome,reason\r\n"
+                      "2,Bob Jr,\"Mr \"\"Big\"\"\",out/2-Bob Jr.png,written,\r\n");
+}
+
+void tst_CommandLine::manifestListsEveryCard()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, folders);
+    QFETCH(int, status);
+    QFETCH(QByteArray, manifest);
+    const QString folder = dir->path();
+    for (const QString &made : folders)
+        QVERIFY(QDir(folder).mkpath(made));
+    // An older manifest is replaced whole.
+    writeTestFile(dir->filePath(QStringLiteral("sent.csv")), QByteArray(4096, 'x'));
+    // Relative paths, so that the manifest's paths are the ones given.
+    const Run run = runProgram(
+        QStringList(renderArguments(QStringLiteral("content.card"), QStringLiteral("bg.png"),
+                                    QStringLiteral("out/{n}-{name}.png")))
+            << "--recipients"
+            << "people.csv"
+            << "--list-format"
+            << "csv"
+            << "--manifest"
+            << "sent.csv" << extra,
+        folder);
+    QCOMPARE(run.status, status);
+    QCOMPARE(fileBytes(dir->filePath(QStringLiteral("sent.csv"))), manifest);
 }
 
 QTEST_MAIN(tst_CommandLine)
