@@ -172,18 +172,20 @@ void tst_CommandLineParsing::parseCommandLine_data()
     misuse("unknown option", {"render", "--bogus"}, "Unknown option 'bogus'.");
     misuse("second command", QStringList(renderArguments("card.png") << "again"),
            "Unexpected argument 'again'.");
+    const char *const listOnly =
+        "--jobs, --shard, --list-format, --same-card and --manifest go with --recipients.";
     misuse("jobs without a list",
            QStringList(renderArguments("card.png") << "--jobs"
                                                    << "2"),
-           "--jobs, --shard, --list-format and --same-card go with --recipients.");
+           listOnly);
     misuse("shard without a list",
            QStringList(renderArguments("card.png") << "--shard"
                                                    << "0/2"),
-           "--jobs, --shard, --list-format and --same-card go with --recipients.");
+           listOnly);
     misuse("list format without a list",
            QStringList(renderArguments("card.png") << "--list-format"
                                                    << "csv"),
-           "--jobs, --shard, --list-format and --same-card go with --recipients.");
+           listOnly);
     misuse("unknown list format",
            QStringList(listArguments("{n}.png") << "--list-format"
                                                 << "xls"),
