@@ -47,6 +47,9 @@ QString inputPath(const RenderOptions &options, CardInput input)
     return {};
 }
 
+const char *const strictRefusal =
+    "newyear-card: no card made: --strict turns notices into failures";
+
 // Prints a line for each notice; whether cards may still be made: not when --strict turns notices
 // into failures.
 bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
@@ -56,7 +59,7 @@ bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &no
         errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
     if (notices.empty() || !options.strict)
         return true;
-    errors << "newyear-card: no card made: --strict turns notices into failures\n";
+    errors << strictRefusal << '\n';
     return false;
 }
 
@@ -227,6 +230,10 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     Result<RecipientList, QString> list = readList(options, errors);
     if (!list) {
         errors << list.failure() << '\n';
+        return 1;
+    }
+    if (options.strict && list->encoding() == ContentEncoding::Utf8WithReplacements) {
+        errors << strictRefusal << '\n';
         return 1;
     }
     inputs->columns = list->columns();

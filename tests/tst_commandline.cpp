@@ -707,6 +707,12 @@ void tst_CommandLine::noticesGoToStderr_data()
     QTest::newRow("orientation tag") << utf8 << true << one << 0 << QStringList{turnNotice} << 1;
     QTest::newRow("list, GB18030")
         << gb18030 << false << list << 0 << QStringList{gbNotice, wrote} << 3;
+    QTest::newRow("list with invalid bytes, strict")
+        << utf8 << false
+        << QStringList{"--recipients", "@/invalid.txt", "--output", "@/out/{n}.png", "--strict"}
+        << 1
+        << QStringList{"newyear-card: @/invalid.txt: neither UTF-8, UTF-16 nor GB18030", strictLine}
+        << 0;
     QTest::newRow("list, orientation tag, strict")
         << utf8 << true << (QStringList(list) << "--strict") << 1
         << QStringList{turnNotice, strictLine} << 0;
@@ -724,6 +730,7 @@ void tst_CommandLine::noticesGoToStderr()
     const QDir folder(dir->path());
     QVERIFY(folder.mkdir("out"));
     writeTestFile(folder.filePath("read.card"), content);
+    writeTestFile(folder.filePath("invalid.txt"), "Anna\n\xFF\xFF\n");
     writeTestFile(folder.filePath("turned.jpg"),
                   turnedJpeg(filledPicture(300, 200, qRgb(200, 200, 240))));
     const QStringList arguments{"render",
