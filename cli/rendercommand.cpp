@@ -299,6 +299,13 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
+    // An extension that names no format is a bad --output, unless a placeholder makes it per card.
+    const QString extension = QFileInfo(options.output).suffix();
+    if (!extension.contains(QLatin1Char('{')) && !isWritableCardPath(options.output)) {
+        errors << writeFailureLine(options.output, {CardWriteResult::Outcome::UnknownFormat, {}})
+               << '\n';
+        return 2;
+    }
     return options.recipients.isEmpty() ? renderOne(options, out, errors)
                                         : renderList(options, errors);
 }
