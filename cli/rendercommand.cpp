@@ -8,6 +8,7 @@
 #include "cli/personalcontent.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
+#include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
@@ -46,19 +47,36 @@ QString inputPath(const RenderOptions &options, CardInput input)
     return {};
 }
 
+// Prints a line for each notice; whether cards may still be made: not when --strict turns notices
+// into failures.
+bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
+                 QTextStream &errors)
+{
+    for (const CardNotice notice : notices)
+        errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
+    if (notices.empty() || !options.strict)
+        return true;
+    errors << "newyear-card: no card made: --strict turns notices into failures\n";
+    return false;
+}
+
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, cardTextPixelSize, fonts);
+    // The preview maker is how the notices come with the card; no preview is needed.
+    const CardResult<CardAndPreview> card = composeCardAndPreview(
+        options.content, options.background, options.font, options.color, cardTextPixelSize,
+        [](const QImage &) { return QImage(); }, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
         return 1;
     }
+    if (!tellNotices(options, card->notices, errors))
+        return 1;
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), *card)
+        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
                : refusedWrite(folder.failure());
     if (result.outcome != CardWriteResult::Outcome::Written) {
         errors << writeFailureLine(options.output, result) << '\n';
@@ -69,14 +87,16 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 }
 
 // Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
-// one card; or the line naming the input that cannot be used.
-Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
+// one card, with what is worth a notice; or the line naming the input that cannot be used.
+Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
+                                              std::vector<CardNotice> &notices)
 {
     FontCache fonts;
     CardResult<CardSources> sources = readCardSources(
         options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
+    notices = cardNotices(*sources);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
@@ -156,9 +176,12 @@ public:
         errors.flush();
     }
 
-    void finish(int written)
+    void finish(const BatchProgress &progress, int stopSignal)
     {
-        errors << clearLine() << summaryLine(written, total, seconds()) << '\n';
+        errors << clearLine()
+               << summaryLine({total, progress.written, progress.skipped, progress.failed,
+                               seconds(), stopSignal})
+               << '\n';
         errors.flush();
     }
 
@@ -193,11 +216,14 @@ void keepFreedMemory()
 
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
-    Result<BatchInputs, QString> inputs = readSharedInputs(options);
+    std::vector<CardNotice> notices;
+    Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
         errors << inputs.failure() << '\n';
         return 1;
     }
+    if (!tellNotices(options, notices, errors))
+        return 1;
     Result<RecipientList, QString> list = readList(options, errors);
     if (!list) {
         errors << list.failure() << '\n';
@@ -233,25 +259,33 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
     ProgressDisplay display(errors, int(cards.size()));
     CardManifest manifest(list->columns(), cards);
     keepFreedMemory();
-    const BatchProgress done = makeCards(*inputs, *folder, cards, jobs, progressInterval,
-                                         [&](const BatchProgress &progress) {
-                                             for (const CardOutcome &outcome : progress.outcomes)
-                                                 manifest.record(outcome);
-                                             display.show(progress);
-                                         });
-    display.finish(done.written);
+    const StopSignals stop;
+    BatchSettings settings;
+    settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    settings.interval = progressInterval;
+    settings.skipExisting = options.skipExisting;
+    settings.stop = &stop.requested();
+    const BatchProgress done =
+        makeCards(*inputs, *folder, cards, settings, [&](const BatchProgress &progress) {
+            for (const CardOutcome &outcome : progress.outcomes)
+                manifest.record(outcome);
+            display.show(progress);
+        });
+    display.finish(done, done.stopped ? stop.signal() : 0);
     QString manifestError;
-    if (!options.manifest.isEmpty() && !manifest.write(options.manifest, manifestError)) {
+    const bool listed =
+        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
+    if (!listed)
         errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
                       .arg(QDir::toNativeSeparators(options.manifest), manifestError)
                << '\n';
-        return 1;
-    }
-    return std::size_t(done.written) == cards.size() ? 0 : 1;
+    // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
+    if (done.stopped)
+        return 128 + stop.signal();
+    return listed && done.failed == 0 ? 0 : 1;
 }
 
 } // namespace
