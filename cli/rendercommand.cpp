@@ -47,6 +47,9 @@ QString inputPath(const RenderOptions &options, CardInput input)
     return {};
 }
 
+const char *const strictRefusal =
+    "newyear-card: no card made: --strict turns notices into failures";
+
 // Prints a line for each notice; whether cards may still be made: not when --strict turns notices
 // into failures.
 bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
@@ -56,7 +59,7 @@ bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &no
         errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
     if (notices.empty() || !options.strict)
         return true;
-    errors << "newyear-card: no card made: --strict turns notices into failures\n";
+    errors << strictRefusal << '\n';
     return false;
 }
 
@@ -229,6 +232,10 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         errors << list.failure() << '\n';
         return 1;
     }
+    if (options.strict && list->encoding() == ContentEncoding::Utf8WithReplacements) {
+        errors << strictRefusal << '\n';
+        return 1;
+    }
     inputs->columns = list->columns();
     if (namesAFolder(options.output, list->columns())) {
         errors << QStringLiteral("newyear-card: the list's placeholders may stand only in the file "
@@ -292,6 +299,13 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
+    // An extension that names no format is a bad --output, unless a placeholder makes it per card.
+    const QString extension = QFileInfo(options.output).suffix();
+    if (!extension.contains(QLatin1Char('{')) && !isWritableCardPath(options.output)) {
+        errors << writeFailureLine(options.output, {CardWriteResult::Outcome::UnknownFormat, {}})
+               << '\n';
+        return 2;
+    }
     return options.recipients.isEmpty() ? renderOne(options, out, errors)
                                         : renderList(options, errors);
 }

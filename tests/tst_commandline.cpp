@@ -250,9 +250,14 @@ void tst_CommandLine::arguments_data()
         << renderArguments("@/content.card", "@/none.png", "@/card.png") << 1 << QString()
         << QStringList{"newyear-card: @/none.png: no such file"} << nothing;
     QTest::newRow("unknown extension")
-        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << 1 << QString()
+        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << 2 << QString()
         << QStringList{"newyear-card: @/card.xyz: the extension names no format this program "
                        "writes"}
+        << nothing;
+    QTest::newRow("list, unknown extension")
+        << list("three.txt", "@/out/{n}-{name}.xyz") << 2 << QString()
+        << QStringList{"newyear-card: @/out/{n}-{name}.xyz: the extension names no format this "
+                       "program writes"}
         << nothing;
     QTest::newRow("output folder missing")
         << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << 1 << QString()
@@ -707,6 +712,12 @@ void tst_CommandLine::noticesGoToStderr_data()
     QTest::newRow("orientation tag") << utf8 << true << one << 0 << QStringList{turnNotice} << 1;
     QTest::newRow("list, GB18030")
         << gb18030 << false << list << 0 << QStringList{gbNotice, wrote} << 3;
+    QTest::newRow("list with invalid bytes, strict")
+        << utf8 << false
+        << QStringList{"--recipients", "@/invalid.txt", "--output", "@/out/{n}.png", "--strict"}
+        << 1
+        << QStringList{"newyear-card: @/invalid.txt: neither UTF-8, UTF-16 nor GB18030", strictLine}
+        << 0;
     QTest::newRow("list, orientation tag, strict")
         << utf8 << true << (QStringList(list) << "--strict") << 1
         << QStringList{turnNotice, strictLine} << 0;
@@ -724,6 +735,7 @@ void tst_CommandLine::noticesGoToStderr()
     const QDir folder(dir->path());
     QVERIFY(folder.mkdir("out"));
     writeTestFile(folder.filePath("read.card"), content);
+    writeTestFile(folder.filePath("invalid.txt"), "Anna\n\xFF\xFF\n");
     writeTestFile(folder.filePath("turned.jpg"),
                   turnedJpeg(filledPicture(300, 200, qRgb(200, 200, 240))));
     const QStringList arguments{"render",
