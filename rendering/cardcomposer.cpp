@@ -5,6 +5,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
+#include "rendering/picture/hugepageimage.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 
@@ -107,9 +108,11 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
     } else {
         // The old card goes first, so that two are never held at once.
         image = QImage();
-        image = background.copy();
-        if (image.isNull())
+        image = hugePageImage(background.width(), background.height(), background.format());
+        if (image.isNull() || image.bytesPerLine() != background.bytesPerLine())
             return CardProblem::OutOfMemory;
+        std::memcpy(const_cast<uchar *>(image.constBits()), background.constBits(),
+                    std::size_t(background.sizeInBytes()));
     }
     card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;
@@ -167,6 +170,20 @@ std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
     return std::nullopt;
 }
 
+} // namespace
+
+std::vector<CardNotice> cardNotices(const CardSources &sources)
+{
+    std::vector<CardNotice> notices;
+    if (const std::optional<CardNotice> notice = encodingNotice(sources.lines.encoding))
+        notices.push_back(*notice);
+    if (sources.orientationTagged)
+        notices.push_back(CardNotice::OrientationNotApplied);
+    return notices;
+}
+
+namespace {
+
 // The card with its text drawn in, still in the pixel format the background was decoded to.
 struct DrawnCard
 {
@@ -188,10 +205,7 @@ CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgr
     // Old bytes or new bytes, never a card with holes.
     if (!sources->font->intact())
         return failed(CardInput::Font, CardProblem::Unreadable);
-    if (const std::optional<CardNotice> notice = encodingNotice(sources->lines.encoding))
-        drawn.notices.push_back(*notice);
-    if (sources->orientationTagged)
-        drawn.notices.push_back(CardNotice::OrientationNotApplied);
+    drawn.notices = cardNotices(*sources);
     return drawn;
 }
 

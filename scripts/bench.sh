@@ -6,8 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DNEWYEAR_BENCHMARKS=ON >/dev/null
+(cd "$root" && cmake --preset bench >/dev/null)
 cmake --build "$root/build/bench" --target card-bench
 
 output=$(mktemp)

@@ -6,8 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DNEWYEAR_WARNINGS_AS_ERRORS=ON >/dev/null
+(cd "$root" && cmake --preset release >/dev/null)
 cmake --build "$root/build/release" --target newyear-card
 
 cd "$root/data"

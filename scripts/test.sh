@@ -15,8 +15,7 @@ echo "== Format"
 
 echo "== Release build"
 # The benchmark is built too, so that a change cannot break its build unseen.
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DNEWYEAR_BENCHMARKS=ON >/dev/null
+(cd "$root" && cmake --preset release >/dev/null)
 cmake --build "$root/build/release" -j "$jobs"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
@@ -31,8 +30,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     exit "$status"' display-check "$root"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_COMPILER=clang++ -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DNEWYEAR_SANITIZE=ON >/dev/null
+(cd "$root" && cmake --preset asan >/dev/null)
 cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -46,9 +44,7 @@ echo "== Fuzzing"
 fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_limit=(-max_total_time="$fuzz_seconds")
 [[ "$fuzz_seconds" != 0 ]] || fuzz_limit=(-runs=0)
-cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_COMPILER=clang++ \
-    -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DNEWYEAR_SANITIZE=ON -DNEWYEAR_FUZZERS=ON >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null)
 cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_content fuzz_picture fuzz_font
 for target in content picture font; do
     echo "-- fuzz_$target for $fuzz_seconds s"

@@ -2,9 +2,11 @@
 #include "cli/commandline.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -50,6 +52,7 @@ private slots:
     void keysAct();
     void droppedFilesGoToTheirFields_data();
     void droppedFilesGoToTheirFields();
+    void colourTakesEffectOnlyOnGenerate_data();
     void fileArgumentsGoToTheirFields_data();
     void fileArgumentsGoToTheirFields();
     void colourTakesEffectOnlyOnGenerate();
@@ -143,20 +146,6 @@ bool drop(QWidget *target, const QList<QUrl> &urls)
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &dropped);
     return dropped.isAccepted();
-}
-
-// A JPEG whose Exif orientation tag says to turn it a quarter clockwise.
-QByteArray turnedJpeg(const QImage &picture)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
-    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0", 16) +
-                            QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 16);
-    const int length = exif.size() + 2;
-    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
-    return jpeg;
 }
 
 bool hasPixel(const QImage &image, QRgb color)
@@ -661,17 +650,55 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
         QCOMPARE(window.cardImage().pixel(319, 239), qRgb(0, 255, 0));
 }
 
+void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate_data()
+{
+    QTest::addColumn<int>("key");        // confirms blue in the open list; 0: set in the closed box
+    QTest::addColumn<bool>("pathFails"); // the content field names no file meanwhile
+    QTest::newRow("set in the box") << 0 << false;
+    QTest::newRow("Return in the open list") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter in the open list") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Return in the open list, bad path") << int(Qt::Key_Return) << true;
+}
+
+// Choosing a colour, with the mouse or with the keys in the open list, changes neither the card
+// nor the preview; only making the card does, and then a bad path clears the card.
 void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate()
 {
+    QFETCH(int, key);
+    QFETCH(bool, pathFails);
     linkSampleData();
     const auto window = makeWindow();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const QImage redCard = window->cardImage();
     const qint64 redPreview = previewKey(window.get());
-    child<QComboBox>(window.get(), "font_color_combobox")->setCurrentText("blue");
+    if (pathFails)
+        child<QLineEdit>(window.get(), "content_edit")->setText("missing.card");
+    auto *colors = child<QComboBox>(window.get(), "font_color_combobox");
+    if (key == 0) {
+        colors->setCurrentText("blue");
+    } else {
+        colors->setFocus();
+        colors->showPopup();
+        QTRY_VERIFY(colors->view()->isVisible());
+        for (int down = 0; down < colors->findText("blue"); ++down)
+            QTest::keyClick(colors->view(), Qt::Key_Down);
+        QTest::keyClick(colors->view(), Qt::Key(key));
+        QTRY_VERIFY(!colors->view()->isVisible());
+        QTest::qWait(50);
+    }
+    QCOMPARE(colors->currentText(), QStringLiteral("blue"));
     QCOMPARE(window->cardImage(), redCard);
     QCOMPARE(previewKey(window.get()), redPreview);
+    QCOMPARE(shownMessage(window.get()), QString());
 
     QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QCOMPARE(window->cardImage().isNull(), pathFails);
+    if (pathFails) {
+        QCOMPARE(previewKey(window.get()), redPreview);
+        return;
+    }
     QVERIFY(previewKey(window.get()) != redPreview);
     QVERIFY(hasPixel(window->cardImage(), qRgb(0, 0, 255)));
     QVERIFY(!hasPixel(window->cardImage(), qRgb(255, 0, 0)));

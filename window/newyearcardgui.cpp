@@ -7,6 +7,7 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/inputkind.h"
 #include "window/cardpreview.h"
+#include "window/closedboxreturn.h"
 #include "window/defaultpaths.h"
 #include "window/desktopidentity.h"
 #include "window/filedrop.h"
@@ -141,10 +142,7 @@ newyearCardGUI::newyearCardGUI(const QStringList &files)
         connect(field, &QLineEdit::returnPressed, this, &newyearCardGUI::generate);
         new FileDrop(field, [field](const QString &path) { field->setText(path); });
     }
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(QKeySequence(key), font_color_combobox, nullptr, nullptr,
-                              Qt::WidgetShortcut),
-                &QShortcut::activated, this, &newyearCardGUI::generate);
+    new ClosedBoxReturn(font_color_combobox, [this] { generate(); });
     for (QPushButton *button : {choose_content_button, choose_bg_button, choose_font_button,
                                 generate_button, save_button})
         button->setAutoDefault(true);

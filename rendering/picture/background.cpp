@@ -3,18 +3,47 @@
 
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/headerscans.h"
+#include "rendering/picture/hugepageimage.h"
+#include "rendering/picture/jpegdecoder.h"
+#include "rendering/picture/pictureformat.h"
 
 #include <QByteArray>
 #include <QImageReader>
 
 namespace {
 
-// A reader that recognises the format from the content and applies no orientation tag.
-void configure(QImageReader &reader, QIODevice &picture)
+// A reader for `format`, or one that recognises the format from the content when it is not
+// named; it applies no orientation tag. A named format loads no other format's plugin.
+void configure(QImageReader &reader, QIODevice &picture, const QByteArray &format)
 {
     reader.setDevice(&picture);
-    reader.setDecideFormatFromContent(true);
+    if (format.isEmpty()) {
+        reader.setDecideFormatFromContent(true);
+    } else {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAutoTransform(false);
+}
+
+// Where the decoder would make 32-bit pixels anyway, it makes them in huge-page memory.
+QImage hugePageTarget(const QSize &size, QImage::Format made)
+{
+    if (made != QImage::Format_RGB32 && made != QImage::Format_ARGB32)
+        return {};
+    return hugePageImage(size.width(), size.height(), made);
+}
+
+// An ARGB32 picture in memory of its own as RGB32: alpha made opaque, colour kept.
+void makeOpaque(QImage &picture)
+{
+    auto *start = const_cast<uchar *>(picture.constBits());
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *pixel = reinterpret_cast<QRgb *>(start + qint64(y) * picture.bytesPerLine());
+        for (int x = 0; x < picture.width(); ++x)
+            pixel[x] |= 0xff000000u;
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
 // The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels. Read before
@@ -67,21 +96,26 @@ bool tooLarge(const QSize &size)
 
 InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged)
 {
+    const QByteArray head = picture.peek(29);
+    const QByteArray format = pictureFormatOf(head);
+    if (format == "jpeg")
+        return decodeJpeg(picture, orientationTagged);
     const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);
-    const bool greyPng = isGreyPng(picture.peek(29));
+    const bool greyPng = isGreyPng(head);
     QImageReader reader;
-    configure(reader, picture);
+    configure(reader, picture, format);
     if (const std::optional<CardProblem> problem = embeddedRasterProblem(reader, picture, start))
         return *problem;
     const QSize declared = declaredSize(reader, gifScreen);
     if (tooLarge(declared))
         return CardProblem::PictureTooLarge;
     if (const std::optional<CardProblem> problem =
-            decodeCostProblem(reader, picture, start, declared))
+            decodeCostProblem(reader.format(), reader.imageFormat(), picture, start, declared))
         return *problem;
 
-    QImage decoded;
+    // Qt's PNG reader decodes into a picture of the right size and format it is given.
+    QImage decoded = format == "png" ? hugePageTarget(declared, reader.imageFormat()) : QImage();
     if (!reader.read(&decoded) || decoded.isNull())
         return CardProblem::NotAPicture;
     if (greyPng)
@@ -94,6 +128,9 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
     // Straight (not premultiplied) alpha only: its colour channels are the stored colour.
     const bool straight32 =
         decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32;
+    // Qt converts a picture over memory it does not own into a copy.
+    if (decoded.format() == QImage::Format_ARGB32 && ownsHugePages(decoded))
+        makeOpaque(decoded);
     decoded.convertTo(straight32 ? QImage::Format_RGB32 : QImage::Format_RGB888);
     if (decoded.isNull())
         return CardProblem::OutOfMemory;
@@ -102,6 +139,8 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
 
 InputResult<QImage> inRgb888(QImage picture)
 {
+    if (packAsRgb888(picture))
+        return picture;
     picture.convertTo(QImage::Format_RGB888);
     if (picture.isNull())
         return CardProblem::OutOfMemory;

@@ -50,14 +50,14 @@ std::optional<CardProblem> embeddedRasterProblem(QImageReader &reader, QIODevice
     return std::nullopt;
 }
 
-std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture, qint64 start,
+std::optional<CardProblem> decodeCostProblem(const QByteArray &format, QImage::Format made,
+                                             QIODevice &picture, qint64 start,
                                              const QSize &declared)
 {
-    const QByteArray format = reader.format();
     HeaderReader headers(picture, start);
     const qint64 pixels = pixelsOf(declared);
     // A reader whose header failed may answer with a format it never set.
-    qint64 cost = pixels > 0 ? decodedBytes(pixels, bitsPerPixel(reader.imageFormat())) : 0;
+    qint64 cost = pixels > 0 ? decodedBytes(pixels, bitsPerPixel(made)) : 0;
     if (format == "jpeg")
         cost += jpegCoefficientBytes(headers);
     // An icon's entry is decoded and then copied to 32 bits; an MNG keeps its images beside the

@@ -21,9 +21,10 @@ qint64 decodeBudget(qint64 cardPixels);
 std::optional<CardProblem> embeddedRasterProblem(QImageReader &reader, QIODevice &picture,
                                                  qint64 start);
 
-// Why a picture of `declared` size is refused before decoding: its decoder would go over the
-// budget of the card it makes, or it wraps a picture larger than the pixel limit. Reads the
-// headers of `picture` from `start` where `reader` cannot tell, and leaves `picture` where
-// `reader` left it.
-std::optional<CardProblem> decodeCostProblem(QImageReader &reader, QIODevice &picture, qint64 start,
+// Why a picture in `format` (as Qt names it) of `declared` size, decoded to `made` pixels, is
+// refused before decoding: its decoder would go over the budget of the card it makes, or it wraps
+// a picture larger than the pixel limit. Reads the headers of `picture` from `start` where the
+// reader cannot tell, and leaves `picture` where it was.
+std::optional<CardProblem> decodeCostProblem(const QByteArray &format, QImage::Format made,
+                                             QIODevice &picture, qint64 start,
                                              const QSize &declared);

@@ -2,6 +2,7 @@
 #include "rendering/picture/inputkind.h"
 
 #include "rendering/inputfile.h"
+#include "rendering/picture/pictureformat.h"
 
 #include <QImageReader>
 
@@ -26,6 +27,9 @@ CardInput inputKindOf(const QString &path)
         return CardInput::Content;
     if (startsAsFont((*file)->peek(4)))
         return CardInput::Font;
+    // A format named by its signature needs no reader, which would load every image plugin.
+    if (!pictureFormatOf((*file)->peek(8)).isEmpty())
+        return CardInput::Background;
     QImageReader reader(file->get());
     reader.setDecideFormatFromContent(true);
     return reader.canRead() ? CardInput::Background : CardInput::Content;

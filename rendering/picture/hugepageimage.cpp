@@ -1,0 +1,166 @@
+#include "rendering/picture/hugepageimage.h"
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <sys/mman.h>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+std::atomic<MemoryAdvice> advise{&::madvise};
+
+// The mappings alive, by the address their pixels start at, with how many pictures use each: a
+// picture packed to RGB888 takes over its RGB32 memory.
+struct Mapping
+{
+    std::size_t length;
+    int users;
+};
+
+class Mappings
+{
+public:
+    void add(void *start, std::size_t length)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        live[start] = {length, 1};
+    }
+
+    bool contains(const void *start)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return live.count(start) != 0;
+    }
+
+    void use(void *start)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++live.at(start).users;
+    }
+
+    void release(void *start)
+    {
+        std::size_t length = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto found = live.find(start);
+            if (found == live.end() || --found->second.users > 0)
+                return;
+            length = found->second.length;
+            live.erase(found);
+        }
+        ::munmap(start, length);
+    }
+
+private:
+    std::mutex mutex;
+    std::unordered_map<const void *, Mapping> live;
+};
+
+Mappings &mappings()
+{
+    static Mappings all;
+    return all;
+}
+
+void releaseMapping(void *start)
+{
+    mappings().release(start);
+}
+
+qint64 rowBytes(int width, QImage::Format format)
+{
+    // Qt's own rows: whole 32-bit words.
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    return (qint64(width) * bits + 31) / 32 * 4;
+}
+
+// Maps `length` bytes starting on a huge-page boundary: a little more is mapped and the ends cut.
+void *mapAligned(std::size_t length)
+{
+    const std::size_t padded = length + hugePage;
+    void *mapped =
+        ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (address + hugePage - 1) & ~(hugePage - 1);
+    const std::size_t head = aligned - address;
+    if (head > 0)
+        ::munmap(mapped, head);
+    if (padded - head > length)
+        ::munmap(reinterpret_cast<void *>(aligned + length), padded - head - length);
+    return reinterpret_cast<void *>(aligned);
+}
+
+} // namespace
+
+QImage hugePageImage(int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0 || format == QImage::Format_Invalid)
+        return {};
+    const qint64 stride = rowBytes(width, format);
+    if (stride > std::numeric_limits<int>::max() ||
+        stride * height > std::numeric_limits<qint64>::max() / 2)
+        return {};
+    const std::size_t length =
+        (std::size_t(stride) * std::size_t(height) + hugePage - 1) & ~(hugePage - 1);
+    void *start = mapAligned(length);
+    if (!start)
+        return {};
+    // Refused advice leaves ordinary pages, which work the same.
+    advise.load()(start, length, MADV_HUGEPAGE);
+    mappings().add(start, length);
+    QImage image(static_cast<uchar *>(start), width, height, stride, format, &releaseMapping,
+                 start);
+    if (image.isNull())
+        releaseMapping(start);
+    return image;
+}
+
+bool ownsHugePages(const QImage &image)
+{
+    return !image.isNull() && image.isDetached() && mappings().contains(image.constBits());
+}
+
+bool packAsRgb888(QImage &image)
+{
+    if (image.format() != QImage::Format_RGB32 || !ownsHugePages(image))
+        return false;
+    // bits() would copy a picture over foreign memory; this one is ours and unshared.
+    auto *start = const_cast<uchar *>(image.constBits());
+    const int width = image.width();
+    const int height = image.height();
+    const qint64 from = image.bytesPerLine();
+    const qint64 to = rowBytes(width, QImage::Format_RGB888);
+    // Every packed pixel lands at or before where it was read from, so one pass forward works.
+    for (int y = 0; y < height; ++y) {
+        const auto *pixel = reinterpret_cast<const QRgb *>(start + y * from);
+        uchar *rgb = start + y * to;
+        for (int x = 0; x < width; ++x, rgb += 3) {
+            const QRgb value = pixel[x];
+            rgb[0] = uchar(qRed(value));
+            rgb[1] = uchar(qGreen(value));
+            rgb[2] = uchar(qBlue(value));
+        }
+    }
+    mappings().use(start);
+    QImage packed(start, width, height, to, QImage::Format_RGB888, &releaseMapping, start);
+    if (packed.isNull()) {
+        releaseMapping(start);
+        return false;
+    }
+    packed.setDotsPerMeterX(image.dotsPerMeterX());
+    packed.setDotsPerMeterY(image.dotsPerMeterY());
+    image = std::move(packed);
+    return true;
+}
+
+MemoryAdvice setMemoryAdvice(MemoryAdvice advice)
+{
+    return advise.exchange(advice);
+}

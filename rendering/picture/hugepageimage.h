@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstddef>
+
+// Full-size pictures and cards live in memory mapped on 2 MiB boundaries and advised for
+// transparent huge pages: a fresh 100 MB picture then faults in fifty pages instead of twenty-five
+// thousand. Where the kernel refuses the advice the memory is used as it is.
+
+// An uninitialised picture of that size and format in such memory, freed with its last QImage;
+// null when the memory cannot be had.
+QImage hugePageImage(int width, int height, QImage::Format format);
+
+// Whether `image` holds its pixels alone in memory that hugePageImage made.
+bool ownsHugePages(const QImage &image);
+
+// Converts an RGB32 picture that owns its huge pages to RGB888 in the same memory; false, with
+// the picture untouched, for any other.
+bool packAsRgb888(QImage &image);
+
+// How memory is advised: madvise by default. A test puts in one that refuses, as a kernel
+// without transparent huge pages does; gives the one it replaces.
+using MemoryAdvice = int (*)(void *address, std::size_t length, int advice);
+MemoryAdvice setMemoryAdvice(MemoryAdvice advice);

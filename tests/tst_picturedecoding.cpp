@@ -1,0 +1,265 @@
+#include "rendering/cardcomposer.h"
+#include "rendering/inputfile.h"
+#include "rendering/picture/background.h"
+#include "rendering/picture/hugepageimage.h"
+#include "tests/picturefixtures.h"
+#include "tests/testfiles.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace {
+
+constexpr int fixtureWidth = 67; // not a whole number of blocks either way
+constexpr int fixtureHeight = 45;
+
+enum class JpegKind
+{
+    Baseline,
+    Progressive,
+    Grey,
+    Cmyk,
+    Sampling444,
+    Sampling422,
+    RestartMarkers,
+    ExifRotated,
+};
+
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf failed;
+};
+
+// An Exif block whose first directory holds one orientation entry.
+QByteArray exifOrientation(quint16 orientation)
+{
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01", 16);
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);
+    exif += char(orientation >> 8);
+    exif += char(orientation & 0xFF);
+    exif += QByteArray(6, '\0');
+    return exif;
+}
+
+QByteArray jpegFixture(JpegKind kind)
+{
+    const QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegError *>(common->err)->failed, 1);
+    };
+    unsigned char *bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_create_compress(&info);
+    if (setjmp(error.failed)) {
+        jpeg_destroy_compress(&info);
+        std::free(bytes);
+        qFatal("cannot make the JPEG fixture");
+    }
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = fixtureWidth;
+    info.image_height = fixtureHeight;
+    const bool grey = kind == JpegKind::Grey;
+    const bool cmyk = kind == JpegKind::Cmyk;
+    info.input_components = grey ? 1 : cmyk ? 4 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    if (kind == JpegKind::Progressive)
+        jpeg_simple_progression(&info);
+    if (kind == JpegKind::Sampling444 || kind == JpegKind::Sampling422) {
+        info.comp_info[0].h_samp_factor = kind == JpegKind::Sampling422 ? 2 : 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
+    if (kind == JpegKind::RestartMarkers)
+        info.restart_interval = 1;
+    jpeg_start_compress(&info, TRUE);
+    if (kind == JpegKind::ExifRotated) {
+        const QByteArray exif = exifOrientation(6);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(exif.constData()),
+                          unsigned(exif.size()));
+    }
+    std::vector<JSAMPLE> row(std::size_t(fixtureWidth) * 4);
+    while (info.next_scanline < info.image_height) {
+        const uchar *rgb = picture.constScanLine(int(info.next_scanline));
+        for (int x = 0; x < fixtureWidth; ++x) {
+            if (grey) {
+                row[std::size_t(x)] = JSAMPLE((rgb[3 * x] + rgb[3 * x + 1]) / 2);
+            } else if (cmyk) {
+                for (int c = 0; c < 3; ++c)
+                    row[std::size_t(4 * x + c)] = rgb[3 * x + c];
+                row[std::size_t(4 * x + 3)] = JSAMPLE(255 - (x * 3 & 127));
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    row[std::size_t(3 * x + c)] = rgb[3 * x + c];
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(bytes), int(size));
+    std::free(bytes);
+    return jpeg;
+}
+
+// A PNG written by libpng, which writes what Qt's writer does not: interlacing, 16 bits.
+QByteArray pngFixture(int colorType, int bitDepth, bool interlaced)
+{
+    const QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGBA8888);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    QByteArray out;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        qFatal("cannot make the PNG fixture");
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp writer, png_bytep data, png_size_t length) {
+            static_cast<QByteArray *>(png_get_io_ptr(writer))
+                ->append(reinterpret_cast<const char *>(data), int(length));
+        },
+        nullptr);
+    png_set_IHDR(png, info, fixtureWidth, fixtureHeight, bitDepth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        for (int entry = 0; entry < 256; ++entry)
+            palette.push_back({png_byte(entry), png_byte(255 - entry), png_byte(entry * 7)});
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    }
+    png_write_info(png, info);
+    const int channels = colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                         : colorType == PNG_COLOR_TYPE_RGB     ? 3
+                                                               : 1;
+    const int sampleBytes = bitDepth / 8;
+    std::vector<std::vector<png_byte>> rows(fixtureHeight);
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < fixtureHeight; ++y) {
+        const uchar *rgba = picture.constScanLine(y);
+        std::vector<png_byte> &row = rows[std::size_t(y)];
+        for (int x = 0; x < fixtureWidth; ++x)
+            for (int c = 0; c < channels; ++c)
+                for (int b = 0; b < sampleBytes; ++b)
+                    row.push_back(png_byte(rgba[4 * x + c] ^ (b * 0x5A)));
+        pointers.push_back(row.data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The picture as Qt's reader makes it, converted as a card from it always was.
+QImage qtDecoded(const QString &path, bool *orientationTagged)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QImage picture = reader.read();
+    *orientationTagged = reader.transformation() != QImageIOHandler::TransformationNone;
+    return picture.convertToFormat(QImage::Format_RGB888);
+}
+
+int refuseAdvice(void *, std::size_t, int)
+{
+    return -1;
+}
+
+} // namespace
+
+// Pictures decoded by this program's own decoders, or by Qt's into memory of this program's,
+// must have the pixels Qt's reader gives.
+class tst_PictureDecoding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+    void samePixelsAsQt_data();
+    void samePixelsAsQt();
+    void refusedHugePagesGiveTheSameCard();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_PictureDecoding::samePixelsAsQt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("JPEG baseline") << jpegFixture(JpegKind::Baseline);
+    QTest::newRow("JPEG progressive") << jpegFixture(JpegKind::Progressive);
+    QTest::newRow("JPEG grey") << jpegFixture(JpegKind::Grey);
+    QTest::newRow("JPEG CMYK") << jpegFixture(JpegKind::Cmyk);
+    QTest::newRow("JPEG 4:4:4") << jpegFixture(JpegKind::Sampling444);
+    QTest::newRow("JPEG 4:2:2") << jpegFixture(JpegKind::Sampling422);
+    QTest::newRow("JPEG restart markers") << jpegFixture(JpegKind::RestartMarkers);
+    const QByteArray baseline = jpegFixture(JpegKind::Baseline);
+    QTest::newRow("JPEG truncated") << baseline.left(baseline.size() * 2 / 3);
+    QTest::newRow("JPEG Exif rotated") << jpegFixture(JpegKind::ExifRotated);
+    QTest::newRow("PNG RGBA") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+    QTest::newRow("PNG RGB") << pngFixture(PNG_COLOR_TYPE_RGB, 8, false);
+    QTest::newRow("PNG 16-bit RGBA") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 16, false);
+    QTest::newRow("PNG 16-bit grey") << pngFixture(PNG_COLOR_TYPE_GRAY, 16, false);
+    QTest::newRow("PNG palette") << pngFixture(PNG_COLOR_TYPE_PALETTE, 8, false);
+    QTest::newRow("PNG grey with key") << greyPngWithKey(QSize(fixtureWidth, fixtureHeight), 90, 7);
+    QTest::newRow("PNG interlaced") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, true);
+}
+
+void tst_PictureDecoding::samePixelsAsQt()
+{
+    QFETCH(QByteArray, file);
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
+    bool qtTagged = false;
+    const QImage expected = qtDecoded(path, &qtTagged);
+    QVERIFY2(!expected.isNull(), "Qt's reader cannot read the fixture");
+
+    InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+    QVERIFY(picture);
+    bool tagged = !qtTagged;
+    InputResult<QImage> decoded = decodeBackground(**picture, &tagged);
+    QVERIFY2(decoded, "the picture was refused");
+    QCOMPARE(tagged, qtTagged);
+    InputResult<QImage> card = inRgb888(std::move(*decoded));
+    QVERIFY(card);
+    QCOMPARE(card->size(), expected.size());
+    QVERIFY2(*card == expected, "the pixels differ from Qt's");
+}
+
+// Where the kernel refuses huge pages, ordinary ones make the very same card.
+void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
+{
+    const QString content = writeTestFile(dir.filePath(QStringLiteral("content.txt")),
+                                          "Dear all\nA happy new year\nFrom us");
+    const QString font = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
+    const QImage large = texturedPicture(1500, 900, QImage::Format_RGB888);
+    for (const char *format : {"JPEG", "PNG"}) {
+        const QString background = writeTestPicture(
+            dir.filePath(QStringLiteral("large.") + QString::fromLatin1(format).toLower()), large,
+            format);
+        const CardResult<QImage> usual = composeCard(content, background, font, "red", 35);
+        const MemoryAdvice before = setMemoryAdvice(&refuseAdvice);
+        const CardResult<QImage> refused = composeCard(content, background, font, "red", 35);
+        setMemoryAdvice(before);
+        QVERIFY(usual && refused);
+        QVERIFY2(*usual == *refused, format);
+        QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_PictureDecoding)
+#include "tst_picturedecoding.moc"
