@@ -3,6 +3,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/text/cardfont.h"
 #include "tests/picturefixtures.h"
+#include "tests/pixelscans.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
@@ -78,13 +79,7 @@ QByteArray pngOf(const QImage &picture)
 // The smallest rectangle holding every inked pixel of `area`.
 QRect inkBounds(const QImage &card, const QRect &area)
 {
-    QRect bounds;
-    const QRect clipped = area & card.rect();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (isInk(card, x, y))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
+    return otherColorBounds(card, paper, area);
 }
 
 bool near(const QRect &actual, const QRect &expected, int tolerance)
