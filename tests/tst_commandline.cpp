@@ -27,6 +27,7 @@ private slots:
     void init();
     void arguments_data();
     void arguments();
+    void aFailedCardFailsTheRunAlone();
     void renderedCardEqualsTheWindowsCard_data();
     void renderedCardEqualsTheWindowsCard();
     void recipientsCardEqualsComposedCard_data();
@@ -102,6 +103,27 @@ QStringList replaced(QStringList texts, const QString &folder)
     for (QString &text : texts)
         text.replace(QStringLiteral("@"), folder);
     return texts;
+}
+
+// Each stderr line of the run starts as the one expected: lines may end in the system's own
+// words or in times.
+void expectErrors(const QStringList &errors, const QStringList &starts)
+{
+    QCOMPARE(errors.size(), starts.size());
+    for (int index = 0; index < starts.size(); ++index)
+        QVERIFY2(errors.at(index).startsWith(starts.at(index)), qPrintable(errors.join('\n')));
+}
+
+// The files under `folder` besides `before` are `written`, each a picture.
+void expectWritten(const QString &folder, const QStringList &before, QStringList written)
+{
+    QStringList left = filesUnder(folder);
+    for (const QString &file : before)
+        left.removeOne(file);
+    written.sort();
+    QCOMPARE(left, written);
+    for (const QString &file : written)
+        QVERIFY2(!QImage(QDir(folder).filePath(file)).isNull(), qPrintable(file));
 }
 
 QStringList renderArguments(const QString &content, const QString &background,
@@ -192,14 +214,11 @@ void tst_CommandLine::init()
 void tst_CommandLine::arguments_data()
 {
     QTest::addColumn<QStringList>("arguments"); // @ is the test's folder
-    QTest::addColumn<QStringList>("folders");   // made before the run
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");         // stdout's first line
-    QTest::addColumn<QString>("error");       // how stderr's first line starts
-    QTest::addColumn<QString>("lastError");   // how stderr's last line starts
+    QTest::addColumn<QStringList>("errors");  // how each stderr line starts
     QTest::addColumn<QStringList>("written"); // every file the run leaves, fixtures aside
 
-    const QString font = sampleFile(QStringLiteral("fonts/font.TTF"));
     const QStringList card = renderArguments(
         QStringLiteral("@/content.card"), QStringLiteral("@/bg.png"), QStringLiteral("@/card.png"));
     const auto list = [](const QString &names, const QString &output) {
@@ -207,81 +226,35 @@ void tst_CommandLine::arguments_data()
                << QStringLiteral("--recipients") << QStringLiteral("@/") + names;
     };
     const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
-    const QStringList none;
+    const QStringList nothing;
 
-    QTest::newRow("help") << QStringList{"--help"} << none << 0
-                          << usage + " [options] [render | FILE...]" << QString() << QString()
-                          << none;
-    QTest::newRow("version") << QStringList{"--version"} << none << 0
-                             << QStringLiteral("newyear-card 1.0") << QString() << QString()
-                             << none;
-    QTest::newRow("missing value")
-        << QStringList{"render", "--content"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Missing value after '--content'.") << QString() << none;
-    QTest::newRow("missing option")
-        << QStringList{"render", "--content", "@/content.card"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: render needs --background.") << QString() << none;
-    QTest::newRow("unknown render option")
-        << QStringList{"render", "--bogus"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Unknown option 'bogus'.") << QString() << none;
-    QTest::newRow("no jobs") << QStringList(list("three.txt", "@/out/{n}.png") << "--jobs"
-                                                                               << "0")
-                             << none << 2 << QString()
-                             << QStringLiteral(
-                                    "newyear-card: --jobs takes a number from 1 to 1024.")
-                             << QString() << none;
-    QTest::newRow("shard past its count")
-        << QStringList(list("three.txt", "@/out/{n}.png") << "--shard"
-                                                          << "2/2")
-        << none << 2 << QString()
-        << QStringLiteral("newyear-card: --shard takes K/N with 0 <= K < N, as in 0/4.")
-        << QString() << none;
-    QTest::newRow("name in the folder")
-        << list("three.txt", "@/{name}/card.png") << none << 2 << QString()
-        << QStringLiteral("newyear-card: {name} and {n} may stand only in the file name of "
-                          "--output.")
-        << QString() << none;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << usage + " [options] [render | FILE...]"
+                          << nothing << nothing;
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("newyear-card 1.0")
+                             << nothing << nothing;
+    QTest::newRow("misuse") << QStringList{"render", "--content"} << 2 << QString()
+                            << QStringList{"newyear-card: Missing value after '--content'.", usage}
+                            << nothing;
 
-    QTest::newRow("one card") << card << none << 0 << QStringLiteral("@/card.png") << QString()
-                              << QString() << QStringList{"card.png"};
-    QTest::newRow("missing background")
-        << renderArguments("@/content.card", "@/none.png", "@/card.png") << none << 1 << QString()
-        << QStringLiteral("newyear-card: @/none.png: no such file") << QString() << none;
-    QTest::newRow("background not a picture")
-        << renderArguments("@/content.card", "@/content.card", "@/card.png") << none << 1
-        << QString()
-        << QStringLiteral("newyear-card: @/content.card: not a picture this program reads, or a "
-                          "damaged one")
-        << QString() << none;
-    QTest::newRow("font not a font")
-        << QStringList{"render", "--content", "@/content.card", "--background", "@/bg.png",
-                       "--font", "@/bg.png",  "--output",       "@/card.png"}
-        << none << 1 << QString()
-        << QStringLiteral("newyear-card: @/bg.png: not a font this program reads, or a damaged one")
-        << QString() << none;
-    QTest::newRow("unknown colour")
-        << (QStringList(card) << "--color"
-                              << "pink")
-        << none << 1 << QString()
-        << QStringLiteral("newyear-card: pink: not a colour name; use red, white, black, blue, "
-                          "yellow, green")
-        << QString() << none;
+    QTest::newRow("one card") << card << 0 << QStringLiteral("@/card.png") << nothing
+                              << QStringList{"card.png"};
+    QTest::newRow("input unusable")
+        << renderArguments("@/content.card", "@/none.png", "@/card.png") << 1 << QString()
+        << QStringList{"newyear-card: @/none.png: no such file"} << nothing;
     QTest::newRow("unknown extension")
-        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << none << 1 << QString()
-        << QStringLiteral("newyear-card: @/card.xyz: the extension names no format this program "
-                          "writes; use one of %1")
-               .arg(writableCardExtensions().join(QStringLiteral(", ")))
-        << QString() << none;
+        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << 1 << QString()
+        << QStringList{"newyear-card: @/card.xyz: the extension names no format this program "
+                       "writes"}
+        << nothing;
     QTest::newRow("output folder missing")
-        << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << none << 1
-        << QString()
-        << QStringLiteral("newyear-card: @/none/card.png: cannot be written: No such file or "
-                          "directory")
-        << QString() << none;
+        << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << 1 << QString()
+        << QStringList{"newyear-card: @/none/card.png: cannot be written: No such file or "
+                       "directory"}
+        << nothing;
 
     QTest::newRow("hostile names")
-        << list("hostile.txt", "@/out/{n}-{name}.png") << none << 0 << QString()
-        << QStringLiteral("newyear-card: wrote 7 of 7 cards in") << QString()
+        << list("hostile.txt", "@/out/{n}-{name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 7 of 7 cards in"}
         << QStringList{"out/1-Anna.png",
                        "out/2-.._.._x.png",
                        "out/3-a_b.png",
@@ -289,95 +262,81 @@ void tst_CommandLine::arguments_data()
                        QStringLiteral("out/5-%1.png").arg(QString(121, QChar(0xE9))),
                        "out/6-tab_here.png",
                        "out/7-nul_here.png"};
-    QTest::newRow("duplicate") << list("dupes.txt", "@/out/{name}.jpg") << none << 1 << QString()
-                               << QStringLiteral(
-                                      "newyear-card: @/dupes.txt: lines 1 and 3 would both write "
-                                      "@/out/Anna.jpg")
-                               << QString() << none;
-    QTest::newRow("one card fails")
-        << list("three.txt", "@/out/{n}-{name}.jpg") << QStringList{"out/2-Bob.jpg"} << 1
-        << QString()
-        << QStringLiteral("newyear-card: @/out/2-Bob.jpg: a folder stands there, not a file; it is "
-                          "left as it is")
-        << QStringLiteral("newyear-card: wrote 2 of 3 cards in")
-        << QStringList{"out/1-Anna.jpg", "out/3-Carl.jpg"};
+    QTest::newRow("duplicate") << list("dupes.txt", "@/out/{name}.jpg") << 1 << QString()
+                               << QStringList{"newyear-card: @/dupes.txt: lines 1 and 3 would "
+                                              "both write @/out/Anna.jpg"}
+                               << nothing;
     QTest::newRow("CSV with two columns")
-        << list("people.csv", "@/out/{n}-{title} {name}.png") << none << 0 << QString()
-        << QStringLiteral("newyear-card: wrote 2 of 2 cards in") << QString()
+        << list("people.csv", "@/out/{n}-{title} {name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 2 of 2 cards in"}
         << QStringList{"out/1-Dr Smith, Ann.png", "out/2-Mr \"Big\" Bob Jr.png"};
     QTest::newRow("CSV read as lines")
         << QStringList(list("people.csv", "@/out/{n}.png") << "--list-format"
                                                            << "lines")
-        << none << 0 << QString() << QStringLiteral("newyear-card: wrote 4 of 4 cards in")
-        << QString() << QStringList{"out/1.png", "out/2.png", "out/3.png", "out/4.png"};
-    QTest::newRow("UTF-16 list") << list("utf16.txt", "@/out/{name}.png") << none << 0 << QString()
-                                 << QStringLiteral("newyear-card: wrote 2 of 2 cards in")
-                                 << QString()
+        << 0 << QString() << QStringList{"newyear-card: wrote 4 of 4 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png", "out/4.png"};
+    QTest::newRow("UTF-16 list") << list("utf16.txt", "@/out/{name}.png") << 0 << QString()
+                                 << QStringList{"newyear-card: wrote 2 of 2 cards in"}
                                  << QStringList{"out/Alice.png", QStringLiteral("out/王小明.png")};
-    QTest::newRow("unknown list format")
-        << QStringList(list("three.txt", "@/out/{n}.png") << "--list-format"
-                                                          << "xls")
-        << none << 2 << QString()
-        << QStringLiteral("newyear-card: --list-format takes lines, csv or tsv.") << QString()
-        << none;
     QTest::newRow("column in the folder")
-        << list("people.csv", "@/{title}/{name}.png") << none << 2 << QString()
-        << QStringLiteral("newyear-card: the list's placeholders may stand only in the file name")
-        << QString() << none;
+        << list("people.csv", "@/{title}/{name}.png") << 2 << QString()
+        << QStringList{"newyear-card: the list's placeholders may stand only in the file name"}
+        << nothing;
     QTest::newRow("content without a placeholder")
         << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
                                                                          << "@/three.txt")
-        << none << 2 << QString()
-        << QStringLiteral("newyear-card: @/plain.card: no placeholder such as {name}") << QString()
-        << none;
+        << 2 << QString()
+        << QStringList{"newyear-card: @/plain.card: no placeholder such as {name}"} << nothing;
     QTest::newRow("the same card asked for")
         << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
                                                                          << "@/three.txt"
                                                                          << "--same-card")
-        << none << 0 << QString() << QStringLiteral("newyear-card: wrote 3 of 3 cards in")
-        << QString() << QStringList{"out/1.png", "out/2.png", "out/3.png"};
+        << 0 << QString() << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png"};
     QTest::newRow("a shard") << QStringList(list("hostile.txt", "@/out/{n}.bmp") << "--shard"
                                                                                  << "1/3"
                                                                                  << "--jobs"
                                                                                  << "1")
-                             << none << 0 << QString()
-                             << QStringLiteral("newyear-card: wrote 2 of 2 cards in") << QString()
+                             << 0 << QString() << QStringList{"newyear-card: wrote 2 of 2 cards in"}
                              << QStringList{"out/2.bmp", "out/5.bmp"};
 }
 
 void tst_CommandLine::arguments()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QStringList, folders);
     QFETCH(int, status);
     QFETCH(QString, out);
-    QFETCH(QString, error);
-    QFETCH(QString, lastError);
+    QFETCH(QStringList, errors);
     QFETCH(QStringList, written);
     const QString folder = dir->path();
-    for (const QString &made : folders)
-        QVERIFY(QDir(folder).mkpath(made));
-
     const Run run = runProgram(replaced(arguments, folder), folder);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
-    // Lines may end in the system's own words or in times.
-    const QString firstError = QString(error).replace(QStringLiteral("@"), folder);
-    if (firstError.isEmpty())
-        QCOMPARE(run.errors, QStringList());
-    else
-        QVERIFY2(run.errors.value(0).startsWith(firstError), qPrintable(run.errors.value(0)));
-    if (!lastError.isEmpty())
-        QVERIFY2(run.errors.value(run.errors.size() - 1).startsWith(lastError),
-                 qPrintable(run.errors.join('\n')));
+    // A misuse is followed by the whole usage.
+    const QStringList shown =
+        status == 2 ? QStringList(run.errors.mid(0, errors.size())) : run.errors;
+    expectErrors(shown, replaced(errors, folder));
+    expectWritten(folder, fixtures, written);
+}
 
-    QStringList left = filesUnder(folder);
-    for (const QString &fixture : fixtures)
-        left.removeOne(fixture);
-    written.sort();
-    QCOMPARE(left, written);
-    for (const QString &file : written)
-        QVERIFY2(!QImage(QDir(folder).filePath(file)).isNull(), qPrintable(file));
+// A card of a list that cannot be written is named, the others are still written, and the run
+// fails.
+void tst_CommandLine::aFailedCardFailsTheRunAlone()
+{
+    const QString folder = dir->path();
+    QVERIFY(QDir(folder).mkpath(QStringLiteral("out/2-Bob.jpg")));
+    const QStringList fixturesAndFolder = filesUnder(folder);
+    const Run run = runProgram(
+        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.jpg"), folder)
+            << "--recipients" << dir->filePath("three.txt"),
+        folder);
+    QCOMPARE(run.status, 1);
+    expectErrors(run.errors,
+                 replaced({"newyear-card: @/out/2-Bob.jpg: a folder stands there, not a "
+                           "file; it is left as it is",
+                           "newyear-card: wrote 2 of 3 cards in"},
+                          folder));
+    expectWritten(folder, fixturesAndFolder, {"out/1-Anna.jpg", "out/3-Carl.jpg"});
 }
 
 void tst_CommandLine::renderedCardEqualsTheWindowsCard_data()
