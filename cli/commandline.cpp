@@ -3,6 +3,7 @@
 
 #include "cli/cardfilenames.h"
 #include "cli/placeholders.h"
+#include "rendering/cardcolors.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -66,11 +67,20 @@ struct Options
                              QStringLiteral("Makes only the cards whose index in the list, "
                                             "counted from 0, leaves K when divided by N."),
                              QStringLiteral("K/N")};
+    QCommandLineOption skipExisting{
+        QStringLiteral("skip-existing"),
+        QStringLiteral("Keeps the cards whose files are there already, counted as skipped: a card "
+                       "is only ever renamed into place whole, so a run stopped or failed can be "
+                       "run again to make the rest.")};
+    QCommandLineOption strict{QStringLiteral("strict"),
+                              QStringLiteral("Fails, exit status 1, when an input is worth a "
+                                             "notice: content not in UTF-8, or a picture's "
+                                             "orientation not applied.")};
 
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content,    &background, &font,     &color, &output, &recipients,
-                &listFormat, &sameCard,   &manifest, &jobs,  &shard};
+        return {&content,  &background, &font, &color, &output,       &recipients, &listFormat,
+                &sameCard, &manifest,   &jobs, &shard, &skipExisting, &strict};
     }
 };
 
@@ -87,7 +97,11 @@ void describe(QCommandLineParser &parser, const Options &options)
         "A card per recipient:\n"
         "  newyear-card render --content F --background F --font F [--color NAME]\n"
         "               --recipients FILE --output 'cards/{n}-{name}.jpg' [--jobs N] "
-        "[--shard K/N]"));
+        "[--shard K/N]\n"
+        "               [--skip-existing]\n"
+        "Notices go to stderr; --strict makes them fail the run.\n"
+        "Exit status: 0 done, 1 a card could not be made or written, 2 bad arguments, "
+        "130 or 143 stopped by SIGINT or SIGTERM."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(renderCommand, QStringLiteral("Makes cards without the window."),
@@ -167,14 +181,18 @@ CommandLine parse(const QStringList &arguments)
     render.output = parser.value(options.output);
     if (parser.isSet(options.color))
         render.color = parser.value(options.color);
+    if (!cardColor(render.color))
+        return misuse(QStringLiteral("--color takes one of %1.")
+                          .arg(cardColorNames().join(QStringLiteral(", "))));
     render.recipients = parser.value(options.recipients);
     if (render.recipients.isEmpty() &&
         (parser.isSet(options.jobs) || parser.isSet(options.shard) ||
          parser.isSet(options.listFormat) || parser.isSet(options.sameCard) ||
-         parser.isSet(options.manifest)))
-        return misuse(
-            QStringLiteral("--jobs, --shard, --list-format, --same-card and --manifest go "
-                           "with --recipients."));
+         parser.isSet(options.manifest) || parser.isSet(options.skipExisting)))
+        return misuse(QStringLiteral("--jobs, --shard, --list-format, --same-card, --manifest and "
+                                     "--skip-existing go with --recipients."));
+    render.skipExisting = parser.isSet(options.skipExisting);
+    render.strict = parser.isSet(options.strict);
     if (parser.isSet(options.recipients) && render.recipients.isEmpty())
         return misuse(QStringLiteral("--recipients needs a file."));
     if (parser.isSet(options.listFormat)) {

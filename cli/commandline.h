@@ -23,6 +23,8 @@ struct RenderOptions
     int jobs = 0;                         // 0: two per core
     int shardIndex = 0;
     int shardCount = 1;
+    bool skipExisting = false; // keep the cards whose files stand already
+    bool strict = false;       // notices fail the run
 };
 
 // What the program's arguments ask for.

@@ -121,3 +121,29 @@ QString folderFailureLine(const QString &folder, int systemError)
     return line(folder, QStringLiteral("cannot make or open the folder: %1")
                             .arg(QString::fromLocal8Bit(std::strerror(systemError))));
 }
+
+CardInput noticeInput(CardNotice notice)
+{
+    return notice == CardNotice::OrientationNotApplied ? CardInput::Background : CardInput::Content;
+}
+
+QString noticeLine(const QString &path, CardNotice notice)
+{
+    QString why;
+    switch (notice) {
+    case CardNotice::ContentReadAsUtf16:
+        why = QStringLiteral("not UTF-8; read as UTF-16 after its byte-order mark");
+        break;
+    case CardNotice::ContentReadAsGb18030:
+        why = QStringLiteral("not UTF-8; read as GB18030");
+        break;
+    case CardNotice::ContentNotUtf8:
+        why = QStringLiteral("neither UTF-8 nor GB18030; bytes valid in neither are drawn as "
+                             "U+FFFD");
+        break;
+    case CardNotice::OrientationNotApplied:
+        why = QStringLiteral("has an orientation tag; the picture is used as stored, not turned");
+        break;
+    }
+    return QStringLiteral("newyear-card: notice: %1: %2").arg(QDir::toNativeSeparators(path), why);
+}

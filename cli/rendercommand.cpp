@@ -9,6 +9,7 @@
 #include "cli/personalcontent.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
+#include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
@@ -50,19 +51,39 @@ QString inputPath(const RenderOptions &options, CardInput input)
     return {};
 }
 
+const char *const strictRefusal =
+    "newyear-card: no card made: --strict turns notices into failures";
+
+// Prints a line for each notice; whether cards may still be made: not when --strict turns notices
+// into failures.
+bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
+                 QTextStream &errors)
+{
+    for (const CardNotice notice : notices)
+        errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
+    if (notices.empty() || !options.strict)
+        return true;
+    errors << strictRefusal << '\n';
+    return false;
+}
+
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, cardTextPixelSize, fonts);
+    // The preview maker is how the notices come with the card; no preview is needed.
+    const CardResult<CardAndPreview> card = composeCardAndPreview(
+        options.content, options.background, options.font, options.color, cardTextPixelSize,
+        [](const QImage &) { return QImage(); }, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
         return 1;
     }
+    if (!tellNotices(options, card->notices, errors))
+        return 1;
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), *card)
+        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
                : refusedWrite(folder.failure());
     if (result.outcome != CardWriteResult::Outcome::Written) {
         errors << writeFailureLine(options.output, result) << '\n';
@@ -73,14 +94,16 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
 }
 
 // Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
-// one card; or the line naming the input that cannot be used.
-Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
+// one card, with what is worth a notice; or the line naming the input that cannot be used.
+Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
+                                              std::vector<CardNotice> &notices)
 {
     FontCache fonts;
     CardResult<CardSources> sources = readCardSources(
         options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
+    notices = cardNotices(*sources);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
@@ -161,9 +184,12 @@ public:
         errors.flush();
     }
 
-    void finish(int written)
+    void finish(const BatchProgress &progress, int stopSignal)
     {
-        errors << clearLine() << summaryLine(written, total, seconds()) << '\n';
+        errors << clearLine()
+               << summaryLine({total, progress.written, progress.skipped, progress.failed,
+                               seconds(), stopSignal})
+               << '\n';
         errors.flush();
     }
 
@@ -216,14 +242,21 @@ void setAsideForMemory(BatchProgress &progress, const std::vector<BatchCard> &ca
 
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
-    Result<BatchInputs, QString> inputs = readSharedInputs(options);
+    std::vector<CardNotice> notices;
+    Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
         errors << inputs.failure() << '\n';
         return 1;
     }
+    if (!tellNotices(options, notices, errors))
+        return 1;
     Result<RecipientList, QString> list = readList(options, errors);
     if (!list) {
         errors << list.failure() << '\n';
+        return 1;
+    }
+    if (options.strict && list->encoding() == ContentEncoding::Utf8WithReplacements) {
+        errors << strictRefusal << '\n';
         return 1;
     }
     inputs->columns = list->columns();
@@ -256,46 +289,55 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    const int jobs = options.jobs > 0
-                         ? options.jobs
-                         : defaultJobs(qint64(inputs->background.sizeInBytes()), memoryRoom());
     ProgressDisplay display(errors, int(cards.size()));
     CardManifest manifest(list->columns(), cards);
     keepFreedMemory();
+    const StopSignals stop;
+    BatchSettings settings;
+    settings.jobs = options.jobs > 0
+                        ? options.jobs
+                        : defaultJobs(qint64(inputs->background.sizeInBytes()), memoryRoom());
+    settings.interval = progressInterval;
+    settings.skipExisting = options.skipExisting;
+    settings.stop = &stop.requested();
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<BatchCard> retried;
-    BatchProgress done =
-        makeCards(*inputs, *folder, cards, jobs, progressInterval, [&](BatchProgress progress) {
-            if (jobs > 1)
-                setAsideForMemory(progress, cards, retried);
-            for (const CardOutcome &outcome : progress.outcomes)
-                manifest.record(outcome);
-            display.show(progress);
-        });
-    if (!retried.empty()) {
+    BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
+        if (settings.jobs > 1)
+            setAsideForMemory(progress, cards, retried);
+        for (const CardOutcome &outcome : progress.outcomes)
+            manifest.record(outcome);
+        display.show(progress);
+    });
+    done.failed -= int(retried.size());
+    if (!retried.empty() && !done.stopped) {
         // What the threads kept for their next cards goes back first.
         ::malloc_trim(0);
+        settings.jobs = 1;
         const BatchProgress again =
-            makeCards(*inputs, *folder, retried, 1, progressInterval, [&](BatchProgress progress) {
+            makeCards(*inputs, *folder, retried, settings, [&](BatchProgress progress) {
                 progress.finished += done.finished - int(retried.size());
                 for (const CardOutcome &outcome : progress.outcomes)
                     manifest.record(outcome);
                 display.show(progress);
             });
-        done.failed -= int(retried.size());
         done.written += again.written;
         done.skipped += again.skipped;
         done.failed += again.failed;
+        done.stopped = again.stopped;
     }
-    display.finish(done.written);
+    display.finish(done, done.stopped ? stop.signal() : 0);
     QString manifestError;
-    if (!options.manifest.isEmpty() && !manifest.write(options.manifest, manifestError)) {
+    const bool listed =
+        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
+    if (!listed)
         errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
                       .arg(QDir::toNativeSeparators(options.manifest), manifestError)
                << '\n';
-        return 1;
-    }
-    return std::size_t(done.written) == cards.size() ? 0 : 1;
+    // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
+    if (done.stopped)
+        return 128 + stop.signal();
+    return listed && done.failed == 0 ? 0 : 1;
 }
 
 } // namespace

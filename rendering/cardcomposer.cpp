@@ -170,6 +170,20 @@ std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
     return std::nullopt;
 }
 
+} // namespace
+
+std::vector<CardNotice> cardNotices(const CardSources &sources)
+{
+    std::vector<CardNotice> notices;
+    if (const std::optional<CardNotice> notice = encodingNotice(sources.lines.encoding))
+        notices.push_back(*notice);
+    if (sources.orientationTagged)
+        notices.push_back(CardNotice::OrientationNotApplied);
+    return notices;
+}
+
+namespace {
+
 // The card with its text drawn in, still in the pixel format the background was decoded to.
 struct DrawnCard
 {
@@ -191,10 +205,7 @@ CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgr
     // Old bytes or new bytes, never a card with holes.
     if (!sources->font->intact())
         return failed(CardInput::Font, CardProblem::Unreadable);
-    if (const std::optional<CardNotice> notice = encodingNotice(sources->lines.encoding))
-        drawn.notices.push_back(*notice);
-    if (sources->orientationTagged)
-        drawn.notices.push_back(CardNotice::OrientationNotApplied);
+    drawn.notices = cardNotices(*sources);
     return drawn;
 }
 

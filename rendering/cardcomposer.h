@@ -68,6 +68,9 @@ CardResult<CardSources> readCardSources(const QString &contentPath, const QStrin
                                         const QString &fontPath, const QString &colorName,
                                         int pixelSize, FontCache &fonts);
 
+// What the maker of a card from `sources` should know about it, in the order the inputs are read.
+std::vector<CardNotice> cardNotices(const CardSources &sources);
+
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not
 // be used and why; when a path is not an existing regular file no file is opened. `fonts` keeps

@@ -2,6 +2,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
+#include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
@@ -9,13 +10,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+#include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +44,11 @@ private slots:
     void manifestListsEveryCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
+    void skipExistingKeepsMadeCards();
+    void noticesGoToStderr_data();
+    void noticesGoToStderr();
+    void stopSignalLeavesNoTemporaryFile_data();
+    void stopSignalLeavesNoTemporaryFile();
     void windowArgumentsAreReadAfterQt_data();
     void windowArgumentsAreReadAfterQt();
 
@@ -703,6 +713,159 @@ void tst_CommandLine::listsUnderAMemoryLimit()
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              process.readAllStandardError().constData());
     QCOMPARE(QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), cards);
+}
+
+void tst_CommandLine::skipExistingKeepsMadeCards()
+{
+    const QDir folder(dir->path());
+    const QStringList arguments =
+        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.png"), dir->path())
+        << "--recipients" << folder.filePath("three.txt") << "--skip-existing";
+    QCOMPARE(runProgram(arguments, dir->path()).status, 0);
+    // A card made before stays as it is, whatever it holds; a missing one is made.
+    const QString kept = writeTestFile(folder.filePath("out/2-Bob.png"), "made before");
+    QVERIFY(QFile::remove(folder.filePath("out/3-Carl.png")));
+
+    const Run run = runProgram(arguments, dir->path());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.errors.value(0).startsWith("newyear-card: wrote 1 of 3 cards in") &&
+                 run.errors.value(0).endsWith("; 2 skipped, their files already there"),
+             qPrintable(run.errors.join('\n')));
+    QCOMPARE(fileBytes(kept), QByteArray("made before"));
+    QVERIFY(!QImage(folder.filePath("out/3-Carl.png")).isNull());
+}
+
+void tst_CommandLine::noticesGoToStderr_data()
+{
+    QTest::addColumn<QByteArray>("content"); // in @/read.card
+    QTest::addColumn<bool>("turned");        // the background has an orientation tag
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("errors"); // how stderr's lines start
+    QTest::addColumn<int>("cards");
+
+    const QByteArray utf8 = QStringLiteral("亲爱的{name}：\n新年快乐").toUtf8();
+    const QByteArray gb18030 = QByteArray("\xD0\xC2\xC4\xEA{name}");
+    const QString gbNotice = "newyear-card: notice: @/read.card: not UTF-8; read as GB18030";
+    const QString turnNotice = "newyear-card: notice: @/turned.jpg: has an orientation tag; the "
+                               "picture is used as stored, not turned";
+    const QString strictLine = "newyear-card: no card made: --strict turns notices into failures";
+    const QStringList list{"--recipients", "@/three.txt", "--output", "@/out/{n}.png"};
+    const QStringList one{"--output", "@/out/card.png"};
+    const QString wrote = "newyear-card: wrote 3 of 3 cards in";
+
+    QTest::newRow("plain, strict")
+        << utf8 << false << (QStringList(one) << "--strict") << 0 << QStringList() << 1;
+    QTest::newRow("GB18030") << gb18030 << false << one << 0 << QStringList{gbNotice} << 1;
+    QTest::newRow("GB18030, strict") << gb18030 << false << (QStringList(one) << "--strict") << 1
+                                     << QStringList{gbNotice, strictLine} << 0;
+    QTest::newRow("invalid bytes")
+        << QByteArray("A\xFF{name}") << false << one << 0
+        << QStringList{"newyear-card: notice: @/read.card: neither UTF-8 nor GB18030"} << 1;
+    QTest::newRow("orientation tag") << utf8 << true << one << 0 << QStringList{turnNotice} << 1;
+    QTest::newRow("list, GB18030")
+        << gb18030 << false << list << 0 << QStringList{gbNotice, wrote} << 3;
+    QTest::newRow("list with invalid bytes, strict")
+        << utf8 << false
+        << QStringList{"--recipients", "@/invalid.txt", "--output", "@/out/{n}.png", "--strict"}
+        << 1
+        << QStringList{"newyear-card: @/invalid.txt: neither UTF-8, UTF-16 nor GB18030", strictLine}
+        << 0;
+    QTest::newRow("list, orientation tag, strict")
+        << utf8 << true << (QStringList(list) << "--strict") << 1
+        << QStringList{turnNotice, strictLine} << 0;
+}
+
+// What the window says about a card in its message strip, the command line says on stderr.
+void tst_CommandLine::noticesGoToStderr()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, turned);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QStringList, errors);
+    QFETCH(int, cards);
+    const QDir folder(dir->path());
+    QVERIFY(folder.mkdir("out"));
+    writeTestFile(folder.filePath("read.card"), content);
+    writeTestFile(folder.filePath("invalid.txt"), "Anna\n\xFF\xFF\n");
+    writeTestFile(folder.filePath("turned.jpg"),
+                  turnedJpeg(filledPicture(300, 200, qRgb(200, 200, 240))));
+    const QStringList arguments{"render",
+                                "--content",
+                                "@/read.card",
+                                "--background",
+                                turned ? "@/turned.jpg" : "@/bg.png",
+                                "--font",
+                                sampleFile("fonts/font.TTF")};
+    const Run run = runProgram(replaced(arguments + options, dir->path()), dir->path());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.errors.size(), errors.size());
+    for (int i = 0; i < errors.size(); ++i)
+        QVERIFY2(run.errors.at(i).startsWith(QString(errors.at(i)).replace("@", dir->path())),
+                 qPrintable(run.errors.join('\n')));
+    QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), cards);
+}
+
+void tst_CommandLine::stopSignalLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+}
+
+// A scheduler stops a task with SIGTERM. Where the file system has no unnamed files, cards are
+// written under temporary names; stopped while some are, the run finishes the cards in flight,
+// leaves no temporary file and says how far it came.
+void tst_CommandLine::stopSignalLeavesNoTemporaryFile()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    const QDir folder(dir->path());
+    // Pictures whose every pixel differs take long enough to compress to catch in flight.
+    writeTestPicture(folder.filePath("busy.png"), texturedPicture(1200, 900, QImage::Format_RGB32),
+                     "png");
+    QByteArray names;
+    for (int i = 0; i < 500; ++i)
+        names += "Name" + QByteArray::number(i) + '\n';
+    writeTestFile(folder.filePath("many.txt"), names);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", NO_TMPFILE_LIBRARY);
+    process.setProcessEnvironment(environment);
+    process.start(
+        NEWYEAR_CARD_PROGRAM,
+        replaced(renderArguments("@/content.card", "@/busy.png", "@/out/{n}.png"), dir->path())
+            << "--recipients" << folder.filePath("many.txt") << "--jobs"
+            << "2");
+    QVERIFY(process.waitForStarted());
+    const QRegularExpression temporary(QStringLiteral("\\.png\\.[A-Za-z0-9]{6}$"));
+    const auto temporaries = [&] {
+        return QDir(folder.filePath("out"))
+            .entryList(QDir::Files | QDir::Hidden | QDir::System)
+            .filter(temporary);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (temporaries().isEmpty() && clock.elapsed() < 60'000 &&
+           process.state() == QProcess::Running)
+        QThread::msleep(2);
+    QVERIFY2(!temporaries().isEmpty(), "no card was seen under a temporary name");
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    const QStringList errors = linesOf(process.readAllStandardError());
+    QVERIFY2(errors.value(errors.size() - 1).contains("stopped by " + name),
+             qPrintable(errors.join('\n')));
+    QCOMPARE(temporaries(), QStringList());
+    const QStringList cards = QDir(folder.filePath("out")).entryList(QDir::Files);
+    QVERIFY2(cards.size() < 500, "the run was not stopped");
+    for (const QString &card : cards)
+        QCOMPARE(QImage(folder.filePath("out/" + card)).size(), QSize(1200, 900));
 }
 
 QTEST_MAIN(tst_CommandLine)

@@ -9,6 +9,9 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+
 class tst_CommandLineParsing : public QObject
 {
     Q_OBJECT
@@ -45,7 +48,12 @@ QString describe(const RenderOptions &options)
                     options.output, options.recipients, format)
                .arg(options.sameCard)
                .arg(options.jobs) +
-           QStringLiteral(" shard=%1/%2").arg(options.shardIndex).arg(options.shardCount);
+           QStringLiteral(" shard=%1/%2 manifest=%3 skip existing=%4 strict=%5")
+               .arg(options.shardIndex)
+               .arg(options.shardCount)
+               .arg(options.manifest)
+               .arg(options.skipExisting)
+               .arg(options.strict);
 }
 
 RenderOptions renderOptions(const QString &output, const QString &color = QStringLiteral("red"))
@@ -154,6 +162,17 @@ void tst_CommandLineParsing::parseCommandLine_data()
                                                                             << "--shard"
                                                                             << "2/5")
                                     << Action::Render << QString() << sharded;
+    RenderOptions resumed = listOptions("{n}.png");
+    resumed.skipExisting = true;
+    resumed.strict = true;
+    QTest::newRow("skip existing, strict")
+        << QStringList(listArguments("{n}.png") << "--skip-existing"
+                                                << "--strict")
+        << Action::Render << QString() << resumed;
+    RenderOptions strictOne = renderOptions("card.png");
+    strictOne.strict = true;
+    QTest::newRow("one card, strict") << QStringList(renderArguments("card.png") << "--strict")
+                                      << Action::Render << QString() << strictOne;
     RenderOptions widest = listOptions("{n}.png");
     widest.jobs = 1024;
     widest.shardIndex = 0;
@@ -172,8 +191,8 @@ void tst_CommandLineParsing::parseCommandLine_data()
     misuse("unknown option", {"render", "--bogus"}, "Unknown option 'bogus'.");
     misuse("second command", QStringList(renderArguments("card.png") << "again"),
            "Unexpected argument 'again'.");
-    const char *const listOnly =
-        "--jobs, --shard, --list-format, --same-card and --manifest go with --recipients.";
+    const char *const listOnly = "--jobs, --shard, --list-format, --same-card, --manifest and "
+                                 "--skip-existing go with --recipients.";
     misuse("jobs without a list",
            QStringList(renderArguments("card.png") << "--jobs"
                                                    << "2"),
@@ -186,6 +205,22 @@ void tst_CommandLineParsing::parseCommandLine_data()
            QStringList(renderArguments("card.png") << "--list-format"
                                                    << "csv"),
            listOnly);
+    misuse("skip-existing without a list",
+           QStringList(renderArguments("card.png") << "--skip-existing"), listOnly);
+    const char *const colours = "--color takes one of red, white, black, blue, yellow, green.";
+    misuse("unknown colour",
+           QStringList(renderArguments("card.png") << "--color"
+                                                   << "pink"),
+           colours);
+    misuse("colour in capitals",
+           QStringList(renderArguments("card.png") << "--color"
+                                                   << "RED"),
+           colours);
+    // Qt takes no options from a command: --name would have named the application.
+    misuse("Qt's option after render",
+           QStringList(renderArguments("card.png") << "--name"
+                                                   << "Alice"),
+           "Unknown option 'name'.");
     misuse("unknown list format",
            QStringList(listArguments("{n}.png") << "--list-format"
                                                 << "xls"),
@@ -421,27 +456,43 @@ void tst_CommandLineParsing::progressLine()
 
 void tst_CommandLineParsing::summaryLine_data()
 {
-    QTest::addColumn<int>("written");
     QTest::addColumn<int>("total");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("failed");
     QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("stopSignal");
     QTest::addColumn<QString>("line");
-    QTest::newRow("all") << 7 << 7 << 2.0
+    QTest::newRow("all") << 7 << 7 << 0 << 0 << 2.0 << 0
                          << QStringLiteral(
                                 "newyear-card: wrote 7 of 7 cards in 2.0 s, 3.5 cards/s");
     QTest::newRow("one failed")
-        << 2 << 3 << 1.0
+        << 3 << 2 << 0 << 1 << 1.0 << 0
         << QStringLiteral("newyear-card: wrote 2 of 3 cards in 1.0 s, 2.0 cards/s; 1 failed");
-    QTest::newRow("none") << 0 << 3 << 0.5
+    QTest::newRow("none") << 3 << 0 << 0 << 3 << 0.5 << 0
                           << QStringLiteral("newyear-card: wrote 0 of 3 cards in 0.5 s; 3 failed");
+    QTest::newRow("skipped") << 5 << 1 << 4 << 0 << 0.5 << 0
+                             << QStringLiteral("newyear-card: wrote 1 of 5 cards in 0.5 s, 2.0 "
+                                               "cards/s; 4 skipped, their files already there");
+    QTest::newRow("stopped") << 10 << 3 << 1 << 1 << 1.0 << int(SIGTERM)
+                             << QStringLiteral("newyear-card: wrote 3 of 10 cards in 1.0 s, 3.0 "
+                                               "cards/s; 1 skipped, their files already there; 1 "
+                                               "failed; stopped by SIGTERM, 5 not made");
+    QTest::newRow("stopped at once") << 4 << 0 << 0 << 0 << 0.1 << int(SIGINT)
+                                     << QStringLiteral("newyear-card: wrote 0 of 4 cards in 0.1 "
+                                                       "s; stopped by SIGINT, 4 not made");
 }
 
 void tst_CommandLineParsing::summaryLine()
 {
-    QFETCH(int, written);
     QFETCH(int, total);
+    QFETCH(int, written);
+    QFETCH(int, skipped);
+    QFETCH(int, failed);
     QFETCH(double, seconds);
+    QFETCH(int, stopSignal);
     QFETCH(QString, line);
-    QCOMPARE(::summaryLine(written, total, seconds), line);
+    QCOMPARE(::summaryLine({total, written, skipped, failed, seconds, stopSignal}), line);
 }
 
 void tst_CommandLineParsing::failureLines_data()
@@ -473,6 +524,26 @@ void tst_CommandLineParsing::failureLines_data()
         << writeFailureLine(QStringLiteral("/out/card.png"),
                             {CardWriteResult::Outcome::Failed, QStringLiteral("Disk full"), 28})
         << QStringLiteral("newyear-card: /out/card.png: cannot be written: Disk full");
+    CardWriteResult fifo{CardWriteResult::Outcome::NotAFile, {}, 0};
+    fifo.occupant = CardWriteResult::Occupant::Fifo;
+    QTest::newRow("FIFO at the path")
+        << writeFailureLine(QStringLiteral("/out/card.png"), fifo)
+        << QStringLiteral(
+               "newyear-card: /out/card.png: a FIFO stands there, not a file; it is left "
+               "as it is");
+    QTest::newRow("name too long")
+        << writeFailureLine(QStringLiteral("/out/card.png"), refusedWrite(ENAMETOOLONG))
+        << QStringLiteral("newyear-card: /out/card.png: cannot be written: File name too long");
+    QTest::newRow("notice") << noticeLine(QStringLiteral("/in/x"), CardNotice::ContentReadAsGb18030)
+                            << QStringLiteral(
+                                   "newyear-card: notice: /in/x: not UTF-8; read as GB18030");
+    CardOutcome failedCard{
+        3, QStringLiteral("/out/3.png"), CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+    QTest::newRow("card that could not be composed")
+        << outcomeLine(failedCard) << QStringLiteral("newyear-card: /out/3.png: out of memory");
+    CardOutcome skippedCard{
+        4, QStringLiteral("/out/4.png"), CardOutcome::Kind::Skipped, std::nullopt, {}};
+    QTest::newRow("card skipped") << outcomeLine(skippedCard) << QString();
     QTest::newRow("written") << writeFailureLine(QStringLiteral("/out/card.png"),
                                                  {CardWriteResult::Outcome::Written, {}, 0})
                              << QString();
