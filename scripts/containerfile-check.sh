@@ -9,16 +9,24 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "containerfile-check.sh needs root" >&2; exit 1; }
 
 "$root/scripts/package.sh" >/dev/null
-# COPY SOURCE DEST, with the package's folder as the build context.
-read -r source destination < <(awk '$1 == "COPY" { print $2, $3 }' "$root/Containerfile")
-cp "$root/build/release/$source" "$destination"
+# COPY SOURCE... DESTINATION/, with the packages' folder as the build context.
+read -r -a copy < <(awk '$1 == "COPY" { $1 = ""; print }' "$root/Containerfile")
+destination=${copy[-1]}
+mkdir -p "$destination"
+for source in "${copy[@]:0:${#copy[@]}-1}"; do cp "$root/build/package/$source" "$destination"; done
 # Each RUN line with its continuations, as one shell command.
-awk '
-    /^RUN / { command = substr($0, 5); running = 1 }
-    running && !/^RUN / { command = command "\n" $0 }
-    running && !/\\$/ { print command; printf "%c", 0; running = 0 }' "$root/Containerfile" |
-    while IFS= read -r -d '' step; do
-        echo "RUN $step"
-        sh -c "$step"
-    done
+step=
+while IFS= read -r line; do
+    if [[ -z "$step" && "$line" == "RUN "* ]]; then
+        step=${line#RUN }
+    elif [[ -n "$step" ]]; then
+        step+=$'\n'$line
+    else
+        continue
+    fi
+    [[ "$step" == *\\ ]] && continue
+    echo "RUN $step"
+    sh -c "$step" </dev/null
+    step=
+done <"$root/Containerfile"
 echo "containerfile-check: every build step ran"
