@@ -82,15 +82,19 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     if (!tellNotices(options, card->notices, errors))
         return 1;
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
+    // A stop asked for while the card is written waits for it, so no temporary file is left.
+    const StopSignals stop;
     const CardWriteResult result =
         folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
                : refusedWrite(folder.failure());
-    if (result.outcome != CardWriteResult::Outcome::Written) {
+    const bool written = result.outcome == CardWriteResult::Outcome::Written;
+    if (written)
+        out << options.output << '\n';
+    else
         errors << writeFailureLine(options.output, result) << '\n';
-        return 1;
-    }
-    out << options.output << '\n';
-    return 0;
+    if (stop.signal() != 0)
+        return 128 + stop.signal();
+    return written ? 0 : 1;
 }
 
 // Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
@@ -344,6 +348,13 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
+    // An extension that names no format is a bad --output, unless a placeholder makes it per card.
+    const QString extension = QFileInfo(options.output).suffix();
+    if (!extension.contains(QLatin1Char('{')) && !isWritableCardPath(options.output)) {
+        errors << writeFailureLine(options.output, {CardWriteResult::Outcome::UnknownFormat, {}})
+               << '\n';
+        return 2;
+    }
     return options.recipients.isEmpty() ? renderOne(options, out, errors)
                                         : renderList(options, errors);
 }

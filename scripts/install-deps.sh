@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages that building, running and testing need, when any is missing.
+# Installs the Debian packages that building, running and testing need, when any is missing; with
+# arguments, the packages they name instead.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,8 @@ packages=(
     dpkg-dev file desktop-file-utils appstream xvfb xauth openbox x11-utils
     slurm-wlm munge parallel python3
 )
+
+[[ $# -eq 0 ]] || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

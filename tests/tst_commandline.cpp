@@ -252,9 +252,14 @@ void tst_CommandLine::arguments_data()
         << renderArguments("@/content.card", "@/none.png", "@/card.png") << 1 << QString()
         << QStringList{"newyear-card: @/none.png: no such file"} << nothing;
     QTest::newRow("unknown extension")
-        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << 1 << QString()
+        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << 2 << QString()
         << QStringList{"newyear-card: @/card.xyz: the extension names no format this program "
                        "writes"}
+        << nothing;
+    QTest::newRow("list, unknown extension")
+        << list("three.txt", "@/out/{n}-{name}.xyz") << 2 << QString()
+        << QStringList{"newyear-card: @/out/{n}-{name}.xyz: the extension names no format this "
+                       "program writes"}
         << nothing;
     QTest::newRow("output folder missing")
         << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << 1 << QString()

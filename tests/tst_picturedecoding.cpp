@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"

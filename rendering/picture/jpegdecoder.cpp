@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/jpegdecoder.h"
 
 #include "rendering/output/jpeglibrary.h"
