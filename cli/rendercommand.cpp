@@ -103,8 +103,9 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
                                               std::vector<CardNotice> &notices)
 {
     FontCache fonts;
-    CardResult<CardSources> sources = readCardSources(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    CardResult<CardSources> sources =
+        readCardSources(options.content, options.background, options.font, options.color,
+                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     notices = cardNotices(*sources);
