@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +65,12 @@ enum class Ink
     Inked,  // a card with text on it
     Either, // a card, text or not
 };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ink)
+
+namespace {
 
 // The bounds are ten times what a Release build takes; sanitized Debug builds run the
 // program's own loops many times slower still.
@@ -244,13 +251,13 @@ void tst_BadInputs::addPictureRows(const QString &format, const QByteArray &vali
                                    const char *truncated, const char *garbage)
 {
     const auto ink = [](const char *outcome) {
-        return QByteArray(outcome) == "card" ? int(Ink::Either) : int(Ink::None);
+        return QByteArray(outcome) == "card" ? Ink::Either : Ink::None;
     };
     const QString name = QStringLiteral("picture.") + format;
     QTest::addRow("%s picture", qPrintable(format))
-        << content << file("valid-" + name, valid) << font << int(Ink::Either) << 1000;
+        << content << file("valid-" + name, valid) << font << Ink::Either << 1000;
     QTest::addRow("empty %s picture", qPrintable(format))
-        << content << file("empty-" + name, {}) << font << int(Ink::None) << 1000;
+        << content << file("empty-" + name, {}) << font << Ink::None << 1000;
     QTest::addRow("truncated %s picture", qPrintable(format))
         << content << file("truncated-" + name, valid.left(valid.size() / 2)) << font
         << ink(truncated) << 1000;
@@ -264,7 +271,7 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::addColumn<QString>("contentPath");
     QTest::addColumn<QString>("backgroundPath");
     QTest::addColumn<QString>("fontPath");
-    QTest::addColumn<int>("ink");
+    QTest::addColumn<Ink>("ink");
     QTest::addColumn<int>("boundMs");
 
     // Pictures: whether a decoder salvages a damaged file is its own choice (a plain PPM header
@@ -292,87 +299,87 @@ void tst_BadInputs::composeAnswersEveryInput_data()
 
     const QString folder = dir.path();
     QTest::newRow("PNG declaring 100000 x 100000")
-        << content << folder + "/huge.png" << font << int(Ink::None) << 1000;
+        << content << folder + "/huge.png" << font << Ink::None << 1000;
     QTest::newRow("GIF of 2 x 1 pixels on a screen of 15000 x 15000")
-        << content << folder + "/huge-screen.gif" << font << int(Ink::None) << 1000;
+        << content << folder + "/huge-screen.gif" << font << Ink::None << 1000;
     QTest::newRow("ICO of 256 x 256 holding a PNG of 22000 x 22000")
-        << content << folder + "/png-in.ico" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.ico" << font << Ink::None << 1000;
     QTest::newRow("ICNS holding a PNG of 22000 x 22000")
-        << content << folder + "/png-in.icns" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.icns" << font << Ink::None << 1000;
     QTest::newRow("MNG of 256 x 256 holding a PNG of 22000 x 22000")
-        << content << folder + "/png-in.mng" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.mng" << font << Ink::None << 1000;
     QTest::newRow("SVG of 24 x 16 showing a PNG of 22000 x 22000")
-        << content << folder + "/png-in.svg" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.svg" << font << Ink::None << 1000;
     QTest::newRow("progressive JPEG of 4 KB declaring 14000 x 14000")
-        << content << folder + "/progressive.jpg" << font << int(Ink::None) << 1000;
+        << content << folder + "/progressive.jpg" << font << Ink::None << 1000;
     QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
-        << content << folder + "/rgba64.png" << font << int(Ink::None) << 1000;
+        << content << folder + "/rgba64.png" << font << Ink::None << 1000;
     QTest::newRow("background is a FIFO")
-        << content << folder + "/fifo" << font << int(Ink::None) << 1000;
+        << content << folder + "/fifo" << font << Ink::None << 1000;
     QTest::newRow("background is a link loop")
-        << content << folder + "/loop" << font << int(Ink::None) << 1000;
+        << content << folder + "/loop" << font << Ink::None << 1000;
 
     QTest::newRow("zero-byte font")
-        << content << background << folder + "/empty.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/empty.ttf" << Ink::None << 1000;
     QTest::newRow("text file named .ttf")
-        << content << background << folder + "/text.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/text.ttf" << Ink::None << 1000;
     QTest::newRow("ZIP file named .ttf")
-        << content << background << folder + "/zip.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/zip.ttf" << Ink::None << 1000;
     QTest::newRow("truncated font")
-        << content << background << folder + "/truncated.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/truncated.ttf" << Ink::None << 1000;
     QTest::newRow("font is a FIFO")
-        << content << background << folder + "/fifo" << int(Ink::None) << 1000;
+        << content << background << folder + "/fifo" << Ink::None << 1000;
     QTest::newRow("font collection")
-        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc" << int(Ink::Inked)
+        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc" << Ink::Inked
         << 1000;
     QTest::newRow("font has no glyph for the text")
-        << folder + "/missing-glyphs.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/missing-glyphs.card" << background << font << Ink::Inked << 1000;
 
     QTest::newRow("content of 0 bytes")
-        << folder + "/empty.card" << background << font << int(Ink::Blank) << 1000;
+        << folder + "/empty.card" << background << font << Ink::Blank << 1000;
     QTest::newRow("content of 50 MB on one line")
-        << folder + "/long-line.card" << background << font << int(Ink::Inked) << 3000;
+        << folder + "/long-line.card" << background << font << Ink::Inked << 3000;
     // Where /tmp is a tmpfs, the first touch of each page of the sparse file allocates it:
     // half a million page faults, slow in a loaded virtual machine.
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
-        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 60000;
+        << folder + "/2-gib.card" << background << font << Ink::Inked << 60000;
     QTest::newRow("content of 1,000,000 lines")
-        << folder + "/many-lines.card" << background << font << int(Ink::Inked) << 2000;
+        << folder + "/many-lines.card" << background << font << Ink::Inked << 2000;
     QTest::newRow("content in invalid UTF-8")
-        << folder + "/invalid-utf8.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/invalid-utf8.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content in UTF-16 with a byte-order mark")
-        << folder + "/utf16-bom.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/utf16-bom.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content in GBK")
-        << folder + "/gbk.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/gbk.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content with NUL bytes")
-        << folder + "/nul.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/nul.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content is a FIFO")
-        << folder + "/fifo" << background << font << int(Ink::None) << 1000;
+        << folder + "/fifo" << background << font << Ink::None << 1000;
     QTest::newRow("content is a link loop")
-        << folder + "/loop" << background << font << int(Ink::None) << 1000;
+        << folder + "/loop" << background << font << Ink::None << 1000;
     const QString marks = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
     QTest::newRow("40,000 zero-width spaces between two characters")
-        << folder + "/zero-width-spaces.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/zero-width-spaces.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 zero-width joiners")
-        << folder + "/zero-width-joiners.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/zero-width-joiners.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 zero-width non-joiners")
-        << folder + "/zero-width-non-joiners.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/zero-width-non-joiners.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 variation selectors")
-        << folder + "/variation-selectors.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/variation-selectors.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 soft hyphens")
-        << folder + "/soft-hyphens.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/soft-hyphens.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 word joiners")
-        << folder + "/word-joiners.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/word-joiners.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 byte-order marks")
-        << folder + "/byte-order-marks.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/byte-order-marks.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("32,000 combining accents on one letter")
-        << folder + "/accents.card" << background << marks << int(Ink::Inked) << 1000;
+        << folder + "/accents.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("20 MB of combining accents on one letter")
-        << folder + "/20-mb-of-accents.card" << background << marks << int(Ink::Inked) << 2000;
+        << folder + "/20-mb-of-accents.card" << background << marks << Ink::Inked << 2000;
     QTest::newRow("5 MB of mixed directions on one line")
-        << folder + "/mixed-directions.card" << background << marks << int(Ink::Inked) << 1000;
+        << folder + "/mixed-directions.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("content is a character device")
-        << "/dev/zero" << background << font << int(Ink::None) << 1000;
+        << "/dev/zero" << background << font << Ink::None << 1000;
 }
 
 void tst_BadInputs::composeAnswersEveryInput()
@@ -380,13 +387,13 @@ void tst_BadInputs::composeAnswersEveryInput()
     QFETCH(QString, contentPath);
     QFETCH(QString, backgroundPath);
     QFETCH(QString, fontPath);
-    QFETCH(int, ink);
+    QFETCH(Ink, ink);
     QFETCH(int, boundMs);
 
     // A card from a picture format needs that format's image plugin, as the user's system has
     // it or not.
     const QByteArray format = QFileInfo(backgroundPath).suffix().toLatin1();
-    if (ink != int(Ink::None) && !format.isEmpty() &&
+    if (ink != Ink::None && !format.isEmpty() &&
         !QImageReader::supportedImageFormats().contains(format)) {
         // QSKIP's expansion itself, which clang's -Wpedantic rejects with one argument.
         QTest::qSkip(qPrintable(QStringLiteral("the image plugin %1 (for .%2) is not installed")
@@ -404,16 +411,16 @@ void tst_BadInputs::composeAnswersEveryInput()
     QVERIFY2(
         elapsed <= boundMs * slowdown,
         qPrintable(QStringLiteral("took %1 ms, bound %2 ms").arg(elapsed).arg(boundMs * slowdown)));
-    if (Ink(ink) == Ink::None) {
+    if (ink == Ink::None) {
         QVERIFY2(!card, "a card from unusable input");
         return;
     }
     QVERIFY2(card, "no card from usable input");
     const QImage picture = QImage(backgroundPath).convertToFormat(QImage::Format_RGB888);
     QCOMPARE(card->size(), picture.size());
-    if (Ink(ink) == Ink::Blank)
+    if (ink == Ink::Blank)
         QVERIFY2(!hasInk(*card, picture), "text drawn from empty content");
-    if (Ink(ink) == Ink::Inked)
+    if (ink == Ink::Inked)
         QVERIFY2(hasInk(*card, picture), "no text drawn");
 }
 
@@ -502,7 +509,8 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone_data()
 }
 
 // Editors that save by truncating rewrite a file in place while a card may be composed from it:
-// the card is made from old bytes, new bytes or not at all, and the program never takes a signal.
+// the program never takes a signal, and a card, when one is made, is the card of bytes the file
+// held at some moment, never a mixture.
 void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
 {
     QFETCH(QString, rewritten);
@@ -512,10 +520,16 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray whole = source.read(16 << 20);
     const QString path = file("rewritten-" + rewritten, whole);
-    const QString contentPath = rewritten == "content" ? path : content;
-    const QString backgroundPath = rewritten == "background" ? path : background;
-    const QString fontPath = rewritten == "font" ? path : font;
+    const auto composeWith = [&](const QString &changed, FontCache &fonts) {
+        return composeCard(rewritten == "content" ? changed : content,
+                           rewritten == "background" ? changed : background,
+                           rewritten == "font" ? changed : font, QStringLiteral("red"),
+                           cardTextPixelSize, fonts);
+    };
 
+    // Emptied, then written in pieces, half the file some rounds and all of it others.
+    constexpr int piece = 64 * 1024;
+    const int lengths[] = {int(whole.size()), int(whole.size()) / 2};
     std::atomic<bool> composing{true};
     // Plain system calls: the editor thread must not need Qt's per-thread data.
     const QByteArray target = QFile::encodeName(path);
@@ -524,28 +538,48 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
             const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC);
             if (fd < 0)
                 return;
-            // Half the file some rounds, all of it others, written in pieces as editors do.
-            const int length = round % 2 ? whole.size() / 2 : whole.size();
-            for (int at = 0; at < length; at += 64 * 1024)
-                if (::write(fd, whole.constData() + at,
-                            std::size_t(std::min(64 * 1024, length - at))) < 0)
+            const int length = lengths[round % 2];
+            for (int at = 0; at < length; at += piece)
+                if (::write(fd, whole.constData() + at, std::size_t(std::min(piece, length - at))) <
+                    0)
                     break;
             ::close(fd);
         }
     });
     FontCache fonts;
-    int cards = 0;
-    for (int round = 0; round < 40; ++round) {
-        const std::optional<QImage> card = composeCard(
-            contentPath, backgroundPath, fontPath, QStringLiteral("red"), cardTextPixelSize, fonts);
-        if (card) {
-            ++cards;
-            QCOMPARE(card->size(), QSize(400, 240));
-        }
-    }
+    std::vector<QImage> cards;
+    for (int round = 0; round < 40; ++round)
+        if (const std::optional<QImage> card = composeWith(path, fonts))
+            cards.push_back(*card);
     composing = false;
     editor.join();
-    qInfo("%d of 40 compositions made a card", cards);
+    qInfo("%d of 40 compositions made a card", int(cards.size()));
+
+    // Every length the file passed through, the two whole writes first, and the card of each,
+    // made from a file of its own only when needed. A write grows the file a page at a time.
+    constexpr int page = 4096;
+    QVector<int> states{lengths[0], lengths[1]};
+    for (int at = 0; at < lengths[0]; at += page)
+        if (!states.contains(at))
+            states << at;
+    QHash<int, std::optional<QImage>> stateCards;
+    const auto cardOfState = [&](int length) -> const std::optional<QImage> & {
+        if (!stateCards.contains(length)) {
+            FontCache own;
+            stateCards.insert(
+                length, composeWith(file(QStringLiteral("state-%1-%2").arg(rewritten).arg(length),
+                                         whole.left(length)),
+                                    own));
+        }
+        return stateCards[length];
+    };
+    for (const QImage &card : cards) {
+        const bool known = std::any_of(states.cbegin(), states.cend(), [&](int length) {
+            const std::optional<QImage> &expected = cardOfState(length);
+            return expected && *expected == card;
+        });
+        QVERIFY2(known, "a card that no content of the file makes");
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_BadInputs)
