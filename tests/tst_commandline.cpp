@@ -4,6 +4,7 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QComboBox>
@@ -39,6 +40,8 @@ private slots:
     void recipientsCardEqualsComposedCard();
     void shardsTogetherMakeTheWholeList();
     void manifestListsEveryCard_data();
+    void listsUnderAMemoryLimit_data();
+    void listsUnderAMemoryLimit();
     void manifestListsEveryCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
@@ -374,11 +377,8 @@ void tst_CommandLine::renderedCardEqualsTheWindowsCard()
     QCOMPARE(run.status, 0);
 
     newyearCardGUI window;
-    window.findChild<QLineEdit *>(QStringLiteral("content_edit"))->setText(content);
-    window.findChild<QLineEdit *>(QStringLiteral("bg_edit"))->setText(background);
-    window.findChild<QLineEdit *>(QStringLiteral("font_edit"))
-        ->setText(sampleFile(QStringLiteral("fonts/font.TTF")));
-    window.findChild<QComboBox *>(QStringLiteral("font_color_combobox"))->setCurrentText(color);
+    setInputPaths(&window, content, background, sampleFile(QStringLiteral("fonts/font.TTF")));
+    childNamed<QComboBox>(&window, "font_color_combobox")->setCurrentText(color);
     window.generate();
     QVERIFY(!window.cardImage().isNull());
     const QImage rendered = rgb888(QImage(output));
@@ -501,16 +501,10 @@ void tst_CommandLine::cardsStayInTheirFolder()
     const QString victim = writeTestFile(folder.filePath("victim"), "someone else's file");
     const QString card = folder.filePath(list ? "out/2-Bob.png" : "out/card.png");
     const QByteArray encoded = QFile::encodeName(card);
-    if (occupant == "link outside")
-        QCOMPARE(::symlink("../victim", encoded.constData()), 0);
-    else if (occupant == "dangling link")
-        QCOMPARE(::symlink("../created", encoded.constData()), 0);
-    else if (occupant == "link to device")
-        QCOMPARE(::symlink("/dev/null", encoded.constData()), 0);
-    else if (occupant == "fifo")
-        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
-    else if (occupant == "earlier run")
+    if (occupant == "earlier run")
         QCOMPARE(runProgram(arguments, dir->path()).status, 0);
+    else if (!occupant.isEmpty())
+        QVERIFY(placeOccupant(card, occupant));
 
     const Run run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
@@ -660,6 +654,62 @@ void tst_CommandLine::manifestListsEveryCard()
         folder);
     QCOMPARE(run.status, status);
     QCOMPARE(fileBytes(dir->filePath(QStringLiteral("sent.csv"))), manifest);
+}
+
+void tst_CommandLine::listsUnderAMemoryLimit_data()
+{
+    QTest::addColumn<QString>("picture"); // 6000 x 4000: a card takes 72 MB
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("cards");
+
+    // Eight cards at once do not fit in 1 GB; those that ran out are made again one at a time.
+    QTest::newRow("eight jobs on a photo")
+        << QStringLiteral("photo") << 16 << QStringList{"--jobs", "8"} << 16;
+    QTest::newRow("default jobs on a photo")
+        << QStringLiteral("photo") << 16 << QStringList() << 16;
+    // 20 MB of names, held compactly; a shard of a few cards keeps the run short.
+    QTest::newRow("a 20 MB list") << QStringLiteral("small") << 1'500'000
+                                  << QStringList{"--shard", "0/100000"} << 15;
+}
+
+void tst_CommandLine::listsUnderAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than the limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves far more address space than the limit");
+#endif
+#endif
+    QFETCH(QString, picture);
+    QFETCH(int, names);
+    QFETCH(QStringList, extra);
+    QFETCH(int, cards);
+    const QDir folder(dir->path());
+    const QString background =
+        picture == QLatin1String("photo")
+            ? writeTestPicture(folder.filePath(QStringLiteral("photo.png")),
+                               filledPicture(6000, 4000, qRgb(200, 180, 150)), "png")
+            : folder.filePath(QStringLiteral("bg.png"));
+    QByteArray list;
+    for (int index = 0; index < names; ++index)
+        list += "Recipient " + QByteArray::number(index) + '\n';
+    writeTestFile(folder.filePath(QStringLiteral("names.txt")), list);
+
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.start(QStringLiteral("prlimit"),
+                  QStringList{QStringLiteral("--as=1073741824"), QStringLiteral("--"),
+                              QStringLiteral(NEWYEAR_CARD_PROGRAM)}
+                      << renderArguments(folder.filePath(QStringLiteral("content.card")),
+                                         background, folder.filePath(QStringLiteral("out/{n}.jpg")))
+                      << QStringLiteral("--recipients")
+                      << folder.filePath(QStringLiteral("names.txt")) << extra);
+    QVERIFY2(process.waitForFinished(300'000), "the run did not end");
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
+    QCOMPARE(QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), cards);
 }
 
 void tst_CommandLine::skipExistingKeepsMadeCards()
