@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <array>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString sampleFile(const QString &relativePath)
 {
@@ -25,6 +27,20 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool placeOccupant(const QString &path, const QString &occupant)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (occupant == QLatin1String("link outside"))
+        return ::symlink("../victim", encoded.constData()) == 0;
+    if (occupant == QLatin1String("dangling link"))
+        return ::symlink("../created", encoded.constData()) == 0;
+    if (occupant == QLatin1String("link to device"))
+        return ::symlink("/dev/null", encoded.constData()) == 0;
+    if (occupant == QLatin1String("fifo"))
+        return ::mkfifo(encoded.constData(), 0600) == 0;
+    return false;
 }
 
 QImage filledPicture(int width, int height, QRgb color)
@@ -65,8 +81,6 @@ quint32 crc32(const QByteArray &bytes)
     return ~crc;
 }
 
-namespace {
-
 QByteArray pngChunk(const char *type, const QByteArray &data)
 {
     QByteArray body = QByteArray(type) + data;
@@ -76,8 +90,6 @@ QByteArray pngChunk(const char *type, const QByteArray &data)
     qToBigEndian<quint32>(crc32(body), checksum.data());
     return QByteArray(length.data(), 4) + body + QByteArray(checksum.data(), 4);
 }
-
-} // namespace
 
 QByteArray pngDeclaring(quint32 width, quint32 height)
 {

@@ -4,6 +4,7 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QComboBox>
@@ -376,11 +377,8 @@ void tst_CommandLine::renderedCardEqualsTheWindowsCard()
     QCOMPARE(run.status, 0);
 
     newyearCardGUI window;
-    window.findChild<QLineEdit *>(QStringLiteral("content_edit"))->setText(content);
-    window.findChild<QLineEdit *>(QStringLiteral("bg_edit"))->setText(background);
-    window.findChild<QLineEdit *>(QStringLiteral("font_edit"))
-        ->setText(sampleFile(QStringLiteral("fonts/font.TTF")));
-    window.findChild<QComboBox *>(QStringLiteral("font_color_combobox"))->setCurrentText(color);
+    setInputPaths(&window, content, background, sampleFile(QStringLiteral("fonts/font.TTF")));
+    childNamed<QComboBox>(&window, "font_color_combobox")->setCurrentText(color);
     window.generate();
     QVERIFY(!window.cardImage().isNull());
     const QImage rendered = rgb888(QImage(output));
@@ -503,16 +501,10 @@ void tst_CommandLine::cardsStayInTheirFolder()
     const QString victim = writeTestFile(folder.filePath("victim"), "someone else's file");
     const QString card = folder.filePath(list ? "out/2-Bob.png" : "out/card.png");
     const QByteArray encoded = QFile::encodeName(card);
-    if (occupant == "link outside")
-        QCOMPARE(::symlink("../victim", encoded.constData()), 0);
-    else if (occupant == "dangling link")
-        QCOMPARE(::symlink("../created", encoded.constData()), 0);
-    else if (occupant == "link to device")
-        QCOMPARE(::symlink("/dev/null", encoded.constData()), 0);
-    else if (occupant == "fifo")
-        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
-    else if (occupant == "earlier run")
+    if (occupant == "earlier run")
         QCOMPARE(runProgram(arguments, dir->path()).status, 0);
+    else if (!occupant.isEmpty())
+        QVERIFY(placeOccupant(card, occupant));
 
     const Run run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
