@@ -19,6 +19,11 @@ int main(int argc, char *argv[])
     if (command.action != CommandLine::Action::Window)
         return runCommandLine(command, argc, argv);
 
+    // The window draws nothing with OpenGL, yet Qt's X11 plugin would load the GL driver (with
+    // Mesa's software renderer, LLVM) just to offer it: a third of the start-up. The user's own
+    // choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     // WM_CLASS comes from the application's name, which the desktop entry's StartupWMClass names;

@@ -5,6 +5,7 @@
 #include "bench/benchinputs.h"
 #include "bench/directencoders.h"
 #include "bench/peakmemory.h"
+#include "bench/processclock.h"
 #include "bench/ratiotable.h"
 
 #include "cli/rendercommand.h"
@@ -26,6 +27,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -266,6 +268,84 @@ void recipients(benchmark::State &state, const QStringList &childArguments, cons
     }
 }
 
+// A whole process each iteration, timed by `run`.
+void wholeProcess(benchmark::State &state, const std::function<std::optional<double>()> &run)
+{
+    for (auto _ : state) {
+        const std::optional<double> seconds = run();
+        if (!seconds) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+void addProcess(const char *name, std::function<std::optional<double>()> run)
+{
+    // Whole processes vary more than a loop inside one: ten starts each, interleaved with the
+    // others, the fastest kept.
+    benchmark::RegisterBenchmark(name, wholeProcess, std::move(run))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(10)
+        ->ComputeStatistics("min", [](const std::vector<double> &values) {
+            return *std::min_element(values.begin(), values.end());
+        });
+}
+
+// The programs as a user starts them: on the X display the script provides, with Qt's default
+// platform and whatever GL integration each program chooses itself.
+ChildEnvironment asAUserStartsIt()
+{
+    return {{}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("QT_XCB_GL_INTEGRATION")}};
+}
+
+// Start-up, the one-card command and whole cards, each against its floor in a fresh process.
+void addWholeProcesses(MapWatcher &watcher, const BenchInputs &in, const QDir &out)
+{
+    const QString program = QStringLiteral(NEWYEAR_CARD_PROGRAM);
+    const QString data = QStringLiteral(SAMPLE_DATA_DIR);
+    if (watcher.connected()) {
+        addProcess("process/startup/window", [&watcher, program, data] {
+            return watcher.timeToMap(program, {}, data, asAUserStartsIt(), 20);
+        });
+        addProcess("process/startup/bare_window", [&watcher, data] {
+            return watcher.timeToMap(QStringLiteral(BARE_WINDOW_PROGRAM), {}, data,
+                                     asAUserStartsIt(), 20);
+        });
+    }
+    const auto render = [program, data](const QString &content, const QString &picture,
+                                        const QString &font, const QString &card) {
+        return [=] {
+            return timeToExit(program,
+                              {QStringLiteral("render"), QStringLiteral("--content"), content,
+                               QStringLiteral("--background"), picture, QStringLiteral("--font"),
+                               font, QStringLiteral("--output"), card},
+                              data, asAUserStartsIt());
+        };
+    };
+    const auto decodeOnce = [data](const QString &picture) {
+        return [=] {
+            return timeToExit(QStringLiteral(DECODE_ONCE_PROGRAM), {picture}, data,
+                              asAUserStartsIt());
+        };
+    };
+    addProcess("process/render/sample_card",
+               render(QStringLiteral("contents/1.card"), QStringLiteral("bgimages/1.png"),
+                      QStringLiteral("fonts/font.TTF"), out.filePath("sample.jpg")));
+    addProcess("process/version", [program, data] {
+        return timeToExit(program, {QStringLiteral("--version")}, data, asAUserStartsIt());
+    });
+    addProcess("process/render/photo_jpeg",
+               render(in.shortContent, in.photoJpeg, in.font, out.filePath("photo-card.jpg")));
+    addProcess("process/decode/photo_jpeg", decodeOnce(in.photoJpeg));
+    addProcess("process/render/uhd_png",
+               render(in.shortContent, in.uhdPng, in.font, out.filePath("uhd-card.jpg")));
+    addProcess("process/decode/uhd_png", decodeOnce(in.uhdPng));
+}
+
 template <typename... Arguments> void add(const char *name, Arguments &&...arguments)
 {
     benchmark::RegisterBenchmark(name, std::forward<Arguments>(arguments)...)
@@ -410,6 +490,12 @@ int main(int argc, char **argv)
             });
     }
 
+    // The X display the script started for the start-up figures; without one they are missing.
+    MapWatcher watcher(qgetenv("NEWYEAR_BENCH_DISPLAY"));
+    if (!watcher.connected())
+        std::cerr << "No X display in NEWYEAR_BENCH_DISPLAY: no start-up figures.\n";
+    addWholeProcesses(watcher, in, out);
+
     add("save/jpeg", save, *uhdCard, out.filePath("card.jpg"));
     add("save/png", save, *uhdCard, out.filePath("card.png"));
     add("save/bmp", save, *uhdCard, out.filePath("card.bmp"));
@@ -437,6 +523,10 @@ int main(int argc, char **argv)
          "recipients/hd_png/all_cores",
          {"recipients/hd_png/one_core"},
          0.6},
+        {"startup_window", "process/startup/window", {"process/startup/bare_window"}, 0.8},
+        {"render_sample_card", "process/render/sample_card", {"process/version"}, 2.5},
+        {"render_photo", "process/render/photo_jpeg", {"process/decode/photo_jpeg"}, 0.8},
+        {"render_4k", "process/render/uhd_png", {"process/decode/uhd_png"}, 0.8},
         {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
         {"save_jpeg_synced", "save/jpeg", {"floor/encode_jpeg_synced/uhd"}, 0},
         {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
+#include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardfont.h"
 
-#include <QTextCodec>
+#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -18,28 +19,21 @@
 
 namespace {
 
-const QByteArray namePlaceholder = QByteArrayLiteral("{name}");
-
-// The content's lines with every {name} replaced by the UTF-8 `name`, in the bytes of the
-// content's own encoding. Names hold no line breaks, so the lines stay the lines they were.
-CardLines withName(CardLines lines, QByteArray name)
-{
-    if (lines.encoding == ContentEncoding::Gb18030)
-        name = QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(name));
-    for (QByteArray &line : lines.first)
-        line.replace(namePlaceholder, name);
-    lines.last.replace(namePlaceholder, name);
-    return lines;
-}
-
 // What the threads share: the next card to take and what has finished since the last report.
 class Tally
 {
 public:
-    explicit Tally(std::size_t cards) : total(cards) {}
+    Tally(std::size_t cards, const std::atomic<bool> *stop) : total(cards), stop(stop) {}
 
-    // The index of a card no thread has taken yet, or the number of cards when none is left.
-    std::size_t take() { return std::min(next.fetch_add(1), total); }
+    // The index of a card no thread has taken yet, or the number of cards when none is left or
+    // the batch was asked to stop.
+    std::size_t take()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (next == total || stopping())
+            return total;
+        return next++;
+    }
 
     void finish(CardOutcome outcome)
     {
@@ -60,30 +54,40 @@ public:
                 break;
             }
             progress.outcomes.push_back(std::move(outcome));
-            reportNow = failedSinceReport || std::size_t(progress.finished) == total;
+            reportNow = failedSinceReport || over();
         }
         // Other cards wait for the next report, which keeps the reporting thread asleep.
         if (reportNow)
             changed.notify_one();
     }
 
-    // Waits until a card has failed, all have finished or `interval` has passed; takes the
-    // outcomes reported since the last call.
+    // Waits until a card has failed, all cards taken have finished or `interval` has passed;
+    // takes the outcomes reported since the last call.
     BatchProgress wait(std::chrono::milliseconds interval)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, interval, [this] {
-            return failedSinceReport || std::size_t(progress.finished) == total;
-        });
+        changed.wait_for(lock, interval, [this] { return failedSinceReport || over(); });
         BatchProgress now = std::move(progress);
-        progress = BatchProgress{now.finished, now.written, now.skipped, now.failed, {}};
+        now.done = over();
+        now.stopped = now.done && next < total;
+        progress =
+            BatchProgress{now.finished, now.written, now.skipped, now.failed, {}, false, false};
         failedSinceReport = false;
         return now;
     }
 
 private:
+    bool stopping() const { return stop && stop->load(); }
+
+    // Whether no card is left to take or in flight. Called with the mutex held.
+    bool over() const
+    {
+        return std::size_t(progress.finished) == next && (next == total || stopping());
+    }
+
     const std::size_t total;
-    std::atomic<std::size_t> next{0};
+    const std::atomic<bool> *const stop;
+    std::size_t next = 0;
     std::mutex mutex;
     std::condition_variable changed;
     BatchProgress progress;
@@ -104,10 +108,15 @@ struct Workbench
 };
 
 CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, const BatchCard &card,
-                     Workbench &bench)
+                     bool skipExisting, Workbench &bench)
 {
+    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
+    // Cards are only ever renamed into place, so a file standing there is a whole card.
+    if (skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
+        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (const std::optional<CardProblem> problem =
-            composeOnBackground(bench.card, inputs.background, withName(inputs.lines, card.name),
+            composeOnBackground(bench.card, inputs.background,
+                                personalLines(inputs.lines, inputs.columns, card.fields, card.row),
                                 bench.font, inputs.color))
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.
@@ -117,7 +126,6 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
-    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
     CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
                         writeCardIn(folder, fileName, bench.card.image, onBackground)};
     if (outcome.write.outcome != CardWriteResult::Outcome::Written)
@@ -127,7 +135,7 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
 
 void work(const BatchInputs &inputs, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks,
-          const std::vector<BatchCard> &cards, Tally &tally)
+          const std::vector<BatchCard> &cards, bool skipExisting, Tally &tally)
 {
     InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
     if (!font) {
@@ -137,38 +145,39 @@ void work(const BatchInputs &inputs, const OutputFolder &folder,
     }
     Workbench bench{*font, {}, CardJpegEncoder(blocks)};
     for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-        tally.finish(makeCard(inputs, folder, cards[index], bench));
+        tally.finish(makeCard(inputs, folder, cards[index], skipExisting, bench));
 }
 
 } // namespace
 
 BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
-                        const std::vector<BatchCard> &cards, int jobs, int interval,
+                        const std::vector<BatchCard> &cards, const BatchSettings &settings,
                         const std::function<void(const BatchProgress &)> &report)
 {
-    Tally tally(cards.size());
+    Tally tally(cards.size(), settings.stop);
     // Cards in JPEG share the background's blocks, encoded once.
     const bool anyJpeg = std::any_of(cards.begin(), cards.end(),
                                      [](const BatchCard &card) { return isJpegCard(card.path); });
     const std::shared_ptr<const BackgroundBlocks> blocks =
         anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
     std::vector<std::thread> threads;
-    const std::size_t count = std::min<std::size_t>(std::size_t(std::max(jobs, 1)), cards.size());
+    const std::size_t count =
+        std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.size());
     try {
         for (std::size_t i = 0; i < count; ++i)
             threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
-                                 std::cref(cards), std::ref(tally));
+                                 std::cref(cards), settings.skipExisting, std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, folder, blocks, cards, tally);
+            work(inputs, folder, blocks, cards, settings.skipExisting, tally);
     }
 
     BatchProgress progress;
     do {
-        progress = tally.wait(std::chrono::milliseconds(interval));
+        progress = tally.wait(std::chrono::milliseconds(settings.interval));
         report(progress);
-    } while (std::size_t(progress.finished) < cards.size());
+    } while (!progress.done);
     for (std::thread &thread : threads)
         thread.join();
     progress.outcomes.clear();

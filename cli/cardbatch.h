@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,14 +27,15 @@ struct BatchInputs
     QString fontPath;
     int pixelSize = 0;
     QRgb color = 0;
+    QStringList columns; // the list's placeholder keys, in the order of a card's fields
 };
 
-// One card of the list: its number in the list, the recipient's name for the content and the
+// One card of the list: its number in the list, the recipient's values for the content and the
 // file to write.
 struct BatchCard
 {
-    int row = 0;     // from 1, as {n} numbers it
-    QByteArray name; // UTF-8
+    int row = 0;        // from 1, as {n} numbers it
+    QStringList fields; // in the order of BatchInputs::columns
     QString path;
 };
 
@@ -60,15 +63,27 @@ struct BatchProgress
     int skipped = 0;
     int failed = 0;
     std::vector<CardOutcome> outcomes; // in the order they finished
+    bool done = false;                 // no card is left to take or in flight
+    bool stopped = false; // done, with cards left untaken since the batch was asked to stop
 };
 
-// Composes and writes `cards`, whose paths all lie in `folder`, on `jobs` threads, each card on a
-// copy of the shared background with every {name} of the content replaced by its recipient's name,
-// each thread with a font of its own on the same open file: as many cards are in memory at once as
-// there are threads, each with its JPEG blocks when the cards are JPEG files. A card that fails
-// does not stop the others. `report` runs on the calling thread whenever cards have finished, at
-// most every `interval` milliseconds unless a card failed, and once at the end. Returns the last
-// progress, which counts every card taken.
+// How a batch runs.
+struct BatchSettings
+{
+    int jobs = 1;                            // cards made at once
+    int interval = 200;                      // the longest wait between reports, in milliseconds
+    bool skipExisting = false;               // a card whose file stands already is skipped
+    const std::atomic<bool> *stop = nullptr; // once set, no more cards are taken
+};
+
+// Composes and writes `cards`, whose paths all lie in `folder`, on `settings.jobs` threads, each
+// card on a copy of the shared background with the content's placeholders filled from its
+// recipient's row, each thread with a font of its own on the same open file: as many cards are in
+// memory at once as there are threads, each with its JPEG blocks when the cards are JPEG files. A
+// card that fails does not stop the others. Once `settings.stop` is set, the cards in flight are
+// finished and no others taken. `report` runs on the calling thread whenever cards have finished,
+// at most every `settings.interval` milliseconds unless a card failed, and once at the end.
+// Returns the last progress, which counts every card taken.
 BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
-                        const std::vector<BatchCard> &cards, int jobs, int interval,
+                        const std::vector<BatchCard> &cards, const BatchSettings &settings,
                         const std::function<void(const BatchProgress &)> &report);

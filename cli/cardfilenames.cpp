@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardfilenames.h"
 
+#include "cli/placeholders.h"
 #include "rendering/output/cardwriter.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
 namespace {
-
-const QString namePlaceholder = QStringLiteral("{name}");
-const QString numberPlaceholder = QStringLiteral("{n}");
 
 // The start of `text` that takes at most `bytes` bytes of UTF-8, ending between characters.
 QString utf8Prefix(const QString &text, int bytes)
@@ -30,61 +29,101 @@ QString utf8Prefix(const QString &text, int bytes)
     return text.left(end);
 }
 
-int utf8Size(const QString &text)
+bool isBidiControl(QChar c)
 {
-    return text.toUtf8().size();
+    const char16_t unit = c.unicode();
+    return unit == 0x061C || unit == 0x200E || unit == 0x200F ||
+           (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+}
+
+QString numbered(qint64 number, int width)
+{
+    return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
-QString safeFileName(const QString &name)
+QString safeFileName(const QString &value)
 {
-    QString safe = name;
-    for (QChar &c : safe)
-        if (c == QLatin1Char('/') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
+    QString safe;
+    safe.reserve(value.size());
+    for (const QChar c : value) {
+        if (isBidiControl(c))
+            continue;
+        safe +=
+            c == QLatin1Char('/') || c.category() == QChar::Other_Control ? QLatin1Char('_') : c;
+    }
     if (safe == QLatin1String(".") || safe == QLatin1String(".."))
         safe.fill(QLatin1Char('_'));
     return safe;
 }
 
-bool namesAFolder(const QString &pattern)
+bool namesAFolder(const QString &pattern, const QStringList &keys)
 {
     const int lastSlash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString folder = pattern.left(std::max(lastSlash, 0));
-    return folder.contains(namePlaceholder) || folder.contains(numberPlaceholder);
+    return placeholderCount(folder, QStringList(keys) << placeholder::number) > 0;
 }
 
-Result<std::vector<QString>, SharedCardPath> cardPaths(const QString &pattern,
-                                                       const std::vector<Recipient> &recipients)
+CardFileNames::CardFileNames(const QString &pattern, const QStringList &columns, qint64 total)
+    : folder(pattern.left(pattern.lastIndexOf(QLatin1Char('/')) + 1)),
+      fileName(pattern.mid(pattern.lastIndexOf(QLatin1Char('/')) + 1)), columns(columns),
+      width(int(QString::number(total).size()))
 {
-    const int lastSlash = pattern.lastIndexOf(QLatin1Char('/'));
-    const QString folder = pattern.left(lastSlash + 1);
-    const QString fileName = pattern.mid(lastSlash + 1);
-    const int width = int(QString::number(recipients.size()).size());
-    const int nameCount = std::max(1, int(fileName.count(namePlaceholder)));
+    // {n} always takes the same room; the values share what is left.
+    const QString fixed = fillPlaceholders(fileName, [&](const QString &key) {
+        if (key == placeholder::number)
+            return std::optional<QString>(numbered(total, width));
+        return columns.contains(key) ? std::optional<QString>(QString()) : std::nullopt;
+    });
+    const int values = std::max(1, placeholderCount(fileName, columns));
+    valueRoom = std::max(1, (longestCardFileName() - int(fixed.toUtf8().size())) / values);
+}
 
-    std::vector<QString> paths;
-    paths.reserve(recipients.size());
-    QHash<QString, std::size_t> taken;
-    for (std::size_t index = 0; index < recipients.size(); ++index) {
-        QString numbered = fileName;
-        numbered.replace(numberPlaceholder,
-                         QStringLiteral("%1").arg(index + 1, width, 10, QLatin1Char('0')));
-        const int room =
-            (longestCardFileName() - utf8Size(QString(numbered).remove(namePlaceholder))) /
-            nameCount;
-        QString name = utf8Prefix(safeFileName(recipients[index].name), std::max(room, 1));
-        QString file = numbered.replace(namePlaceholder, name);
-        // The placeholders next to dots could still make a file name of dots alone.
-        if (file == QLatin1String(".") || file == QLatin1String(".."))
-            file.fill(QLatin1Char('_'));
-        const QString path = folder + file;
+QString CardFileNames::path(const Recipient &recipient) const
+{
+    QString file = fillPlaceholders(fileName, [&](const QString &key) -> std::optional<QString> {
+        // A column named n is not the number.
+        if (key == placeholder::number)
+            return numbered(recipient.number, width);
+        const int column = int(columns.indexOf(key));
+        if (column < 0)
+            return std::nullopt;
+        return utf8Prefix(safeFileName(recipient.fields.at(column)), valueRoom);
+    });
+    // The placeholders next to dots could still make a file name of dots alone.
+    if (file == QLatin1String(".") || file == QLatin1String(".."))
+        file.fill(QLatin1Char('_'));
+    return folder + file;
+}
+
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names)
+{
+    // A hash per card, not its path: a long list would otherwise take many times its own size.
+    std::vector<uint> hashes;
+    hashes.reserve(list.size());
+    for (std::size_t index = 0; index < list.size(); ++index)
+        hashes.push_back(qHash(names.path(list.at(index))));
+    std::sort(hashes.begin(), hashes.end());
+    QSet<uint> shared;
+    for (std::size_t index = 1; index < hashes.size(); ++index)
+        if (hashes[index] == hashes[index - 1])
+            shared.insert(hashes[index]);
+    hashes = std::vector<uint>();
+    if (shared.isEmpty())
+        return std::nullopt;
+
+    // Equal hashes, perhaps equal paths: only those are compared.
+    QHash<QString, int> taken; // path: where its row starts
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const Recipient recipient = list.at(index);
+        const QString path = names.path(recipient);
+        if (!shared.contains(qHash(path)))
+            continue;
         const auto earlier = taken.constFind(path);
         if (earlier != taken.constEnd())
-            return SharedCardPath{recipients[*earlier].line, recipients[index].line, path};
-        taken.insert(path, index);
-        paths.push_back(path);
+            return SharedCardPath{list.lineAt(*earlier), list.lineAt(recipient.start), path};
+        taken.insert(path, recipient.start);
     }
-    return paths;
+    return std::nullopt;
 }

@@ -2,31 +2,47 @@
 #pragma once
 
 #include "cli/recipientlist.h"
-#include "rendering/cardfailure.h"
 
 #include <QString>
+#include <QStringList>
 
-#include <vector>
+#include <optional>
 
 // Two lines of a recipient list, counted from 1, whose cards would both be written to `path`.
 struct SharedCardPath
 {
-    int firstLine = 0;
-    int secondLine = 0;
+    qint64 firstLine = 0;
+    qint64 secondLine = 0;
     QString path;
 };
 
-// A recipient's name as it may stand in a file name: '/' and control characters, NUL among them,
-// become '_', and a name of only dots, "." or "..", has each dot replaced as well.
-QString safeFileName(const QString &name);
+// A value of a list as it may stand in a file name: bidi controls, which could make the name read
+// otherwise than it is, are dropped; '/' and control characters, NUL among them, become '_'; and
+// a value of only dots, "." or "..", has each dot replaced as well.
+QString safeFileName(const QString &value);
 
-// The file of every recipient's card: `pattern` with {n} as their number in the list (from 1,
-// zero-padded to the list's length) and {name} as the safe form of their name, shortened where
-// the file name would pass longestCardFileName() bytes. {name} and {n} may stand only in the file
-// name, never in the folder, so no name can lead outside it. Fails when two recipients would write
-// the same file.
-Result<std::vector<QString>, SharedCardPath> cardPaths(const QString &pattern,
-                                                       const std::vector<Recipient> &recipients);
+// The files of a list's cards: `pattern` with {n} as the recipient's number (from 1, zero-padded
+// to the list's length) and each column's placeholder as the safe form of its value, shortened
+// where the file name would pass longestCardFileName() bytes. Placeholders may stand only in the
+// file name, never in the folder, so no value can lead outside it.
+class CardFileNames
+{
+public:
+    CardFileNames(const QString &pattern, const QStringList &columns, qint64 total);
 
-// Whether {name} or {n} stand in the folder part of `pattern`.
-bool namesAFolder(const QString &pattern);
+    QString path(const Recipient &recipient) const;
+
+private:
+    QString folder;
+    QString fileName;
+    QStringList columns;
+    int width;
+    int valueRoom; // bytes for each value in the file name
+};
+
+// Two recipients of `list` that would write the same file; nothing when every card has a file of
+// its own.
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names);
+
+// Whether a placeholder of `keys` or {n} stands in the folder part of `pattern`.
+bool namesAFolder(const QString &pattern, const QStringList &keys);

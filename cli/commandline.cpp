@@ -2,6 +2,8 @@
 #include "cli/commandline.h"
 
 #include "cli/cardfilenames.h"
+#include "cli/placeholders.h"
+#include "rendering/cardcolors.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -37,9 +39,25 @@ struct Options
                               QStringLiteral("FILE")};
     QCommandLineOption recipients{
         QStringLiteral("recipients"),
-        QStringLiteral("Makes a card per name in FILE (UTF-8, one name a line, blank lines "
-                       "skipped); {name} in the content becomes the recipient's name."),
+        QStringLiteral("Makes a card per recipient in FILE: one name a line, or a CSV or TSV "
+                       "file whose header names the columns. {name} (or any column's {header}) "
+                       "in the content becomes the recipient's value, {n} their number."),
         QStringLiteral("FILE")};
+    QCommandLineOption listFormat{
+        QStringLiteral("list-format"),
+        QStringLiteral("How the list is laid out: lines, csv or tsv (default: csv for .csv, tsv "
+                       "for .tsv, else lines)."),
+        QStringLiteral("FORMAT")};
+    QCommandLineOption manifest{
+        QStringLiteral("manifest"),
+        QStringLiteral("Writes a CSV file at the end with a row per card: its number, the "
+                       "recipient's values, the card's path and whether it was written, skipped "
+                       "or failed, and why."),
+        QStringLiteral("FILE.csv")};
+    QCommandLineOption sameCard{
+        QStringLiteral("same-card"),
+        QStringLiteral("Makes the list's cards even when the content has no placeholder, so that "
+                       "every recipient gets the same card.")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
                             QStringLiteral("Cards made at once (default: two per core, so that "
                                            "a card waiting for the disk leaves its core to "
@@ -49,10 +67,20 @@ struct Options
                              QStringLiteral("Makes only the cards whose index in the list, "
                                             "counted from 0, leaves K when divided by N."),
                              QStringLiteral("K/N")};
+    QCommandLineOption skipExisting{
+        QStringLiteral("skip-existing"),
+        QStringLiteral("Keeps the cards whose files are there already, counted as skipped: a card "
+                       "is only ever renamed into place whole, so a run stopped or failed can be "
+                       "run again to make the rest.")};
+    QCommandLineOption strict{QStringLiteral("strict"),
+                              QStringLiteral("Fails, exit status 1, when an input is worth a "
+                                             "notice: content not in UTF-8, or a picture's "
+                                             "orientation not applied.")};
 
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content, &background, &font, &color, &output, &recipients, &jobs, &shard};
+        return {&content,  &background, &font, &color, &output,       &recipients, &listFormat,
+                &sameCard, &manifest,   &jobs, &shard, &skipExisting, &strict};
     }
 };
 
@@ -69,7 +97,11 @@ void describe(QCommandLineParser &parser, const Options &options)
         "A card per recipient:\n"
         "  newyear-card render --content F --background F --font F [--color NAME]\n"
         "               --recipients FILE --output 'cards/{n}-{name}.jpg' [--jobs N] "
-        "[--shard K/N]"));
+        "[--shard K/N]\n"
+        "               [--skip-existing]\n"
+        "Notices go to stderr; --strict makes them fail the run.\n"
+        "Exit status: 0 done, 1 a card could not be made or written, 2 bad arguments, "
+        "130 or 143 stopped by SIGINT or SIGTERM."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(renderCommand, QStringLiteral("Makes cards without the window."),
@@ -149,12 +181,30 @@ CommandLine parse(const QStringList &arguments)
     render.output = parser.value(options.output);
     if (parser.isSet(options.color))
         render.color = parser.value(options.color);
+    if (!cardColor(render.color))
+        return misuse(QStringLiteral("--color takes one of %1.")
+                          .arg(cardColorNames().join(QStringLiteral(", "))));
     render.recipients = parser.value(options.recipients);
-    if (render.recipients.isEmpty() && (parser.isSet(options.jobs) || parser.isSet(options.shard)))
-        return misuse(QStringLiteral("--jobs and --shard go with --recipients."));
+    if (render.recipients.isEmpty() &&
+        (parser.isSet(options.jobs) || parser.isSet(options.shard) ||
+         parser.isSet(options.listFormat) || parser.isSet(options.sameCard) ||
+         parser.isSet(options.manifest) || parser.isSet(options.skipExisting)))
+        return misuse(QStringLiteral("--jobs, --shard, --list-format, --same-card, --manifest and "
+                                     "--skip-existing go with --recipients."));
+    render.skipExisting = parser.isSet(options.skipExisting);
+    render.strict = parser.isSet(options.strict);
     if (parser.isSet(options.recipients) && render.recipients.isEmpty())
         return misuse(QStringLiteral("--recipients needs a file."));
-    if (!render.recipients.isEmpty() && namesAFolder(render.output))
+    if (parser.isSet(options.listFormat)) {
+        render.listFormat = listFormatNamed(parser.value(options.listFormat));
+        if (!render.listFormat)
+            return misuse(QStringLiteral("--list-format takes lines, csv or tsv."));
+    }
+    render.sameCard = parser.isSet(options.sameCard);
+    render.manifest = parser.value(options.manifest);
+    if (parser.isSet(options.manifest) && render.manifest.isEmpty())
+        return misuse(QStringLiteral("--manifest needs a file."));
+    if (!render.recipients.isEmpty() && namesAFolder(render.output, QStringList{placeholder::name}))
         return misuse(
             QStringLiteral("{name} and {n} may stand only in the file name of --output."));
     constexpr int mostJobs = 1024;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/recipientlist.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The options of the render command.
 struct RenderOptions
@@ -13,9 +17,14 @@ struct RenderOptions
     QString color = QStringLiteral("red");
     QString output; // a file, or with recipients a pattern holding {name} and {n}
     QString recipients;
-    int jobs = 0; // 0: two per core
+    std::optional<ListFormat> listFormat; // nothing: by the list's extension
+    bool sameCard = false;                // content without placeholders is meant for everyone
+    QString manifest;                     // where to list which card went where; empty: nowhere
+    int jobs = 0;                         // 0: two per core
     int shardIndex = 0;
     int shardCount = 1;
+    bool skipExisting = false; // keep the cards whose files stand already
+    bool strict = false;       // notices fail the run
 };
 
 // What the program's arguments ask for.

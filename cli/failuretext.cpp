@@ -65,31 +65,42 @@ QString failureLine(const QString &path, CardProblem problem)
     return line(path, reason(problem));
 }
 
-QString writeFailureLine(const QString &path, const CardWriteResult &result)
+QString writeFailureReason(const CardWriteResult &result)
 {
     switch (result.outcome) {
     case CardWriteResult::Outcome::Written:
         return {};
     case CardWriteResult::Outcome::UnknownFormat:
-        return line(path, QStringLiteral("the extension names no format this program writes; "
-                                         "use one of %1")
-                              .arg(writableCardExtensions().join(QStringLiteral(", "))));
+        return QStringLiteral("the extension names no format this program writes; use one of %1")
+            .arg(writableCardExtensions().join(QStringLiteral(", ")));
     case CardWriteResult::Outcome::Failed:
-        return line(path, QStringLiteral("cannot be written: %1").arg(result.reason));
+        return QStringLiteral("cannot be written: %1").arg(result.reason);
     case CardWriteResult::Outcome::NotAFile:
-        return line(path, QStringLiteral("%1 stands there, not a file; it is left as it is")
-                              .arg(occupantName(result.occupant)));
+        return QStringLiteral("%1 stands there, not a file; it is left as it is")
+            .arg(occupantName(result.occupant));
     }
     return {};
 }
 
-QString outcomeLine(const CardOutcome &outcome)
+QString writeFailureLine(const QString &path, const CardWriteResult &result)
+{
+    const QString why = writeFailureReason(result);
+    return why.isEmpty() ? QString() : line(path, why);
+}
+
+QString outcomeReason(const CardOutcome &outcome)
 {
     if (outcome.kind != CardOutcome::Kind::Failed)
         return {};
     if (outcome.problem)
-        return failureLine(outcome.path, *outcome.problem);
-    return writeFailureLine(outcome.path, outcome.write);
+        return reason(*outcome.problem);
+    return writeFailureReason(outcome.write);
+}
+
+QString outcomeLine(const CardOutcome &outcome)
+{
+    const QString why = outcomeReason(outcome);
+    return why.isEmpty() ? QString() : line(outcome.path, why);
 }
 
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
@@ -109,4 +120,30 @@ QString folderFailureLine(const QString &folder, int systemError)
 {
     return line(folder, QStringLiteral("cannot make or open the folder: %1")
                             .arg(QString::fromLocal8Bit(std::strerror(systemError))));
+}
+
+CardInput noticeInput(CardNotice notice)
+{
+    return notice == CardNotice::OrientationNotApplied ? CardInput::Background : CardInput::Content;
+}
+
+QString noticeLine(const QString &path, CardNotice notice)
+{
+    QString why;
+    switch (notice) {
+    case CardNotice::ContentReadAsUtf16:
+        why = QStringLiteral("not UTF-8; read as UTF-16 after its byte-order mark");
+        break;
+    case CardNotice::ContentReadAsGb18030:
+        why = QStringLiteral("not UTF-8; read as GB18030");
+        break;
+    case CardNotice::ContentNotUtf8:
+        why = QStringLiteral("neither UTF-8 nor GB18030; bytes valid in neither are drawn as "
+                             "U+FFFD");
+        break;
+    case CardNotice::OrientationNotApplied:
+        why = QStringLiteral("has an orientation tag; the picture is used as stored, not turned");
+        break;
+    }
+    return QStringLiteral("newyear-card: notice: %1: %2").arg(QDir::toNativeSeparators(path), why);
 }

@@ -4,6 +4,7 @@
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
 #include "rendering/cardfailure.h"
+#include "rendering/cardnotice.h"
 #include "rendering/output/cardwriter.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ QString writeFailureLine(const QString &path, const CardWriteResult &result);
 // The line for a card of a list that could not be made; empty for one written or skipped.
 QString outcomeLine(const CardOutcome &outcome);
 
+// Why a card of a list could not be made, without its path; empty for one written or skipped.
+QString outcomeReason(const CardOutcome &outcome);
+
 // The line for a recipient list at `listPath` that holds no name.
 QString noNamesLine(const QString &listPath);
 
@@ -26,3 +30,9 @@ QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);
 
 // The line for the folder of a list's cards that could not be made or opened.
 QString folderFailureLine(const QString &folder, int systemError);
+
+// The input a notice is about.
+CardInput noticeInput(CardNotice notice);
+
+// The line for stderr about a card made from `path` that is worth a notice.
+QString noticeLine(const QString &path, CardNotice notice);

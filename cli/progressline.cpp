@@ -2,6 +2,7 @@
 #include "cli/progressline.h"
 
 #include <cmath>
+#include <csignal>
 
 namespace {
 
@@ -11,6 +12,18 @@ QString minutesAndSeconds(double seconds)
 {
     const auto whole = qint64(std::ceil(seconds));
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "a signal";
+    }
 }
 
 } // namespace
@@ -31,15 +44,22 @@ QString progressLine(int done, int total, double seconds)
     return line;
 }
 
-QString summaryLine(int written, int total, double seconds)
+QString summaryLine(const ListSummary &summary)
 {
     QString line = QStringLiteral("newyear-card: wrote %1 of %2 cards in %3 s")
-                       .arg(written)
-                       .arg(total)
-                       .arg(seconds, 0, 'f', 1);
-    if (written > 0 && seconds > 0)
-        line += QStringLiteral(", %1 cards/s").arg(written / seconds, 0, 'f', 1);
-    if (written < total)
-        line += QStringLiteral("; %1 failed").arg(total - written);
+                       .arg(summary.written)
+                       .arg(summary.total)
+                       .arg(summary.seconds, 0, 'f', 1);
+    if (summary.written > 0 && summary.seconds > 0)
+        line += QStringLiteral(", %1 cards/s").arg(summary.written / summary.seconds, 0, 'f', 1);
+    if (summary.skipped > 0)
+        line += QStringLiteral("; %1 skipped, their files already there").arg(summary.skipped);
+    if (summary.failed > 0)
+        line += QStringLiteral("; %1 failed").arg(summary.failed);
+    const int untaken = summary.total - summary.written - summary.skipped - summary.failed;
+    if (summary.stopSignal != 0)
+        line += QStringLiteral("; stopped by %1, %2 not made")
+                    .arg(QString::fromLatin1(signalName(summary.stopSignal)))
+                    .arg(untaken);
     return line;
 }

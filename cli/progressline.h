@@ -7,5 +7,17 @@
 // left at that pace, e.g. "[#######.............]  350/1000  41.2 cards/s  0:16 left".
 QString progressLine(int done, int total, double seconds);
 
-// The line that ends a card list: how many cards were written, in how long and how fast.
-QString summaryLine(int written, int total, double seconds);
+// How a card list ended.
+struct ListSummary
+{
+    int total = 0; // cards of the list, or of its shard
+    int written = 0;
+    int skipped = 0; // their files were there already
+    int failed = 0;
+    double seconds = 0;
+    int stopSignal = 0; // the signal that stopped the list early, or 0
+};
+
+// The line that ends a card list: how many cards were written, in how long and how fast, how
+// many were skipped or failed, and what stopped it before the end.
+QString summaryLine(const ListSummary &summary);

@@ -3,9 +3,12 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
+#include "cli/personalcontent.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
+#include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
@@ -44,67 +47,120 @@ QString inputPath(const RenderOptions &options, CardInput input)
     return {};
 }
 
+const char *const strictRefusal =
+    "newyear-card: no card made: --strict turns notices into failures";
+
+// Prints a line for each notice; whether cards may still be made: not when --strict turns notices
+// into failures.
+bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
+                 QTextStream &errors)
+{
+    for (const CardNotice notice : notices)
+        errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
+    if (notices.empty() || !options.strict)
+        return true;
+    errors << strictRefusal << '\n';
+    return false;
+}
+
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    const CardResult<QImage> card = composeCard(options.content, options.background, options.font,
-                                                options.color, cardTextPixelSize, fonts);
+    // The preview maker is how the notices come with the card; no preview is needed.
+    const CardResult<CardAndPreview> card = composeCardAndPreview(
+        options.content, options.background, options.font, options.color, cardTextPixelSize,
+        [](const QImage &) { return QImage(); }, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';
         return 1;
     }
-    const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
-    const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), *card)
-               : refusedWrite(folder.failure());
-    if (result.outcome != CardWriteResult::Outcome::Written) {
-        errors << writeFailureLine(options.output, result) << '\n';
+    if (!tellNotices(options, card->notices, errors))
         return 1;
-    }
-    out << options.output << '\n';
-    return 0;
+    const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
+    // A stop asked for while the card is written waits for it, so no temporary file is left.
+    const StopSignals stop;
+    const CardWriteResult result =
+        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
+               : refusedWrite(folder.failure());
+    const bool written = result.outcome == CardWriteResult::Outcome::Written;
+    if (written)
+        out << options.output << '\n';
+    else
+        errors << writeFailureLine(options.output, result) << '\n';
+    if (stop.signal() != 0)
+        return 128 + stop.signal();
+    return written ? 0 : 1;
 }
 
 // Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
-// one card; or the line naming the input that cannot be used.
-Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options)
+// one card, with what is worth a notice; or the line naming the input that cannot be used.
+Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
+                                              std::vector<CardNotice> &notices)
 {
     FontCache fonts;
-    CardResult<CardSources> sources = readCardSources(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    CardResult<CardSources> sources =
+        readCardSources(options.content, options.background, options.font, options.color,
+                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
+    notices = cardNotices(*sources);
     InputResult<QImage> background = inRgb888(std::move(sources->background));
     if (!background)
         return failureLine(options.background, background.failure());
-    return BatchInputs{std::move(*background), std::move(sources->lines), sources->font->file(),
-                       options.font,           cardTextPixelSize,         sources->color};
+    return BatchInputs{std::move(*background),
+                       std::move(sources->lines),
+                       sources->font->file(),
+                       options.font,
+                       cardTextPixelSize,
+                       sources->color,
+                       {}};
 }
 
-// The cards of this shard of the list, each with the file it goes to; or the line saying why
-// none can be made. Nothing is written yet.
-Result<std::vector<BatchCard>, QString> listCards(const RenderOptions &options)
+// The recipient list as the options name it, or the line saying why it cannot be used.
+Result<RecipientList, QString> readList(const RenderOptions &options, QTextStream &errors)
 {
-    InputResult<QByteArray> list =
+    InputResult<QByteArray> bytes =
         readInputFile(options.recipients, largestRecipientList, CardProblem::Unreadable);
+    if (!bytes)
+        return failureLine(options.recipients, bytes.failure());
+    std::optional<RecipientList> list = RecipientList::fromBytes(
+        std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)));
     if (!list)
-        return failureLine(options.recipients, list.failure());
-    const std::vector<Recipient> recipients = readRecipients(*list);
-    if (recipients.empty())
         return noNamesLine(options.recipients);
-    const Result<std::vector<QString>, SharedCardPath> paths =
-        cardPaths(options.output, recipients);
-    if (!paths)
-        return sharedPathLine(options.recipients, paths.failure());
+    if (list->encoding() == ContentEncoding::Utf8WithReplacements)
+        errors << QStringLiteral("newyear-card: %1: neither UTF-8, UTF-16 nor GB18030; the bytes "
+                                 "that are not UTF-8 were read as U+FFFD")
+                      .arg(QDir::toNativeSeparators(options.recipients))
+               << '\n';
+    return std::move(*list);
+}
 
-    std::vector<BatchCard> cards;
-    for (std::size_t index = 0; index < recipients.size(); ++index) {
-        const QString &path = (*paths)[index];
+// The line saying why the cards of `list` cannot be written as `names` makes their files, or
+// nothing. Every card of the list is checked, not only this shard's, so that every shard of a
+// list refuses it alike.
+std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
+                                        const QString &listPath)
+{
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        const QString path = names.path(list.at(index));
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
-        if (index % std::size_t(options.shardCount) == std::size_t(options.shardIndex))
-            cards.push_back({int(index) + 1, recipients[index].name.toUtf8(), path});
+    }
+    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names))
+        return sharedPathLine(listPath, *shared);
+    return std::nullopt;
+}
+
+// The cards of this shard of the list, each with the file it goes to.
+std::vector<BatchCard> shardCards(const RecipientList &list, const CardFileNames &names)
+{
+    std::vector<BatchCard> cards;
+    cards.reserve(list.size());
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        Recipient recipient = list.at(index);
+        QString path = names.path(recipient);
+        cards.push_back({int(recipient.number), std::move(recipient.fields), std::move(path)});
     }
     return cards;
 }
@@ -128,9 +184,12 @@ public:
         errors.flush();
     }
 
-    void finish(int written)
+    void finish(const BatchProgress &progress, int stopSignal)
     {
-        errors << clearLine() << summaryLine(written, total, seconds()) << '\n';
+        errors << clearLine()
+               << summaryLine({total, progress.written, progress.skipped, progress.failed,
+                               seconds(), stopSignal})
+               << '\n';
         errors.flush();
     }
 
@@ -165,16 +224,44 @@ void keepFreedMemory()
 
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
-    const Result<BatchInputs, QString> inputs = readSharedInputs(options);
+    std::vector<CardNotice> notices;
+    Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
         errors << inputs.failure() << '\n';
         return 1;
     }
-    const Result<std::vector<BatchCard>, QString> cards = listCards(options);
-    if (!cards) {
-        errors << cards.failure() << '\n';
+    if (!tellNotices(options, notices, errors))
+        return 1;
+    Result<RecipientList, QString> list = readList(options, errors);
+    if (!list) {
+        errors << list.failure() << '\n';
         return 1;
     }
+    if (options.strict && list->encoding() == ContentEncoding::Utf8WithReplacements) {
+        errors << strictRefusal << '\n';
+        return 1;
+    }
+    inputs->columns = list->columns();
+    if (namesAFolder(options.output, list->columns())) {
+        errors << QStringLiteral("newyear-card: the list's placeholders may stand only in the file "
+                                 "name of --output")
+               << '\n';
+        return 2;
+    }
+    if (!options.sameCard && !isPersonal(inputs->lines, list->columns())) {
+        errors << QStringLiteral("newyear-card: %1: no placeholder such as {name}, so every card "
+                                 "would be the same; add one, or use --same-card")
+                      .arg(QDir::toNativeSeparators(options.content))
+               << '\n';
+        return 2;
+    }
+    const CardFileNames names(options.output, list->columns(), list->total());
+    if (const std::optional<QString> problem = cardFilesProblem(*list, names, options.recipients)) {
+        errors << *problem << '\n';
+        return 1;
+    }
+    list->keepShard(options.shardIndex, options.shardCount);
+    const std::vector<BatchCard> cards = shardCards(*list, names);
     const QString folderPath = QFileInfo(options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
@@ -184,20 +271,46 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    const int jobs = options.jobs > 0 ? options.jobs : defaultJobs();
-    ProgressDisplay display(errors, int(cards->size()));
+    ProgressDisplay display(errors, int(cards.size()));
+    CardManifest manifest(list->columns(), cards);
     keepFreedMemory();
+    const StopSignals stop;
+    BatchSettings settings;
+    settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    settings.interval = progressInterval;
+    settings.skipExisting = options.skipExisting;
+    settings.stop = &stop.requested();
     const BatchProgress done =
-        makeCards(*inputs, *folder, *cards, jobs, progressInterval,
-                  [&](const BatchProgress &progress) { display.show(progress); });
-    display.finish(done.written);
-    return std::size_t(done.written) == cards->size() ? 0 : 1;
+        makeCards(*inputs, *folder, cards, settings, [&](const BatchProgress &progress) {
+            for (const CardOutcome &outcome : progress.outcomes)
+                manifest.record(outcome);
+            display.show(progress);
+        });
+    display.finish(done, done.stopped ? stop.signal() : 0);
+    QString manifestError;
+    const bool listed =
+        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
+    if (!listed)
+        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
+                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
+               << '\n';
+    // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
+    if (done.stopped)
+        return 128 + stop.signal();
+    return listed && done.failed == 0 ? 0 : 1;
 }
 
 } // namespace
 
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
+    // An extension that names no format is a bad --output, unless a placeholder makes it per card.
+    const QString extension = QFileInfo(options.output).suffix();
+    if (!extension.contains(QLatin1Char('{')) && !isWritableCardPath(options.output)) {
+        errors << writeFailureLine(options.output, {CardWriteResult::Outcome::UnknownFormat, {}})
+               << '\n';
+        return 2;
+    }
     return options.recipients.isEmpty() ? renderOne(options, out, errors)
                                         : renderList(options, errors);
 }

@@ -120,7 +120,7 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
 
 CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
                                         const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts)
+                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels)
 {
     if (const std::optional<CardProblem> problem = pathProblem(contentPath))
         return failed(CardInput::Content, *problem);
@@ -142,7 +142,7 @@ CardResult<CardSources> readCardSources(const QString &contentPath, const QStrin
     if (!picture)
         return failed(CardInput::Background, picture.failure());
     bool orientationTagged = false;
-    InputResult<QImage> background = decodeBackground(**picture, &orientationTagged);
+    InputResult<QImage> background = decodeBackground(**picture, &orientationTagged, pixels);
     if (!background)
         return failed(CardInput::Background, background.failure());
 
@@ -170,6 +170,20 @@ std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
     return std::nullopt;
 }
 
+} // namespace
+
+std::vector<CardNotice> cardNotices(const CardSources &sources)
+{
+    std::vector<CardNotice> notices;
+    if (const std::optional<CardNotice> notice = encodingNotice(sources.lines.encoding))
+        notices.push_back(*notice);
+    if (sources.orientationTagged)
+        notices.push_back(CardNotice::OrientationNotApplied);
+    return notices;
+}
+
+namespace {
+
 // The card with its text drawn in, still in the pixel format the background was decoded to.
 struct DrawnCard
 {
@@ -180,10 +194,10 @@ struct DrawnCard
 
 CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
                                const QString &fontPath, const QString &colorName, int pixelSize,
-                               FontCache &fonts)
+                               FontCache &fonts, BackgroundPixels pixels)
 {
     CardResult<CardSources> sources =
-        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts, pixels);
     if (!sources)
         return sources.failure();
     DrawnCard drawn{std::move(sources->background), {}, {}};
@@ -191,10 +205,7 @@ CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgr
     // Old bytes or new bytes, never a card with holes.
     if (!sources->font->intact())
         return failed(CardInput::Font, CardProblem::Unreadable);
-    if (const std::optional<CardNotice> notice = encodingNotice(sources->lines.encoding))
-        drawn.notices.push_back(*notice);
-    if (sources->orientationTagged)
-        drawn.notices.push_back(CardNotice::OrientationNotApplied);
+    drawn.notices = cardNotices(*sources);
     return drawn;
 }
 
@@ -214,7 +225,9 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts)
 {
-    return inRgb888(drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts));
+    // No preview is made from this card: a JPEG decodes straight to its pixels.
+    return inRgb888(drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts,
+                             BackgroundPixels::Rgb888));
 }
 
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
@@ -230,8 +243,8 @@ CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
                                                  int pixelSize, const PreviewMaker &makePreview,
                                                  FontCache &fonts)
 {
-    CardResult<DrawnCard> drawn =
-        drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    CardResult<DrawnCard> drawn = drawCard(contentPath, backgroundPath, fontPath, colorName,
+                                           pixelSize, fonts, BackgroundPixels::AsDecoded);
     if (!drawn)
         return drawn.failure();
     QImage preview = makePreview(drawn->card);

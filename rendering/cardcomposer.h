@@ -3,6 +3,7 @@
 
 #include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
+#include "rendering/picture/background.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 #include "rendering/text/fontcache.h"
@@ -62,11 +63,15 @@ struct CardSources
 };
 
 // Checks the three paths (no file is opened when one fails), the colour name, then reads the
-// content, loads the font through `fonts` and decodes the background. The failure says which input
-// could not be used and why.
+// content, loads the font through `fonts` and decodes the background, in `pixels`. The failure says
+// which input could not be used and why.
 CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
                                         const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts);
+                                        int pixelSize, FontCache &fonts,
+                                        BackgroundPixels pixels = BackgroundPixels::AsDecoded);
+
+// What the maker of a card from `sources` should know about it, in the order the inputs are read.
+std::vector<CardNotice> cardNotices(const CardSources &sources);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not

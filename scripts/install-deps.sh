@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages that building, running and testing need, when any is missing.
+# Installs the Debian packages that building, running and testing need, when any is missing; with
+# arguments, the packages they name instead.
 set -euo pipefail
 
 packages=(
@@ -8,8 +9,10 @@ packages=(
     qtbase5-dev qt5-image-formats-plugins libqt5svg5 libfreetype-dev libharfbuzz-dev
     libraqm-dev libfribidi-dev zlib1g-dev libbenchmark-dev libjpeg62-turbo-dev libpng-dev libtiff-dev
     fonts-wqy-microhei qttranslations5-l10n
-    dpkg-dev file desktop-file-utils appstream xvfb xauth openbox x11-utils
+    libxcb1-dev dpkg-dev file desktop-file-utils appstream xvfb xauth openbox x11-utils
 )
+
+[[ $# -eq 0 ]] || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

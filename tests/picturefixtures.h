@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 // Pictures that declare much more than their bytes hold, made in memory for the tests.
@@ -27,3 +28,6 @@ QByteArray mngWrapping(const QSize &frame, const QByteArray &png);
 
 // An SVG of 24 x 16 pixels that shows `png` from a data: URI.
 QByteArray svgWrapping(const QByteArray &png);
+
+// `picture` as a JPEG whose Exif orientation tag says to turn it a quarter clockwise.
+QByteArray turnedJpeg(const QImage &picture);

@@ -16,7 +16,8 @@ QString writeTestFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write the test file %s", qPrintable(path));
+        QTest::qFail(qPrintable(QStringLiteral("cannot write the test file %1").arg(path)),
+                     __FILE__, __LINE__);
     return path;
 }
 
@@ -48,7 +49,8 @@ QImage texturedPicture(int width, int height, QImage::Format format)
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format)
 {
     if (!picture.save(path, format))
-        qFatal("cannot write the test picture %s", qPrintable(path));
+        QTest::qFail(qPrintable(QStringLiteral("cannot write the test picture %1").arg(path)),
+                     __FILE__, __LINE__);
     return path;
 }
 

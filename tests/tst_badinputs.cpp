@@ -65,6 +65,12 @@ enum class Ink
     Either, // a card, text or not
 };
 
+} // namespace
+
+Q_DECLARE_METATYPE(Ink)
+
+namespace {
+
 // The bounds are ten times what a Release build takes; sanitized Debug builds run the
 // program's own loops many times slower still.
 #if defined(__SANITIZE_ADDRESS__)
@@ -244,13 +250,13 @@ void tst_BadInputs::addPictureRows(const QString &format, const QByteArray &vali
                                    const char *truncated, const char *garbage)
 {
     const auto ink = [](const char *outcome) {
-        return QByteArray(outcome) == "card" ? int(Ink::Either) : int(Ink::None);
+        return QByteArray(outcome) == "card" ? Ink::Either : Ink::None;
     };
     const QString name = QStringLiteral("picture.") + format;
     QTest::addRow("%s picture", qPrintable(format))
-        << content << file("valid-" + name, valid) << font << int(Ink::Either) << 1000;
+        << content << file("valid-" + name, valid) << font << Ink::Either << 1000;
     QTest::addRow("empty %s picture", qPrintable(format))
-        << content << file("empty-" + name, {}) << font << int(Ink::None) << 1000;
+        << content << file("empty-" + name, {}) << font << Ink::None << 1000;
     QTest::addRow("truncated %s picture", qPrintable(format))
         << content << file("truncated-" + name, valid.left(valid.size() / 2)) << font
         << ink(truncated) << 1000;
@@ -264,7 +270,7 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::addColumn<QString>("contentPath");
     QTest::addColumn<QString>("backgroundPath");
     QTest::addColumn<QString>("fontPath");
-    QTest::addColumn<int>("ink");
+    QTest::addColumn<Ink>("ink");
     QTest::addColumn<int>("boundMs");
 
     // Pictures: whether a decoder salvages a damaged file is its own choice (a plain PPM header
@@ -292,87 +298,87 @@ void tst_BadInputs::composeAnswersEveryInput_data()
 
     const QString folder = dir.path();
     QTest::newRow("PNG declaring 100000 x 100000")
-        << content << folder + "/huge.png" << font << int(Ink::None) << 1000;
+        << content << folder + "/huge.png" << font << Ink::None << 1000;
     QTest::newRow("GIF of 2 x 1 pixels on a screen of 15000 x 15000")
-        << content << folder + "/huge-screen.gif" << font << int(Ink::None) << 1000;
+        << content << folder + "/huge-screen.gif" << font << Ink::None << 1000;
     QTest::newRow("ICO of 256 x 256 holding a PNG of 22000 x 22000")
-        << content << folder + "/png-in.ico" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.ico" << font << Ink::None << 1000;
     QTest::newRow("ICNS holding a PNG of 22000 x 22000")
-        << content << folder + "/png-in.icns" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.icns" << font << Ink::None << 1000;
     QTest::newRow("MNG of 256 x 256 holding a PNG of 22000 x 22000")
-        << content << folder + "/png-in.mng" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.mng" << font << Ink::None << 1000;
     QTest::newRow("SVG of 24 x 16 showing a PNG of 22000 x 22000")
-        << content << folder + "/png-in.svg" << font << int(Ink::None) << 1000;
+        << content << folder + "/png-in.svg" << font << Ink::None << 1000;
     QTest::newRow("progressive JPEG of 4 KB declaring 14000 x 14000")
-        << content << folder + "/progressive.jpg" << font << int(Ink::None) << 1000;
+        << content << folder + "/progressive.jpg" << font << Ink::None << 1000;
     QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
-        << content << folder + "/rgba64.png" << font << int(Ink::None) << 1000;
+        << content << folder + "/rgba64.png" << font << Ink::None << 1000;
     QTest::newRow("background is a FIFO")
-        << content << folder + "/fifo" << font << int(Ink::None) << 1000;
+        << content << folder + "/fifo" << font << Ink::None << 1000;
     QTest::newRow("background is a link loop")
-        << content << folder + "/loop" << font << int(Ink::None) << 1000;
+        << content << folder + "/loop" << font << Ink::None << 1000;
 
     QTest::newRow("zero-byte font")
-        << content << background << folder + "/empty.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/empty.ttf" << Ink::None << 1000;
     QTest::newRow("text file named .ttf")
-        << content << background << folder + "/text.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/text.ttf" << Ink::None << 1000;
     QTest::newRow("ZIP file named .ttf")
-        << content << background << folder + "/zip.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/zip.ttf" << Ink::None << 1000;
     QTest::newRow("truncated font")
-        << content << background << folder + "/truncated.ttf" << int(Ink::None) << 1000;
+        << content << background << folder + "/truncated.ttf" << Ink::None << 1000;
     QTest::newRow("font is a FIFO")
-        << content << background << folder + "/fifo" << int(Ink::None) << 1000;
+        << content << background << folder + "/fifo" << Ink::None << 1000;
     QTest::newRow("font collection")
-        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc" << int(Ink::Inked)
+        << content << background << FONT_SEEDS_DIR "/wqy-microhei-collection.ttc" << Ink::Inked
         << 1000;
     QTest::newRow("font has no glyph for the text")
-        << folder + "/missing-glyphs.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/missing-glyphs.card" << background << font << Ink::Inked << 1000;
 
     QTest::newRow("content of 0 bytes")
-        << folder + "/empty.card" << background << font << int(Ink::Blank) << 1000;
+        << folder + "/empty.card" << background << font << Ink::Blank << 1000;
     QTest::newRow("content of 50 MB on one line")
-        << folder + "/long-line.card" << background << font << int(Ink::Inked) << 3000;
+        << folder + "/long-line.card" << background << font << Ink::Inked << 3000;
     // Where /tmp is a tmpfs, the first touch of each page of the sparse file allocates it:
     // half a million page faults, slow in a loaded virtual machine.
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
-        << folder + "/2-gib.card" << background << font << int(Ink::Inked) << 60000;
+        << folder + "/2-gib.card" << background << font << Ink::Inked << 60000;
     QTest::newRow("content of 1,000,000 lines")
-        << folder + "/many-lines.card" << background << font << int(Ink::Inked) << 2000;
+        << folder + "/many-lines.card" << background << font << Ink::Inked << 2000;
     QTest::newRow("content in invalid UTF-8")
-        << folder + "/invalid-utf8.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/invalid-utf8.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content in UTF-16 with a byte-order mark")
-        << folder + "/utf16-bom.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/utf16-bom.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content in GBK")
-        << folder + "/gbk.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/gbk.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content with NUL bytes")
-        << folder + "/nul.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/nul.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content is a FIFO")
-        << folder + "/fifo" << background << font << int(Ink::None) << 1000;
+        << folder + "/fifo" << background << font << Ink::None << 1000;
     QTest::newRow("content is a link loop")
-        << folder + "/loop" << background << font << int(Ink::None) << 1000;
+        << folder + "/loop" << background << font << Ink::None << 1000;
     const QString marks = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
     QTest::newRow("40,000 zero-width spaces between two characters")
-        << folder + "/zero-width-spaces.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/zero-width-spaces.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 zero-width joiners")
-        << folder + "/zero-width-joiners.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/zero-width-joiners.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 zero-width non-joiners")
-        << folder + "/zero-width-non-joiners.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/zero-width-non-joiners.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 variation selectors")
-        << folder + "/variation-selectors.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/variation-selectors.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 soft hyphens")
-        << folder + "/soft-hyphens.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/soft-hyphens.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 word joiners")
-        << folder + "/word-joiners.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/word-joiners.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("80,000 byte-order marks")
-        << folder + "/byte-order-marks.card" << background << font << int(Ink::Inked) << 1000;
+        << folder + "/byte-order-marks.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("32,000 combining accents on one letter")
-        << folder + "/accents.card" << background << marks << int(Ink::Inked) << 1000;
+        << folder + "/accents.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("20 MB of combining accents on one letter")
-        << folder + "/20-mb-of-accents.card" << background << marks << int(Ink::Inked) << 2000;
+        << folder + "/20-mb-of-accents.card" << background << marks << Ink::Inked << 2000;
     QTest::newRow("5 MB of mixed directions on one line")
-        << folder + "/mixed-directions.card" << background << marks << int(Ink::Inked) << 1000;
+        << folder + "/mixed-directions.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("content is a character device")
-        << "/dev/zero" << background << font << int(Ink::None) << 1000;
+        << "/dev/zero" << background << font << Ink::None << 1000;
 }
 
 void tst_BadInputs::composeAnswersEveryInput()
@@ -380,13 +386,13 @@ void tst_BadInputs::composeAnswersEveryInput()
     QFETCH(QString, contentPath);
     QFETCH(QString, backgroundPath);
     QFETCH(QString, fontPath);
-    QFETCH(int, ink);
+    QFETCH(Ink, ink);
     QFETCH(int, boundMs);
 
     // A card from a picture format needs that format's image plugin, as the user's system has
     // it or not.
     const QByteArray format = QFileInfo(backgroundPath).suffix().toLatin1();
-    if (ink != int(Ink::None) && !format.isEmpty() &&
+    if (ink != Ink::None && !format.isEmpty() &&
         !QImageReader::supportedImageFormats().contains(format)) {
         // QSKIP's expansion itself, which clang's -Wpedantic rejects with one argument.
         QTest::qSkip(qPrintable(QStringLiteral("the image plugin %1 (for .%2) is not installed")
@@ -404,16 +410,16 @@ void tst_BadInputs::composeAnswersEveryInput()
     QVERIFY2(
         elapsed <= boundMs * slowdown,
         qPrintable(QStringLiteral("took %1 ms, bound %2 ms").arg(elapsed).arg(boundMs * slowdown)));
-    if (Ink(ink) == Ink::None) {
+    if (ink == Ink::None) {
         QVERIFY2(!card, "a card from unusable input");
         return;
     }
     QVERIFY2(card, "no card from usable input");
     const QImage picture = QImage(backgroundPath).convertToFormat(QImage::Format_RGB888);
     QCOMPARE(card->size(), picture.size());
-    if (Ink(ink) == Ink::Blank)
+    if (ink == Ink::Blank)
         QVERIFY2(!hasInk(*card, picture), "text drawn from empty content");
-    if (Ink(ink) == Ink::Inked)
+    if (ink == Ink::Inked)
         QVERIFY2(hasInk(*card, picture), "no text drawn");
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/text/cardlines.h"
+#include "tests/enumnames.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -130,28 +131,27 @@ void tst_CardLines::encodings_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<int>("encoding");
+    QTest::addColumn<ContentEncoding>("encoding");
     const QString greeting = QStringLiteral("新年快乐\r\n万事如意\r\n");
     const QStringList greetingLines{QStringLiteral("\uFEFF新年快乐"), "万事如意", ""};
-    const int utf8 = int(ContentEncoding::Utf8);
-    const int gb18030 = int(ContentEncoding::Gb18030);
+    const auto utf8 = ContentEncoding::Utf8;
+    const auto gb18030 = ContentEncoding::Gb18030;
     QTest::newRow("UTF-8 with its mark, CR LF")
         << encoded(QChar(0xFEFF) + greeting, "UTF-8") << greetingLines << utf8;
     QTest::newRow("UTF-16LE with its mark, CR LF")
         << utf16(greeting, QSysInfo::LittleEndian) << greetingLines
-        << int(ContentEncoding::Utf16LittleEndian);
+        << ContentEncoding::Utf16LittleEndian;
     QTest::newRow("UTF-16BE with its mark, CR LF")
-        << utf16(greeting, QSysInfo::BigEndian) << greetingLines
-        << int(ContentEncoding::Utf16BigEndian);
+        << utf16(greeting, QSysInfo::BigEndian) << greetingLines << ContentEncoding::Utf16BigEndian;
     // Read in chunks of 64 KiB: after the mark, unit 32767 ends the first chunk.
     const QString toChunkEnd(32766, 'a');
     QTest::newRow("UTF-16 CR LF across chunks")
         << utf16(toChunkEnd + "\r\nB", QSysInfo::LittleEndian)
-        << QStringList{QChar(0xFEFF) + toChunkEnd, "B"} << int(ContentEncoding::Utf16LittleEndian);
+        << QStringList{QChar(0xFEFF) + toChunkEnd, "B"} << ContentEncoding::Utf16LittleEndian;
     QTest::newRow("UTF-16 surrogate pair across chunks")
         << utf16(toChunkEnd + QString::fromUcs4(U"\U0001F389\nB", 3), QSysInfo::BigEndian)
         << QStringList{QChar(0xFEFF) + toChunkEnd + QString::fromUcs4(U"\U0001F389", 1), "B"}
-        << int(ContentEncoding::Utf16BigEndian);
+        << ContentEncoding::Utf16BigEndian;
     QTest::newRow("GB18030") << encoded("新年快乐\n万事如意", "GB18030")
                              << QStringList{"新年快乐", "万事如意"} << gb18030;
     QTest::newRow("GB18030 four-byte character and ASCII line")
@@ -162,10 +162,10 @@ void tst_CardLines::encodings_data()
     QTest::newRow("valid as neither: UTF-8 with U+FFFD")
         << QByteArray("A\xFF"
                       "B\n\xE6\x96\xB0")
-        << QStringList{"A\uFFFDB", "新"} << int(ContentEncoding::Utf8WithReplacements);
+        << QStringList{"A\uFFFDB", "新"} << ContentEncoding::Utf8WithReplacements;
     QTest::newRow("UTF-16 mark alone")
         << QByteArray("\xFF\xFE") << QStringList{QString(QChar(0xFEFF))}
-        << int(ContentEncoding::Utf16LittleEndian);
+        << ContentEncoding::Utf16LittleEndian;
 }
 
 // Content that is not UTF-8 is read as UTF-16 after its mark, else as GB18030 when valid so.
@@ -173,10 +173,10 @@ void tst_CardLines::encodings()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, lines);
-    QFETCH(int, encoding);
+    QFETCH(ContentEncoding, encoding);
     ContentEncoding read = ContentEncoding::Utf8;
     QCOMPARE(splitAndDecode(content, &read), lines);
-    QCOMPARE(int(read), encoding);
+    QCOMPARE(read, encoding);
 }
 
 void tst_CardLines::keptLinesAgreeWithTheWholeSplit_data()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
+#include "tests/enumnames.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
@@ -150,7 +151,7 @@ void tst_CardWriter::formatFollowsTheExtension()
     QFETCH(bool, lossless);
     const QImage card = sampleCard();
     const QString path = dir->filePath(name);
-    QCOMPARE(int(writeCard(card, path).outcome), int(CardWriteResult::Outcome::Written));
+    QCOMPARE(writeCard(card, path).outcome, CardWriteResult::Outcome::Written);
 
     QCOMPARE(QImageReader::imageFormat(path), format);
     const QImage written(path);
@@ -164,7 +165,7 @@ void tst_CardWriter::formatFollowsTheExtension()
 void tst_CardWriter::jpegIsQuality75With420Subsampling()
 {
     const QString path = dir->filePath("card.jpg");
-    QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
+    QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     const QByteArray jpeg = fileBytes(path);
     QCOMPARE(jpeg.left(3), QByteArray("\xFF\xD8\xFF"));
 
@@ -207,8 +208,8 @@ void tst_CardWriter::unknownFormatsWriteNothing_data()
 void tst_CardWriter::unknownFormatsWriteNothing()
 {
     QFETCH(QString, name);
-    QCOMPARE(int(writeCard(sampleCard(), dir->filePath(name)).outcome),
-             int(CardWriteResult::Outcome::UnknownFormat));
+    QCOMPARE(writeCard(sampleCard(), dir->filePath(name)).outcome,
+             CardWriteResult::Outcome::UnknownFormat);
     QVERIFY(QDir(dir->path()).isEmpty());
     QVERIFY(!writableCardExtensions().contains(QFileInfo(name).suffix().toLower()));
     QVERIFY(writableCardExtensions().contains("jpg"));
@@ -229,7 +230,7 @@ void tst_CardWriter::unwritablePlacesFail()
     QFETCH(int, systemError);
     writeTestFile(dir->filePath("plain"), "not a folder");
     const CardWriteResult result = writeCard(sampleCard(), dir->filePath(name));
-    QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
+    QCOMPARE(result.outcome, CardWriteResult::Outcome::Failed);
     QVERIFY2(!result.reason.isEmpty(), "a failure must say why");
     QCOMPARE(result.systemError, systemError);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -242,12 +243,12 @@ void tst_CardWriter::saveNeverLosesAFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>(
         "occupant"); // what the name holds before: "", file, fifo, folder, loop, device
-    QTest::addColumn<int>("outcome");
+    QTest::addColumn<CardWriteResult::Outcome>("outcome");
 
     const QImage card = sampleCard();
-    const int written = int(CardWriteResult::Outcome::Written);
-    const int failed = int(CardWriteResult::Outcome::Failed);
-    const int unknown = int(CardWriteResult::Outcome::UnknownFormat);
+    const auto written = CardWriteResult::Outcome::Written;
+    const auto failed = CardWriteResult::Outcome::Failed;
+    const auto unknown = CardWriteResult::Outcome::UnknownFormat;
     QTest::newRow("null card over an old card") << QImage() << "card.png"
                                                 << "file" << failed;
     QTest::newRow("JPEG wider than JPEG allows") << filledPicture(65536, 1, Qt::white) << "card.jpg"
@@ -257,7 +258,7 @@ void tst_CardWriter::saveNeverLosesAFile_data()
         << "file" << failed;
     QTest::newRow("unknown extension over an old file") << card << "card.txt"
                                                         << "file" << unknown;
-    const int notAFile = int(CardWriteResult::Outcome::NotAFile);
+    const auto notAFile = CardWriteResult::Outcome::NotAFile;
     QTest::newRow("name of a folder") << card << "card.png"
                                       << "folder" << notAFile;
     QTest::newRow("name of a FIFO") << card << "card.png"
@@ -273,7 +274,7 @@ void tst_CardWriter::saveNeverLosesAFile()
     QFETCH(QImage, card);
     QFETCH(QString, name);
     QFETCH(QString, occupant);
-    QFETCH(int, outcome);
+    QFETCH(CardWriteResult::Outcome, outcome);
 
     QTemporaryDir place;
     QVERIFY(place.isValid());
@@ -293,9 +294,9 @@ void tst_CardWriter::saveNeverLosesAFile()
     const QStringList before = entries(place.path());
 
     const CardWriteResult result = writeCard(card, path);
-    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.outcome, outcome);
 
-    if (CardWriteResult::Outcome(outcome) == CardWriteResult::Outcome::Written) {
+    if (outcome == CardWriteResult::Outcome::Written) {
         QVERIFY2(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink(), "no plain file saved");
         QCOMPARE(QImage(path).size(), card.size());
         return;
@@ -311,7 +312,7 @@ void tst_CardWriter::saveNeverLosesAFile()
 void tst_CardWriter::successfulWriteReplacesTheOldFile()
 {
     const QString path = writeTestFile(dir->filePath("card.png"), "old");
-    QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
+    QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
 }
 
@@ -319,10 +320,10 @@ void tst_CardWriter::cardsStayInTheirFolder_data()
 {
     QTest::addColumn<QString>("occupant"); // what stands at out/card.png before
     QTest::addColumn<bool>("picked");      // written as a path the user picked in the window
-    QTest::addColumn<int>("outcome");
+    QTest::addColumn<CardWriteResult::Outcome>("outcome");
     QTest::addColumn<QString>("left"); // what stands there after: file, link, fifo, folder
-    const int written = int(CardWriteResult::Outcome::Written);
-    const int notAFile = int(CardWriteResult::Outcome::NotAFile);
+    const auto written = CardWriteResult::Outcome::Written;
+    const auto notAFile = CardWriteResult::Outcome::NotAFile;
 
     QTest::newRow("link to a file outside") << "link outside" << false << written << "file";
     QTest::newRow("dangling link") << "dangling link" << false << written << "file";
@@ -341,7 +342,7 @@ void tst_CardWriter::cardsStayInTheirFolder()
 {
     QFETCH(QString, occupant);
     QFETCH(bool, picked);
-    QFETCH(int, outcome);
+    QFETCH(CardWriteResult::Outcome, outcome);
     QFETCH(QString, left);
     const QDir place(dir->path());
     QVERIFY(place.mkdir("out"));
@@ -370,7 +371,7 @@ void tst_CardWriter::cardsStayInTheirFolder()
         QVERIFY(folder);
         result = writeCardIn(*folder, "card.png", sampleCard());
     }
-    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.outcome, outcome);
     if (result.outcome == CardWriteResult::Outcome::NotAFile)
         QVERIFY2(result.occupant != CardWriteResult::Occupant::None, "what stands there is named");
 
@@ -448,7 +449,7 @@ void tst_CardWriter::fullDiskKeepsTheOldFile()
     const qint64 needed = encodedSize(card, extension.toLatin1());
     QVERIFY(needed > 8192);
     const QString path = disk + "/card." + extension;
-    QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
+    QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     const QByteArray old = fileBytes(path);
 
     struct statvfs space;
@@ -465,7 +466,7 @@ void tst_CardWriter::fullDiskKeepsTheOldFile()
     filler.close();
 
     const CardWriteResult result = writeCard(card, path);
-    QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
+    QCOMPARE(result.outcome, CardWriteResult::Outcome::Failed);
     QCOMPARE(result.systemError, ENOSPC);
     QCOMPARE(fileBytes(path), old);
     QCOMPARE(QDir(disk).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -487,7 +488,7 @@ void tst_CardWriter::fileSizeLimitKeepsTheOldFile()
     QFETCH(qint64, shortBy);
     const QImage card = noiseCard();
     const QString path = dir->filePath("card." + extension);
-    QCOMPARE(int(writeCard(sampleCard(), path).outcome), int(CardWriteResult::Outcome::Written));
+    QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     const QByteArray old = fileBytes(path);
 
     struct rlimit before;
@@ -500,7 +501,7 @@ void tst_CardWriter::fileSizeLimitKeepsTheOldFile()
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 
-    QCOMPARE(int(result.outcome), int(CardWriteResult::Outcome::Failed));
+    QCOMPARE(result.outcome, CardWriteResult::Outcome::Failed);
     QCOMPARE(result.systemError, EFBIG);
     QCOMPARE(fileBytes(path), old);
     QCOMPARE(QDir(dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

@@ -2,6 +2,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
+#include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
@@ -9,13 +10,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+#include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +32,21 @@ private slots:
     void init();
     void arguments_data();
     void arguments();
+    void aFailedCardFailsTheRunAlone();
     void renderedCardEqualsTheWindowsCard_data();
     void renderedCardEqualsTheWindowsCard();
     void recipientsCardEqualsComposedCard_data();
     void recipientsCardEqualsComposedCard();
     void shardsTogetherMakeTheWholeList();
+    void manifestListsEveryCard_data();
+    void manifestListsEveryCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
+    void skipExistingKeepsMadeCards();
+    void noticesGoToStderr_data();
+    void noticesGoToStderr();
+    void stopSignalLeavesNoTemporaryFile_data();
+    void stopSignalLeavesNoTemporaryFile();
     void windowArgumentsAreReadAfterQt_data();
     void windowArgumentsAreReadAfterQt();
 
@@ -98,6 +111,27 @@ QStringList replaced(QStringList texts, const QString &folder)
     for (QString &text : texts)
         text.replace(QStringLiteral("@"), folder);
     return texts;
+}
+
+// Each stderr line of the run starts as the one expected: lines may end in the system's own
+// words or in times.
+void expectErrors(const QStringList &errors, const QStringList &starts)
+{
+    QCOMPARE(errors.size(), starts.size());
+    for (int index = 0; index < starts.size(); ++index)
+        QVERIFY2(errors.at(index).startsWith(starts.at(index)), qPrintable(errors.join('\n')));
+}
+
+// The files under `folder` besides `before` are `written`, each a picture.
+void expectWritten(const QString &folder, const QStringList &before, QStringList written)
+{
+    QStringList left = filesUnder(folder);
+    for (const QString &file : before)
+        left.removeOne(file);
+    written.sort();
+    QCOMPARE(left, written);
+    for (const QString &file : written)
+        QVERIFY2(!QImage(QDir(folder).filePath(file)).isNull(), qPrintable(file));
 }
 
 QStringList renderArguments(const QString &content, const QString &background,
@@ -175,20 +209,24 @@ void tst_CommandLine::init()
     writeTestFile(folder.filePath(QStringLiteral("hostile.txt")), hostile);
     writeTestFile(folder.filePath(QStringLiteral("dupes.txt")), "Anna\nBob\n  Anna\n");
     writeTestFile(folder.filePath(QStringLiteral("three.txt")), "Anna\nBob\nCarl\n");
+    writeTestFile(folder.filePath(QStringLiteral("people.csv")),
+                  "name,title\r\n\"Smith, Ann\",Dr\r\n\"Bob\nJr\",\"Mr \"\"Big\"\"\"\r\n");
+    writeTestFile(folder.filePath(QStringLiteral("utf16.txt")),
+                  QByteArray("\xFF\xFE") +
+                      QTextCodec::codecForName("UTF-16LE")
+                          ->fromUnicode(QStringLiteral("Alice\r\n王小明\r\n")));
+    writeTestFile(folder.filePath(QStringLiteral("plain.card")), "Happy New Year\nfrom us");
     fixtures = filesUnder(dir->path());
 }
 
 void tst_CommandLine::arguments_data()
 {
     QTest::addColumn<QStringList>("arguments"); // @ is the test's folder
-    QTest::addColumn<QStringList>("folders");   // made before the run
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");         // stdout's first line
-    QTest::addColumn<QString>("error");       // how stderr's first line starts
-    QTest::addColumn<QString>("lastError");   // how stderr's last line starts
+    QTest::addColumn<QStringList>("errors");  // how each stderr line starts
     QTest::addColumn<QStringList>("written"); // every file the run leaves, fixtures aside
 
-    const QString font = sampleFile(QStringLiteral("fonts/font.TTF"));
     const QStringList card = renderArguments(
         QStringLiteral("@/content.card"), QStringLiteral("@/bg.png"), QStringLiteral("@/card.png"));
     const auto list = [](const QString &names, const QString &output) {
@@ -196,81 +234,40 @@ void tst_CommandLine::arguments_data()
                << QStringLiteral("--recipients") << QStringLiteral("@/") + names;
     };
     const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
-    const QStringList none;
+    const QStringList nothing;
 
-    QTest::newRow("help") << QStringList{"--help"} << none << 0
-                          << usage + " [options] [render | FILE...]" << QString() << QString()
-                          << none;
-    QTest::newRow("version") << QStringList{"--version"} << none << 0
-                             << QStringLiteral("newyear-card 1.0") << QString() << QString()
-                             << none;
-    QTest::newRow("missing value")
-        << QStringList{"render", "--content"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Missing value after '--content'.") << QString() << none;
-    QTest::newRow("missing option")
-        << QStringList{"render", "--content", "@/content.card"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: render needs --background.") << QString() << none;
-    QTest::newRow("unknown render option")
-        << QStringList{"render", "--bogus"} << none << 2 << QString()
-        << QStringLiteral("newyear-card: Unknown option 'bogus'.") << QString() << none;
-    QTest::newRow("no jobs") << QStringList(list("three.txt", "@/out/{n}.png") << "--jobs"
-                                                                               << "0")
-                             << none << 2 << QString()
-                             << QStringLiteral(
-                                    "newyear-card: --jobs takes a number from 1 to 1024.")
-                             << QString() << none;
-    QTest::newRow("shard past its count")
-        << QStringList(list("three.txt", "@/out/{n}.png") << "--shard"
-                                                          << "2/2")
-        << none << 2 << QString()
-        << QStringLiteral("newyear-card: --shard takes K/N with 0 <= K < N, as in 0/4.")
-        << QString() << none;
-    QTest::newRow("name in the folder")
-        << list("three.txt", "@/{name}/card.png") << none << 2 << QString()
-        << QStringLiteral("newyear-card: {name} and {n} may stand only in the file name of "
-                          "--output.")
-        << QString() << none;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << usage + " [options] [render | FILE...]"
+                          << nothing << nothing;
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("newyear-card 1.0")
+                             << nothing << nothing;
+    QTest::newRow("misuse") << QStringList{"render", "--content"} << 2 << QString()
+                            << QStringList{"newyear-card: Missing value after '--content'.", usage}
+                            << nothing;
 
-    QTest::newRow("one card") << card << none << 0 << QStringLiteral("@/card.png") << QString()
-                              << QString() << QStringList{"card.png"};
-    QTest::newRow("missing background")
-        << renderArguments("@/content.card", "@/none.png", "@/card.png") << none << 1 << QString()
-        << QStringLiteral("newyear-card: @/none.png: no such file") << QString() << none;
-    QTest::newRow("background not a picture")
-        << renderArguments("@/content.card", "@/content.card", "@/card.png") << none << 1
-        << QString()
-        << QStringLiteral("newyear-card: @/content.card: not a picture this program reads, or a "
-                          "damaged one")
-        << QString() << none;
-    QTest::newRow("font not a font")
-        << QStringList{"render", "--content", "@/content.card", "--background", "@/bg.png",
-                       "--font", "@/bg.png",  "--output",       "@/card.png"}
-        << none << 1 << QString()
-        << QStringLiteral("newyear-card: @/bg.png: not a font this program reads, or a damaged one")
-        << QString() << none;
-    QTest::newRow("unknown colour")
-        << (QStringList(card) << "--color"
-                              << "pink")
-        << none << 1 << QString()
-        << QStringLiteral("newyear-card: pink: not a colour name; use red, white, black, blue, "
-                          "yellow, green")
-        << QString() << none;
+    QTest::newRow("one card") << card << 0 << QStringLiteral("@/card.png") << nothing
+                              << QStringList{"card.png"};
+    QTest::newRow("input unusable")
+        << renderArguments("@/content.card", "@/none.png", "@/card.png") << 1 << QString()
+        << QStringList{"newyear-card: @/none.png: no such file"} << nothing;
     QTest::newRow("unknown extension")
-        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << none << 1 << QString()
-        << QStringLiteral("newyear-card: @/card.xyz: the extension names no format this program "
-                          "writes; use one of %1")
-               .arg(writableCardExtensions().join(QStringLiteral(", ")))
-        << QString() << none;
+        << renderArguments("@/content.card", "@/bg.png", "@/card.xyz") << 2 << QString()
+        << QStringList{"newyear-card: @/card.xyz: the extension names no format this program "
+                       "writes"}
+        << nothing;
+    QTest::newRow("list, unknown extension")
+        << list("three.txt", "@/out/{n}-{name}.xyz") << 2 << QString()
+        << QStringList{"newyear-card: @/out/{n}-{name}.xyz: the extension names no format this "
+                       "program writes"}
+        << nothing;
     QTest::newRow("output folder missing")
-        << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << none << 1
-        << QString()
-        << QStringLiteral("newyear-card: @/none/card.png: cannot be written: No such file or "
-                          "directory")
-        << QString() << none;
+        << renderArguments("@/content.card", "@/bg.png", "@/none/card.png") << 1 << QString()
+        << QStringList{"newyear-card: @/none/card.png: cannot be written: No such file or "
+                       "directory"}
+        << nothing;
 
     QTest::newRow("hostile names")
-        << list("hostile.txt", "@/out/{n}-{name}.png") << none << 0 << QString()
-        << QStringLiteral("newyear-card: wrote 7 of 7 cards in") << QString()
+        << list("hostile.txt", "@/out/{n}-{name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 7 of 7 cards in"}
         << QStringList{"out/1-Anna.png",
                        "out/2-.._.._x.png",
                        "out/3-a_b.png",
@@ -278,60 +275,81 @@ void tst_CommandLine::arguments_data()
                        QStringLiteral("out/5-%1.png").arg(QString(121, QChar(0xE9))),
                        "out/6-tab_here.png",
                        "out/7-nul_here.png"};
-    QTest::newRow("duplicate") << list("dupes.txt", "@/out/{name}.jpg") << none << 1 << QString()
-                               << QStringLiteral(
-                                      "newyear-card: @/dupes.txt: lines 1 and 3 would both write "
-                                      "@/out/Anna.jpg")
-                               << QString() << none;
-    QTest::newRow("one card fails")
-        << list("three.txt", "@/out/{n}-{name}.jpg") << QStringList{"out/2-Bob.jpg"} << 1
-        << QString()
-        << QStringLiteral("newyear-card: @/out/2-Bob.jpg: a folder stands there, not a file; it is "
-                          "left as it is")
-        << QStringLiteral("newyear-card: wrote 2 of 3 cards in")
-        << QStringList{"out/1-Anna.jpg", "out/3-Carl.jpg"};
+    QTest::newRow("duplicate") << list("dupes.txt", "@/out/{name}.jpg") << 1 << QString()
+                               << QStringList{"newyear-card: @/dupes.txt: lines 1 and 3 would "
+                                              "both write @/out/Anna.jpg"}
+                               << nothing;
+    QTest::newRow("CSV with two columns")
+        << list("people.csv", "@/out/{n}-{title} {name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 2 of 2 cards in"}
+        << QStringList{"out/1-Dr Smith, Ann.png", "out/2-Mr \"Big\" Bob Jr.png"};
+    QTest::newRow("CSV read as lines")
+        << QStringList(list("people.csv", "@/out/{n}.png") << "--list-format"
+                                                           << "lines")
+        << 0 << QString() << QStringList{"newyear-card: wrote 4 of 4 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png", "out/4.png"};
+    QTest::newRow("UTF-16 list") << list("utf16.txt", "@/out/{name}.png") << 0 << QString()
+                                 << QStringList{"newyear-card: wrote 2 of 2 cards in"}
+                                 << QStringList{"out/Alice.png", QStringLiteral("out/王小明.png")};
+    QTest::newRow("column in the folder")
+        << list("people.csv", "@/{title}/{name}.png") << 2 << QString()
+        << QStringList{"newyear-card: the list's placeholders may stand only in the file name"}
+        << nothing;
+    QTest::newRow("content without a placeholder")
+        << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
+                                                                         << "@/three.txt")
+        << 2 << QString()
+        << QStringList{"newyear-card: @/plain.card: no placeholder such as {name}"} << nothing;
+    QTest::newRow("the same card asked for")
+        << (renderArguments("@/plain.card", "@/bg.png", "@/out/{n}.png") << "--recipients"
+                                                                         << "@/three.txt"
+                                                                         << "--same-card")
+        << 0 << QString() << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png"};
     QTest::newRow("a shard") << QStringList(list("hostile.txt", "@/out/{n}.bmp") << "--shard"
                                                                                  << "1/3"
                                                                                  << "--jobs"
                                                                                  << "1")
-                             << none << 0 << QString()
-                             << QStringLiteral("newyear-card: wrote 2 of 2 cards in") << QString()
+                             << 0 << QString() << QStringList{"newyear-card: wrote 2 of 2 cards in"}
                              << QStringList{"out/2.bmp", "out/5.bmp"};
 }
 
 void tst_CommandLine::arguments()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QStringList, folders);
     QFETCH(int, status);
     QFETCH(QString, out);
-    QFETCH(QString, error);
-    QFETCH(QString, lastError);
+    QFETCH(QStringList, errors);
     QFETCH(QStringList, written);
     const QString folder = dir->path();
-    for (const QString &made : folders)
-        QVERIFY(QDir(folder).mkpath(made));
-
     const Run run = runProgram(replaced(arguments, folder), folder);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
-    // Lines may end in the system's own words or in times.
-    const QString firstError = QString(error).replace(QStringLiteral("@"), folder);
-    if (firstError.isEmpty())
-        QCOMPARE(run.errors, QStringList());
-    else
-        QVERIFY2(run.errors.value(0).startsWith(firstError), qPrintable(run.errors.value(0)));
-    if (!lastError.isEmpty())
-        QVERIFY2(run.errors.value(run.errors.size() - 1).startsWith(lastError),
-                 qPrintable(run.errors.join('\n')));
+    // A misuse is followed by the whole usage.
+    const QStringList shown =
+        status == 2 ? QStringList(run.errors.mid(0, errors.size())) : run.errors;
+    expectErrors(shown, replaced(errors, folder));
+    expectWritten(folder, fixtures, written);
+}
 
-    QStringList left = filesUnder(folder);
-    for (const QString &fixture : fixtures)
-        left.removeOne(fixture);
-    written.sort();
-    QCOMPARE(left, written);
-    for (const QString &file : written)
-        QVERIFY2(!QImage(QDir(folder).filePath(file)).isNull(), qPrintable(file));
+// A card of a list that cannot be written is named, the others are still written, and the run
+// fails.
+void tst_CommandLine::aFailedCardFailsTheRunAlone()
+{
+    const QString folder = dir->path();
+    QVERIFY(QDir(folder).mkpath(QStringLiteral("out/2-Bob.jpg")));
+    const QStringList fixturesAndFolder = filesUnder(folder);
+    const Run run = runProgram(
+        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.jpg"), folder)
+            << "--recipients" << dir->filePath("three.txt"),
+        folder);
+    QCOMPARE(run.status, 1);
+    expectErrors(run.errors,
+                 replaced({"newyear-card: @/out/2-Bob.jpg: a folder stands there, not a "
+                           "file; it is left as it is",
+                           "newyear-card: wrote 2 of 3 cards in"},
+                          folder));
+    expectWritten(folder, fixturesAndFolder, {"out/1-Anna.jpg", "out/3-Carl.jpg"});
 }
 
 void tst_CommandLine::renderedCardEqualsTheWindowsCard_data()
@@ -592,6 +610,209 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     program.terminate();
     program.waitForFinished();
     QVERIFY2(shown.contains(window), qPrintable(errors + shown));
+}
+
+void tst_CommandLine::manifestListsEveryCard_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("folders"); // made before the run, where a card would go
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("manifest");
+
+    QTest::newRow("every card written, fields quoted")
+        << QStringList() << QStringList() << 0
+        << QByteArray("n,name,title,path,outcome,reason\r\n"
+                      "1,\"Smith, Ann\",Dr,\"out/1-Smith, Ann.png\",written,\r\n"
+                      "2,Bob Jr,\"Mr \"\"Big\"\"\",out/2-Bob Jr.png,written,\r\n");
+    QTest::newRow("a card that fails says why")
+        << QStringList() << QStringList{"out/2-Bob Jr.png"} << 1
+        << QByteArray("n,name,title,path,outcome,reason\r\n"
+                      "1,\"Smith, Ann\",Dr,\"out/1-Smith, Ann.png\",written,\r\n"
+                      "2,Bob Jr,\"Mr \"\"Big\"\"\",out/2-Bob Jr.png,failed,"
+                      "\"a folder stands there, not a file; it is left as it is\"\r\n");
+    QTest::newRow("a shard lists its own cards")
+        << QStringList{"--shard", "1/2"} << QStringList() << 0
+        << QByteArray("n,name,title,path,outcome,reason\r\n"
+                      "2,Bob Jr,\"Mr \"\"Big\"\"\",out/2-Bob Jr.png,written,\r\n");
+}
+
+void tst_CommandLine::manifestListsEveryCard()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, folders);
+    QFETCH(int, status);
+    QFETCH(QByteArray, manifest);
+    const QString folder = dir->path();
+    for (const QString &made : folders)
+        QVERIFY(QDir(folder).mkpath(made));
+    // An older manifest is replaced whole.
+    writeTestFile(dir->filePath(QStringLiteral("sent.csv")), QByteArray(4096, 'x'));
+    // Relative paths, so that the manifest's paths are the ones given.
+    const Run run = runProgram(
+        QStringList(renderArguments(QStringLiteral("content.card"), QStringLiteral("bg.png"),
+                                    QStringLiteral("out/{n}-{name}.png")))
+            << "--recipients"
+            << "people.csv"
+            << "--list-format"
+            << "csv"
+            << "--manifest"
+            << "sent.csv" << extra,
+        folder);
+    QCOMPARE(run.status, status);
+    QCOMPARE(fileBytes(dir->filePath(QStringLiteral("sent.csv"))), manifest);
+}
+
+void tst_CommandLine::skipExistingKeepsMadeCards()
+{
+    const QDir folder(dir->path());
+    const QStringList arguments =
+        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.png"), dir->path())
+        << "--recipients" << folder.filePath("three.txt") << "--skip-existing";
+    QCOMPARE(runProgram(arguments, dir->path()).status, 0);
+    // A card made before stays as it is, whatever it holds; a missing one is made.
+    const QString kept = writeTestFile(folder.filePath("out/2-Bob.png"), "made before");
+    QVERIFY(QFile::remove(folder.filePath("out/3-Carl.png")));
+
+    const Run run = runProgram(arguments, dir->path());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.errors.value(0).startsWith("newyear-card: wrote 1 of 3 cards in") &&
+                 run.errors.value(0).endsWith("; 2 skipped, their files already there"),
+             qPrintable(run.errors.join('\n')));
+    QCOMPARE(fileBytes(kept), QByteArray("made before"));
+    QVERIFY(!QImage(folder.filePath("out/3-Carl.png")).isNull());
+}
+
+void tst_CommandLine::noticesGoToStderr_data()
+{
+    QTest::addColumn<QByteArray>("content"); // in @/read.card
+    QTest::addColumn<bool>("turned");        // the background has an orientation tag
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("errors"); // how stderr's lines start
+    QTest::addColumn<int>("cards");
+
+    const QByteArray utf8 = QStringLiteral("亲爱的{name}：\n新年快乐").toUtf8();
+    const QByteArray gb18030 = QByteArray("\xD0\xC2\xC4\xEA{name}");
+    const QString gbNotice = "newyear-card: notice: @/read.card: not UTF-8; read as GB18030";
+    const QString turnNotice = "newyear-card: notice: @/turned.jpg: has an orientation tag; the "
+                               "picture is used as stored, not turned";
+    const QString strictLine = "newyear-card: no card made: --strict turns notices into failures";
+    const QStringList list{"--recipients", "@/three.txt", "--output", "@/out/{n}.png"};
+    const QStringList one{"--output", "@/out/card.png"};
+    const QString wrote = "newyear-card: wrote 3 of 3 cards in";
+
+    QTest::newRow("plain, strict")
+        << utf8 << false << (QStringList(one) << "--strict") << 0 << QStringList() << 1;
+    QTest::newRow("GB18030") << gb18030 << false << one << 0 << QStringList{gbNotice} << 1;
+    QTest::newRow("GB18030, strict") << gb18030 << false << (QStringList(one) << "--strict") << 1
+                                     << QStringList{gbNotice, strictLine} << 0;
+    QTest::newRow("invalid bytes")
+        << QByteArray("A\xFF{name}") << false << one << 0
+        << QStringList{"newyear-card: notice: @/read.card: neither UTF-8 nor GB18030"} << 1;
+    QTest::newRow("orientation tag") << utf8 << true << one << 0 << QStringList{turnNotice} << 1;
+    QTest::newRow("list, GB18030")
+        << gb18030 << false << list << 0 << QStringList{gbNotice, wrote} << 3;
+    QTest::newRow("list with invalid bytes, strict")
+        << utf8 << false
+        << QStringList{"--recipients", "@/invalid.txt", "--output", "@/out/{n}.png", "--strict"}
+        << 1
+        << QStringList{"newyear-card: @/invalid.txt: neither UTF-8, UTF-16 nor GB18030", strictLine}
+        << 0;
+    QTest::newRow("list, orientation tag, strict")
+        << utf8 << true << (QStringList(list) << "--strict") << 1
+        << QStringList{turnNotice, strictLine} << 0;
+}
+
+// What the window says about a card in its message strip, the command line says on stderr.
+void tst_CommandLine::noticesGoToStderr()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, turned);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QStringList, errors);
+    QFETCH(int, cards);
+    const QDir folder(dir->path());
+    QVERIFY(folder.mkdir("out"));
+    writeTestFile(folder.filePath("read.card"), content);
+    writeTestFile(folder.filePath("invalid.txt"), "Anna\n\xFF\xFF\n");
+    writeTestFile(folder.filePath("turned.jpg"),
+                  turnedJpeg(filledPicture(300, 200, qRgb(200, 200, 240))));
+    const QStringList arguments{"render",
+                                "--content",
+                                "@/read.card",
+                                "--background",
+                                turned ? "@/turned.jpg" : "@/bg.png",
+                                "--font",
+                                sampleFile("fonts/font.TTF")};
+    const Run run = runProgram(replaced(arguments + options, dir->path()), dir->path());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.errors.size(), errors.size());
+    for (int i = 0; i < errors.size(); ++i)
+        QVERIFY2(run.errors.at(i).startsWith(QString(errors.at(i)).replace("@", dir->path())),
+                 qPrintable(run.errors.join('\n')));
+    QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), cards);
+}
+
+void tst_CommandLine::stopSignalLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+}
+
+// A scheduler stops a task with SIGTERM. Where the file system has no unnamed files, cards are
+// written under temporary names; stopped while some are, the run finishes the cards in flight,
+// leaves no temporary file and says how far it came.
+void tst_CommandLine::stopSignalLeavesNoTemporaryFile()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    const QDir folder(dir->path());
+    // Pictures whose every pixel differs take long enough to compress to catch in flight.
+    writeTestPicture(folder.filePath("busy.png"), texturedPicture(1200, 900, QImage::Format_RGB32),
+                     "png");
+    QByteArray names;
+    for (int i = 0; i < 500; ++i)
+        names += "Name" + QByteArray::number(i) + '\n';
+    writeTestFile(folder.filePath("many.txt"), names);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", NO_TMPFILE_LIBRARY);
+    process.setProcessEnvironment(environment);
+    process.start(
+        NEWYEAR_CARD_PROGRAM,
+        replaced(renderArguments("@/content.card", "@/busy.png", "@/out/{n}.png"), dir->path())
+            << "--recipients" << folder.filePath("many.txt") << "--jobs"
+            << "2");
+    QVERIFY(process.waitForStarted());
+    const QRegularExpression temporary(QStringLiteral("\\.png\\.[A-Za-z0-9]{6}$"));
+    const auto temporaries = [&] {
+        return QDir(folder.filePath("out"))
+            .entryList(QDir::Files | QDir::Hidden | QDir::System)
+            .filter(temporary);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (temporaries().isEmpty() && clock.elapsed() < 60'000 &&
+           process.state() == QProcess::Running)
+        QThread::msleep(2);
+    QVERIFY2(!temporaries().isEmpty(), "no card was seen under a temporary name");
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+
+    QVERIFY(process.waitForFinished(60'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    const QStringList errors = linesOf(process.readAllStandardError());
+    QVERIFY2(errors.value(errors.size() - 1).contains("stopped by " + name),
+             qPrintable(errors.join('\n')));
+    QCOMPARE(temporaries(), QStringList());
+    const QStringList cards = QDir(folder.filePath("out")).entryList(QDir::Files);
+    QVERIFY2(cards.size() < 500, "the run was not stopped");
+    for (const QString &card : cards)
+        QCOMPARE(QImage(folder.filePath("out/" + card)).size(), QSize(1200, 900));
 }
 
 QTEST_MAIN(tst_CommandLine)

@@ -46,6 +46,12 @@ enum class Entry
     DanglingLink,
 };
 
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+namespace {
+
 void make(const QString &root, Entry entry)
 {
     const QString path = root + QLatin1Char('/') + contentPath;
@@ -119,27 +125,26 @@ void tst_DefaultPaths::cleanup()
 
 void tst_DefaultPaths::fieldStartsWithTheFileThatExists_data()
 {
-    QTest::addColumn<int>("inWorkDir");
-    QTest::addColumn<int>("inSamples");
+    QTest::addColumn<Entry>("inWorkDir");
+    QTest::addColumn<Entry>("inSamples");
     QTest::addColumn<bool>("expectInstalled");
 
-    QTest::newRow("both have it") << int(Entry::File) << int(Entry::File) << false;
-    QTest::newRow("only the working directory") << int(Entry::File) << int(Entry::Missing) << false;
-    QTest::newRow("only the samples") << int(Entry::Missing) << int(Entry::File) << true;
-    QTest::newRow("neither") << int(Entry::Missing) << int(Entry::Missing) << false;
-    QTest::newRow("a folder of that name here") << int(Entry::Folder) << int(Entry::File) << true;
-    QTest::newRow("a dangling link here") << int(Entry::DanglingLink) << int(Entry::File) << true;
-    QTest::newRow("a folder among the samples")
-        << int(Entry::Missing) << int(Entry::Folder) << false;
+    QTest::newRow("both have it") << Entry::File << Entry::File << false;
+    QTest::newRow("only the working directory") << Entry::File << Entry::Missing << false;
+    QTest::newRow("only the samples") << Entry::Missing << Entry::File << true;
+    QTest::newRow("neither") << Entry::Missing << Entry::Missing << false;
+    QTest::newRow("a folder of that name here") << Entry::Folder << Entry::File << true;
+    QTest::newRow("a dangling link here") << Entry::DanglingLink << Entry::File << true;
+    QTest::newRow("a folder among the samples") << Entry::Missing << Entry::Folder << false;
 }
 
 void tst_DefaultPaths::fieldStartsWithTheFileThatExists()
 {
-    QFETCH(int, inWorkDir);
-    QFETCH(int, inSamples);
+    QFETCH(Entry, inWorkDir);
+    QFETCH(Entry, inSamples);
     QFETCH(bool, expectInstalled);
-    make(workDir->path(), Entry(inWorkDir));
-    make(sampleDir->path(), Entry(inSamples));
+    make(workDir->path(), inWorkDir);
+    make(sampleDir->path(), inSamples);
 
     const QString path = defaultInputPath(contentPath, sampleDir->path());
     QCOMPARE(path, expectInstalled ? sampleDir->filePath(contentPath) : contentPath);

@@ -2,6 +2,7 @@
 #include "cli/commandline.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
@@ -145,20 +146,6 @@ bool drop(QWidget *target, const QList<QUrl> &urls)
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &dropped);
     return dropped.isAccepted();
-}
-
-// A JPEG whose Exif orientation tag says to turn it a quarter clockwise.
-QByteArray turnedJpeg(const QImage &picture)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG");
-    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0", 16) +
-                            QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 16);
-    const int length = exif.size() + 2;
-    jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
-    return jpeg;
 }
 
 bool hasPixel(const QImage &image, QRgb color)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
@@ -228,16 +229,19 @@ void tst_PictureDecoding::samePixelsAsQt()
     const QImage expected = qtDecoded(path, &qtTagged);
     QVERIFY2(!expected.isNull(), "Qt's reader cannot read the fixture");
 
-    InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
-    QVERIFY(picture);
-    bool tagged = !qtTagged;
-    InputResult<QImage> decoded = decodeBackground(**picture, &tagged);
-    QVERIFY2(decoded, "the picture was refused");
-    QCOMPARE(tagged, qtTagged);
-    InputResult<QImage> card = inRgb888(std::move(*decoded));
-    QVERIFY(card);
-    QCOMPARE(card->size(), expected.size());
-    QVERIFY2(*card == expected, "the pixels differ from Qt's");
+    // As the window decodes it, for a preview first, and as the command line does.
+    for (const BackgroundPixels pixels : {BackgroundPixels::AsDecoded, BackgroundPixels::Rgb888}) {
+        InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+        QVERIFY(picture);
+        bool tagged = !qtTagged;
+        InputResult<QImage> decoded = decodeBackground(**picture, &tagged, pixels);
+        QVERIFY2(decoded, "the picture was refused");
+        QCOMPARE(tagged, qtTagged);
+        InputResult<QImage> card = inRgb888(std::move(*decoded));
+        QVERIFY(card);
+        QCOMPARE(card->size(), expected.size());
+        QVERIFY2(*card == expected, "the pixels differ from Qt's");
+    }
 }
 
 // Where the kernel refuses huge pages, ordinary ones make the very same card.

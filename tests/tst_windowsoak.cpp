@@ -2,6 +2,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
+#include "tests/enumnames.h"
 #include "tests/testfiles.h"
 #include "window/newyearcardgui.h"
 
@@ -122,8 +123,7 @@ void tst_WindowSoak::manyGenerationsKeepMemoryFlatAndTheLastCardSaves()
                             .arg(generations - settledAfter)));
 
     const QString saved = dir.filePath("card.png");
-    QCOMPARE(int(writeCard(window.cardImage(), saved).outcome),
-             int(CardWriteResult::Outcome::Written));
+    QCOMPARE(writeCard(window.cardImage(), saved).outcome, CardWriteResult::Outcome::Written);
     const std::optional<QImage> fresh = composeCard(good.content, good.background, good.font,
                                                     QStringLiteral("red"), cardTextPixelSize);
     QVERIFY(fresh);

@@ -4,8 +4,10 @@
 #include "rendering/output/previewscale.h"
 #include "rendering/output/previewstream.h"
 
+#include <QBuffer>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
@@ -58,8 +60,13 @@ void CardPreview::showAsPrevious()
 
 void CardPreview::setPixmapFrom(const QImage &scaled)
 {
-    QImage decoded;
-    decoded.loadFromData(encodePreviewStream(scaled.convertToFormat(QImage::Format_RGB888)), "BMP");
+    QByteArray stream = encodePreviewStream(scaled.convertToFormat(QImage::Format_RGB888));
+    QBuffer buffer(&stream);
+    buffer.open(QIODevice::ReadOnly);
+    // The format named and nothing guessed: Qt's own BMP reader, with no image plugin loaded.
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    QImage decoded = reader.read();
     QPixmap pixmap = QPixmap::fromImage(std::move(decoded));
     // Drawn pixel for pixel on the screen, not scaled again.
     pixmap.setDevicePixelRatio(label->devicePixelRatioF());

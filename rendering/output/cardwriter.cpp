@@ -104,6 +104,18 @@ CardWriteResult notAFile(mode_t mode)
     return result;
 }
 
+// Whether a card can be written under `extension`, lower case. JPEG, which this program writes
+// itself, and the formats Qt's own library writes are known without asking Qt, which loads every
+// image plugin to answer.
+bool isWritableExtension(const QString &extension)
+{
+    for (const char *known : {"jpg", "jpeg", "png", "bmp", "ppm"}) {
+        if (extension == QLatin1String(known))
+            return true;
+    }
+    return !extension.isEmpty() && writableCardExtensions().contains(extension);
+}
+
 // Encodes `card` into the pending file and puts it in place.
 CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &extension,
                           const JpegWriter &jpeg)
@@ -133,7 +145,7 @@ CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &
 CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
                            const QString &extension, const QImage &card, const JpegWriter &jpeg)
 {
-    if (extension.isEmpty() || !writableCardExtensions().contains(extension))
+    if (!isWritableExtension(extension))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
     std::optional<mode_t> mode;
     struct stat there;
@@ -178,8 +190,7 @@ const QStringList &writableCardExtensions()
 
 bool isWritableCardPath(const QString &path)
 {
-    const QString extension = extensionOf(path);
-    return !extension.isEmpty() && writableCardExtensions().contains(extension);
+    return isWritableExtension(extensionOf(path));
 }
 
 CardWriteResult refusedWrite(int systemError)

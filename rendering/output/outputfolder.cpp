@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/outputfolder.h"
 
 #include <QFile>

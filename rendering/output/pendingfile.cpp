@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/output/pendingfile.h"
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

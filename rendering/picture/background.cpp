@@ -95,12 +95,15 @@ bool tooLarge(const QSize &size)
 
 } // namespace
 
-InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged)
+InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged,
+                                     BackgroundPixels pixels)
 {
     const QByteArray head = picture.peek(29);
     const QByteArray format = pictureFormatOf(head);
     if (format == "jpeg")
-        return decodeJpeg(picture, orientationTagged);
+        return decodeJpeg(picture, orientationTagged,
+                          pixels == BackgroundPixels::Rgb888 ? QImage::Format_RGB888
+                                                             : QImage::Format_RGB32);
     const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);
     const bool greyPng = isGreyPng(head);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/hugepageimage.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/jpegdecoder.h"
 
 #include "rendering/output/jpeglibrary.h"
@@ -104,11 +105,18 @@ int exifOrientation(const jpeg_saved_marker_ptr markers)
 }
 
 // Adobe's CMYK as the library hands it over, inverted: each colour scaled by the black.
-void cmykToRgb32(const JSAMPLE *cmyk, QRgb *out, JDIMENSION width)
+void cmykToRgb(const JSAMPLE *cmyk, uchar *out, JDIMENSION width, QImage::Format format)
 {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
         const int black = cmyk[3];
-        out[x] = qRgb(black * cmyk[0] / 255, black * cmyk[1] / 255, black * cmyk[2] / 255);
+        const QRgb rgb = qRgb(black * cmyk[0] / 255, black * cmyk[1] / 255, black * cmyk[2] / 255);
+        if (format == QImage::Format_RGB888) {
+            out[3 * x] = uchar(qRed(rgb));
+            out[3 * x + 1] = uchar(qGreen(rgb));
+            out[3 * x + 2] = uchar(qBlue(rgb));
+        } else {
+            reinterpret_cast<QRgb *>(out)[x] = rgb;
+        }
     }
 }
 
@@ -129,7 +137,7 @@ bool decodeRows(JpegDecompressor &decoder, QImage &image, std::vector<JSAMPLE> &
         if (jpeg_read_scanlines(&info, &target, 1) != 1)
             return false;
         if (info.out_color_space == JCS_CMYK)
-            cmykToRgb32(cmykRow.data(), reinterpret_cast<QRgb *>(row), info.output_width);
+            cmykToRgb(cmykRow.data(), row, info.output_width, image.format());
     }
     jpeg_finish_decompress(&info);
     return true;
@@ -146,7 +154,7 @@ bool readHeader(JpegDecompressor &decoder)
 
 } // namespace
 
-InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged)
+InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format)
 {
     const qint64 start = picture.pos();
     DeviceSource source(picture);
@@ -167,13 +175,15 @@ InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged)
             decodeCostProblem("jpeg", made, picture, start, size))
         return *problem;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    const bool packed = format == QImage::Format_RGB888;
+    info.out_color_space = cmyk ? JCS_CMYK : packed ? JCS_RGB : JCS_EXT_BGRX;
     info.dct_method = JDCT_ISLOW;
     if (orientationTagged) {
         const int orientation = exifOrientation(info.marker_list);
         *orientationTagged = orientation >= 2 && orientation <= 8;
     }
-    QImage image = hugePageImage(size.width(), size.height(), QImage::Format_RGB32);
+    QImage image = hugePageImage(size.width(), size.height(),
+                                 packed ? QImage::Format_RGB888 : QImage::Format_RGB32);
     if (image.isNull())
         return CardProblem::OutOfMemory;
     std::vector<JSAMPLE> cmykRow(cmyk ? std::size_t(size.width()) * 4 : 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rendering/picture/pictureformat.h"
 
 QByteArray pictureFormatOf(const QByteArray &head)

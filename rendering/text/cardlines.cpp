@@ -110,8 +110,12 @@ QTextCodec *codecFor(ContentEncoding encoding)
 
 bool isUtf8(const QByteArray &line)
 {
+    // In pieces, so that a whole list is not held twice over as UTF-16 while it is checked.
+    constexpr int piece = 1 << 16;
+    QTextCodec *const codec = codecFor(ContentEncoding::Utf8);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    codecFor(ContentEncoding::Utf8)->toUnicode(line.constData(), line.size(), &state);
+    for (int from = 0; from < line.size() && state.invalidChars == 0; from += piece)
+        codec->toUnicode(line.constData() + from, std::min(piece, line.size() - from), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
@@ -205,4 +209,35 @@ QString decodeCardLine(const QByteArray &line, ContentEncoding encoding)
     // A stateless decode would swallow a leading byte-order mark; the card keeps it.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     return codec->toUnicode(line.constData(), line.size(), &state);
+}
+
+ContentEncoding textEncoding(const QByteArray &text)
+{
+    const ContentEncoding utf16 = byteOrder(text.left(2));
+    if (utf16 != ContentEncoding::Utf8)
+        return utf16;
+    if (isUtf8(text))
+        return ContentEncoding::Utf8;
+    return isGb18030(text) ? ContentEncoding::Gb18030 : ContentEncoding::Utf8WithReplacements;
+}
+
+QByteArray utf16AsUtf8(const QByteArray &text, ContentEncoding encoding)
+{
+    constexpr int piece = 1 << 16;
+    QTextCodec *const codec = codecFor(encoding);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QByteArray utf8;
+    QString highSurrogate; // the first half of a pair that spans two pieces
+    for (int from = 2; from < text.size(); from += piece) {
+        QString part =
+            highSurrogate +
+            codec->toUnicode(text.constData() + from, std::min(piece, text.size() - from), &state);
+        highSurrogate.clear();
+        if (!part.isEmpty() && part.at(part.size() - 1).isHighSurrogate()) {
+            highSurrogate = part.right(1);
+            part.chop(1);
+        }
+        utf8 += part.toUtf8();
+    }
+    return utf8 + highSurrogate.toUtf8();
 }

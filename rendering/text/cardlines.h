@@ -41,3 +41,11 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept);
 // Decodes one line of content read as `encoding`, keeping a byte-order mark and turning each
 // malformed sequence into U+FFFD.
 QString decodeCardLine(const QByteArray &line, ContentEncoding encoding = ContentEncoding::Utf8);
+
+// How a whole text such as a recipient list is read, decided as for content: UTF-16 after its
+// byte-order mark, else UTF-8, else GB18030, else UTF-8 with replacements.
+ContentEncoding textEncoding(const QByteArray &text);
+
+// A UTF-16 text, its byte-order mark first, as UTF-8 without the mark; an odd last byte and
+// unpaired surrogates become U+FFFD.
+QByteArray utf16AsUtf8(const QByteArray &text, ContentEncoding encoding);
