@@ -14,6 +14,9 @@ namespace {
 // The start of `text` that takes at most `bytes` bytes of UTF-8, ending between characters.
 QString utf8Prefix(const QString &text, int bytes)
 {
+    // A UTF-16 code unit takes at most three bytes of UTF-8.
+    if (text.size() * 3 <= bytes || text.toUtf8().size() <= bytes)
+        return text;
     int used = 0;
     int end = 0;
     while (end < text.size()) {
@@ -95,6 +98,11 @@ QString CardFileNames::path(const Recipient &recipient) const
     if (file == QLatin1String(".") || file == QLatin1String(".."))
         file.fill(QLatin1Char('_'));
     return folder + file;
+}
+
+bool CardFileNames::extensionVaries() const
+{
+    return fileName.lastIndexOf(QLatin1Char('}')) > fileName.lastIndexOf(QLatin1Char('.'));
 }
 
 std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names)

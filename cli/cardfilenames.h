@@ -32,6 +32,10 @@ public:
 
     QString path(const Recipient &recipient) const;
 
+    // Whether a placeholder stands after the file name's last dot, so that the cards' extensions
+    // may differ.
+    bool extensionVaries() const;
+
 private:
     QString folder;
     QString fileName;

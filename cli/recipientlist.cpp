@@ -147,7 +147,11 @@ QStringList RecipientList::valuesOf(const std::vector<QByteArray> &record) const
 {
     QStringList values;
     values.reserve(int(record.size()));
+    // Any mark is dropped from a value anyway, so UTF-8 needs no codec, whose look-up by name
+    // would cost more than the decoding.
+    const bool gb18030 = textEncoding == ContentEncoding::Gb18030;
     for (const QByteArray &field : record)
-        values.append(cleanValue(decodeCardLine(field, textEncoding)));
+        values.append(cleanValue(gb18030 ? decodeCardLine(field, textEncoding)
+                                         : QString::fromUtf8(field.constData(), field.size())));
     return values;
 }

@@ -5,6 +5,7 @@
 #include "cli/cardfilenames.h"
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
+#include "cli/jobcount.h"
 #include "cli/personalcontent.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
@@ -20,6 +21,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
@@ -142,7 +146,8 @@ Result<RecipientList, QString> readList(const RenderOptions &options, QTextStrea
 std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
                                         const QString &listPath)
 {
-    for (std::size_t index = 0; index < list.size(); ++index) {
+    const std::size_t checked = names.extensionVaries() ? list.size() : 1;
+    for (std::size_t index = 0; index < checked; ++index) {
         const QString path = names.path(list.at(index));
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
@@ -203,15 +208,6 @@ private:
     QElapsedTimer clock;
 };
 
-// Two cards per core this process may run on: while one waits for the disk to take its file,
-// the other is drawn and encoded.
-int defaultJobs()
-{
-    cpu_set_t cores;
-    const int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
-    return 2 * (count > 0 ? count : std::max(QThread::idealThreadCount(), 1));
-}
-
 // Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
 // megabytes. Given back to the system they would be faulted in afresh for every card, which costs
 // as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
@@ -220,6 +216,33 @@ void keepFreedMemory()
 {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+bool failedForMemory(const CardOutcome &outcome)
+{
+    return outcome.kind == CardOutcome::Kind::Failed &&
+           (outcome.problem == CardProblem::OutOfMemory ||
+            (!outcome.problem &&
+             outcome.write.reason == QString::fromLocal8Bit(std::strerror(ENOMEM))));
+}
+
+// Moves the cards of `progress` that failed for want of memory to `retried`, so that they are
+// neither reported nor counted yet.
+void setAsideForMemory(BatchProgress &progress, const std::vector<BatchCard> &cards,
+                       std::vector<BatchCard> &retried)
+{
+    const auto firstRetried =
+        std::stable_partition(progress.outcomes.begin(), progress.outcomes.end(),
+                              [](const CardOutcome &outcome) { return !failedForMemory(outcome); });
+    for (auto outcome = firstRetried; outcome != progress.outcomes.end(); ++outcome) {
+        const auto card =
+            std::lower_bound(cards.begin(), cards.end(), outcome->row,
+                             [](const BatchCard &card, int row) { return card.row < row; });
+        retried.push_back(*card);
+    }
+    progress.outcomes.erase(firstRetried, progress.outcomes.end());
+    // Counted among the finished still, so that the bar does not wait for them; not as failed.
+    progress.failed -= int(retried.size());
 }
 
 int renderList(const RenderOptions &options, QTextStream &errors)
@@ -276,16 +299,38 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     keepFreedMemory();
     const StopSignals stop;
     BatchSettings settings;
-    settings.jobs = options.jobs > 0 ? options.jobs : defaultJobs();
+    settings.jobs = options.jobs > 0
+                        ? options.jobs
+                        : defaultJobs(qint64(inputs->background.sizeInBytes()), memoryRoom());
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
-    const BatchProgress done =
-        makeCards(*inputs, *folder, cards, settings, [&](const BatchProgress &progress) {
-            for (const CardOutcome &outcome : progress.outcomes)
-                manifest.record(outcome);
-            display.show(progress);
-        });
+    // Cards that ran out of memory are made again once, one at a time, before they count as failed.
+    std::vector<BatchCard> retried;
+    BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
+        if (settings.jobs > 1)
+            setAsideForMemory(progress, cards, retried);
+        for (const CardOutcome &outcome : progress.outcomes)
+            manifest.record(outcome);
+        display.show(progress);
+    });
+    done.failed -= int(retried.size());
+    if (!retried.empty() && !done.stopped) {
+        // What the threads kept for their next cards goes back first.
+        ::malloc_trim(0);
+        settings.jobs = 1;
+        const BatchProgress again =
+            makeCards(*inputs, *folder, retried, settings, [&](BatchProgress progress) {
+                progress.finished += done.finished - int(retried.size());
+                for (const CardOutcome &outcome : progress.outcomes)
+                    manifest.record(outcome);
+                display.show(progress);
+            });
+        done.written += again.written;
+        done.skipped += again.skipped;
+        done.failed += again.failed;
+        done.stopped = again.stopped;
+    }
     display.finish(done, done.stopped ? stop.signal() : 0);
     QString manifestError;
     const bool listed =

@@ -19,6 +19,11 @@ echo "== Release build"
 cmake --build "$root/build/release" -j "$jobs"
 ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
+# A one-node Slurm cluster and GNU parallel run the README's examples; slurmd needs root.
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+"${sudo[@]}" "$root/scripts/cluster-check.sh"
+
 echo "== On an X display with a window manager"
 # The offscreen platform hides what a window manager does to focus and short-lived windows.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

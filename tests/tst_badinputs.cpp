@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -508,7 +509,8 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone_data()
 }
 
 // Editors that save by truncating rewrite a file in place while a card may be composed from it:
-// the card is made from old bytes, new bytes or not at all, and the program never takes a signal.
+// the program never takes a signal, and a card, when one is made, is the card of bytes the file
+// held at some moment, never a mixture.
 void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
 {
     QFETCH(QString, rewritten);
@@ -518,10 +520,16 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray whole = source.read(16 << 20);
     const QString path = file("rewritten-" + rewritten, whole);
-    const QString contentPath = rewritten == "content" ? path : content;
-    const QString backgroundPath = rewritten == "background" ? path : background;
-    const QString fontPath = rewritten == "font" ? path : font;
+    const auto composeWith = [&](const QString &changed, FontCache &fonts) {
+        return composeCard(rewritten == "content" ? changed : content,
+                           rewritten == "background" ? changed : background,
+                           rewritten == "font" ? changed : font, QStringLiteral("red"),
+                           cardTextPixelSize, fonts);
+    };
 
+    // Emptied, then written in pieces, half the file some rounds and all of it others.
+    constexpr int piece = 64 * 1024;
+    const int lengths[] = {int(whole.size()), int(whole.size()) / 2};
     std::atomic<bool> composing{true};
     // Plain system calls: the editor thread must not need Qt's per-thread data.
     const QByteArray target = QFile::encodeName(path);
@@ -530,28 +538,48 @@ void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone()
             const int fd = ::open(target.constData(), O_WRONLY | O_TRUNC);
             if (fd < 0)
                 return;
-            // Half the file some rounds, all of it others, written in pieces as editors do.
-            const int length = round % 2 ? whole.size() / 2 : whole.size();
-            for (int at = 0; at < length; at += 64 * 1024)
-                if (::write(fd, whole.constData() + at,
-                            std::size_t(std::min(64 * 1024, length - at))) < 0)
+            const int length = lengths[round % 2];
+            for (int at = 0; at < length; at += piece)
+                if (::write(fd, whole.constData() + at, std::size_t(std::min(piece, length - at))) <
+                    0)
                     break;
             ::close(fd);
         }
     });
     FontCache fonts;
-    int cards = 0;
-    for (int round = 0; round < 40; ++round) {
-        const std::optional<QImage> card = composeCard(
-            contentPath, backgroundPath, fontPath, QStringLiteral("red"), cardTextPixelSize, fonts);
-        if (card) {
-            ++cards;
-            QCOMPARE(card->size(), QSize(400, 240));
-        }
-    }
+    std::vector<QImage> cards;
+    for (int round = 0; round < 40; ++round)
+        if (const std::optional<QImage> card = composeWith(path, fonts))
+            cards.push_back(*card);
     composing = false;
     editor.join();
-    qInfo("%d of 40 compositions made a card", cards);
+    qInfo("%d of 40 compositions made a card", int(cards.size()));
+
+    // Every length the file passed through, the two whole writes first, and the card of each,
+    // made from a file of its own only when needed. A write grows the file a page at a time.
+    constexpr int page = 4096;
+    QVector<int> states{lengths[0], lengths[1]};
+    for (int at = 0; at < lengths[0]; at += page)
+        if (!states.contains(at))
+            states << at;
+    QHash<int, std::optional<QImage>> stateCards;
+    const auto cardOfState = [&](int length) -> const std::optional<QImage> & {
+        if (!stateCards.contains(length)) {
+            FontCache own;
+            stateCards.insert(
+                length, composeWith(file(QStringLiteral("state-%1-%2").arg(rewritten).arg(length),
+                                         whole.left(length)),
+                                    own));
+        }
+        return stateCards[length];
+    };
+    for (const QImage &card : cards) {
+        const bool known = std::any_of(states.cbegin(), states.cend(), [&](int length) {
+            const std::optional<QImage> &expected = cardOfState(length);
+            return expected && *expected == card;
+        });
+        QVERIFY2(known, "a card that no content of the file makes");
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_BadInputs)

@@ -39,6 +39,8 @@ private slots:
     void recipientsCardEqualsComposedCard();
     void shardsTogetherMakeTheWholeList();
     void manifestListsEveryCard_data();
+    void listsUnderAMemoryLimit_data();
+    void listsUnderAMemoryLimit();
     void manifestListsEveryCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
@@ -660,6 +662,62 @@ void tst_CommandLine::manifestListsEveryCard()
         folder);
     QCOMPARE(run.status, status);
     QCOMPARE(fileBytes(dir->filePath(QStringLiteral("sent.csv"))), manifest);
+}
+
+void tst_CommandLine::listsUnderAMemoryLimit_data()
+{
+    QTest::addColumn<QString>("picture"); // 6000 x 4000: a card takes 72 MB
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("cards");
+
+    // Eight cards at once do not fit in 1 GB; those that ran out are made again one at a time.
+    QTest::newRow("eight jobs on a photo")
+        << QStringLiteral("photo") << 16 << QStringList{"--jobs", "8"} << 16;
+    QTest::newRow("default jobs on a photo")
+        << QStringLiteral("photo") << 16 << QStringList() << 16;
+    // 20 MB of names, held compactly; a shard of a few cards keeps the run short.
+    QTest::newRow("a 20 MB list") << QStringLiteral("small") << 1'500'000
+                                  << QStringList{"--shard", "0/100000"} << 15;
+}
+
+void tst_CommandLine::listsUnderAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than the limit");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves far more address space than the limit");
+#endif
+#endif
+    QFETCH(QString, picture);
+    QFETCH(int, names);
+    QFETCH(QStringList, extra);
+    QFETCH(int, cards);
+    const QDir folder(dir->path());
+    const QString background =
+        picture == QLatin1String("photo")
+            ? writeTestPicture(folder.filePath(QStringLiteral("photo.png")),
+                               filledPicture(6000, 4000, qRgb(200, 180, 150)), "png")
+            : folder.filePath(QStringLiteral("bg.png"));
+    QByteArray list;
+    for (int index = 0; index < names; ++index)
+        list += "Recipient " + QByteArray::number(index) + '\n';
+    writeTestFile(folder.filePath(QStringLiteral("names.txt")), list);
+
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.start(QStringLiteral("prlimit"),
+                  QStringList{QStringLiteral("--as=1073741824"), QStringLiteral("--"),
+                              QStringLiteral(NEWYEAR_CARD_PROGRAM)}
+                      << renderArguments(folder.filePath(QStringLiteral("content.card")),
+                                         background, folder.filePath(QStringLiteral("out/{n}.jpg")))
+                      << QStringLiteral("--recipients")
+                      << folder.filePath(QStringLiteral("names.txt")) << extra);
+    QVERIFY2(process.waitForFinished(300'000), "the run did not end");
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
+    QCOMPARE(QDir(folder.filePath(QStringLiteral("out"))).entryList(QDir::Files).size(), cards);
 }
 
 void tst_CommandLine::skipExistingKeepsMadeCards()

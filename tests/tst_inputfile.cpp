@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/inputfile.h"
+#include "tests/enumnames.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(std::optional<CardProblem>)
 
 class tst_InputFile : public QObject
 {
@@ -39,23 +42,30 @@ void tst_InputFile::initTestCase()
 void tst_InputFile::pathKinds_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("regular file") << "file.card" << true;
-    QTest::newRow("link to a file") << "link-to-file" << true;
-    QTest::newRow("missing") << "missing" << false;
-    QTest::newRow("dangling link") << "dangling-link" << false;
-    QTest::newRow("folder") << "folder" << false;
-    QTest::newRow("link to a folder") << "link-to-folder" << false;
-    QTest::newRow("link loop") << "loop-a" << false;
-    QTest::newRow("FIFO") << "fifo" << false;
-    QTest::newRow("trailing space is not trimmed") << "file.card " << false;
+    QTest::addColumn<std::optional<CardProblem>>("problem"); // nothing: accepted
+    const std::optional<CardProblem> accepted;
+    QTest::newRow("regular file") << "file.card" << accepted;
+    QTest::newRow("link to a file") << "link-to-file" << accepted;
+    QTest::newRow("missing") << "missing" << std::optional(CardProblem::Missing);
+    QTest::newRow("dangling link") << "dangling-link" << std::optional(CardProblem::Missing);
+    QTest::newRow("folder") << "folder" << std::optional(CardProblem::Folder);
+    QTest::newRow("link to a folder") << "link-to-folder" << std::optional(CardProblem::Folder);
+    QTest::newRow("link loop") << "loop-a" << std::optional(CardProblem::Missing);
+    QTest::newRow("FIFO") << "fifo" << std::optional(CardProblem::NotRegularFile);
+    QTest::newRow("trailing space is not trimmed")
+        << "file.card " << std::optional(CardProblem::Missing);
 }
 
 void tst_InputFile::pathKinds()
 {
     QFETCH(QString, name);
-    QFETCH(bool, accepted);
-    QCOMPARE(checkFilepath(dir.filePath(name)), accepted);
+    QFETCH(std::optional<CardProblem>, problem);
+    const QString path = dir.filePath(name);
+    QCOMPARE(checkFilepath(path), !problem);
+    const std::optional<CardProblem> found = pathProblem(path);
+    QCOMPARE(found.has_value(), problem.has_value());
+    if (problem)
+        QCOMPARE(*found, *problem);
 }
 
 void tst_InputFile::relativePathsFollowTheWorkingDirectory()

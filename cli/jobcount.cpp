@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "cli/jobcount.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <sched.h>
+#include <sys/resource.h>
+
+namespace {
+
+// The number a /proc or /sys file starts with, or the one after `key` in it.
+std::optional<qint64> numberIn(const QString &path, const QByteArray &key = QByteArray())
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = file.read(1 << 16);
+    int from = 0;
+    if (!key.isEmpty()) {
+        from = text.indexOf(key);
+        if (from < 0)
+            return std::nullopt;
+        from += key.size();
+    }
+    const int end = text.indexOf('\n', from);
+    QByteArray value = text.mid(from, end < 0 ? -1 : end - from).trimmed();
+    const qint64 scale = value.endsWith(" kB") ? 1024 : 1;
+    if (scale != 1)
+        value.chop(3);
+    bool ok = false;
+    const qint64 number = value.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(number * scale) : std::nullopt;
+}
+
+// The cgroup (v2) this process belongs to, under /sys/fs/cgroup.
+QString cgroupFolder()
+{
+    QFile file(QStringLiteral("/proc/self/cgroup"));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.startsWith("0::"))
+                return QStringLiteral("/sys/fs/cgroup") + QString::fromUtf8(line.mid(3).trimmed());
+    return QStringLiteral("/sys/fs/cgroup");
+}
+
+std::optional<qint64> least(std::optional<qint64> a, std::optional<qint64> b)
+{
+    if (a && b)
+        return std::min(*a, *b);
+    return a ? a : b;
+}
+
+int cores()
+{
+    cpu_set_t set;
+    const int count = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    return count > 0 ? count : std::max(QThread::idealThreadCount(), 1);
+}
+
+} // namespace
+
+MemoryRoom memoryRoom()
+{
+    MemoryRoom room;
+    room.resident = numberIn(QStringLiteral("/proc/meminfo"), "MemAvailable:");
+    // "max" reads as no number: no limit. A limit may stand on any cgroup above this one too.
+    for (QString folder = cgroupFolder(); folder.startsWith(QLatin1String("/sys/fs/cgroup"));
+         folder = folder.left(folder.lastIndexOf(QLatin1Char('/')))) {
+        const std::optional<qint64> limit = numberIn(folder + QStringLiteral("/memory.max"));
+        const std::optional<qint64> used = numberIn(folder + QStringLiteral("/memory.current"));
+        if (limit && used)
+            room.resident = least(room.resident, std::max<qint64>(*limit - *used, 0));
+    }
+    rlimit limit{};
+    const std::optional<qint64> mapped = numberIn(QStringLiteral("/proc/self/status"), "VmSize:");
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && mapped)
+        room.addressSpace = std::max<qint64>(qint64(limit.rlim_cur) - *mapped, 0);
+    return room;
+}
+
+int defaultJobs(qint64 cardBytes, const MemoryRoom &room)
+{
+    int jobs = 2 * cores();
+    // A card in flight holds its own copy of the background, the JPEG blocks of the card and
+    // what drawing its text takes: about three times the card, with some slack.
+    constexpr qint64 slack = qint64(16) << 20;
+    const qint64 resident = 3 * cardBytes + slack;
+    if (room.resident)
+        jobs = int(std::min<qint64>(jobs, *room.resident / resident));
+    // Each thread also reserves its stack and an arena of the allocator's in the address space.
+    constexpr qint64 threadReserve = qint64(72) << 20;
+    if (room.addressSpace)
+        jobs = int(std::min<qint64>(jobs, *room.addressSpace / (resident + threadReserve)));
+    return std::max(jobs, 1);
+}
