@@ -26,12 +26,6 @@ QByteArray littleEndian(quint32 value, int size)
     return bytes.left(size);
 }
 
-QByteArray chunk(const char *type, const QByteArray &data)
-{
-    const QByteArray body = QByteArray(type) + data;
-    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
-}
-
 // `length` zero bytes as raw deflate blocks that end on a byte boundary with no history: copies
 // of them can follow one another in one stream.
 QByteArray deflatedZeros(qint64 length)
@@ -59,8 +53,8 @@ QByteArray png(quint32 width, quint32 height, quint8 bitDepth, quint8 colorType,
     header += char(bitDepth);
     header += char(colorType);
     header += QByteArray(3, '\0'); // deflate, adaptive filters, not interlaced
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + extra +
-           chunk("IDAT", zlib) + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra +
+           pngChunk("IDAT", zlib) + pngChunk("IEND", {});
 }
 
 int channels(quint8 colorType)
@@ -102,7 +96,7 @@ QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key)
     const QByteArray row = QByteArray(1, '\0') + QByteArray(size.width(), char(level));
     const QByteArray zlib = qCompress(row.repeated(size.height())).mid(4); // without its size
     return png(quint32(size.width()), quint32(size.height()), 8, 0, zlib,
-               chunk("tRNS", QByteArray(1, '\0') + char(key)));
+               pngChunk("tRNS", QByteArray(1, '\0') + char(key)));
 }
 
 QByteArray progressiveJpegDeclaring(quint16 width, quint16 height)
@@ -144,8 +138,8 @@ QByteArray mngWrapping(const QSize &frame, const QByteArray &png)
     const QByteArray header = bigEndian(quint32(frame.width())) +
                               bigEndian(quint32(frame.height())) + bigEndian(1) +
                               QByteArray(16, '\0');
-    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + chunk("MHDR", header) + png.mid(8) +
-           chunk("MEND", {});
+    return QByteArray("\x8aMNG\r\n\x1a\n", 8) + pngChunk("MHDR", header) + png.mid(8) +
+           pngChunk("MEND", {});
 }
 
 QByteArray svgWrapping(const QByteArray &png)

@@ -65,8 +65,6 @@ quint32 crc32(const QByteArray &bytes)
     return ~crc;
 }
 
-namespace {
-
 QByteArray pngChunk(const char *type, const QByteArray &data)
 {
     QByteArray body = QByteArray(type) + data;
@@ -76,8 +74,6 @@ QByteArray pngChunk(const char *type, const QByteArray &data)
     qToBigEndian<quint32>(crc32(body), checksum.data());
     return QByteArray(length.data(), 4) + body + QByteArray(checksum.data(), 4);
 }
-
-} // namespace
 
 QByteArray pngDeclaring(quint32 width, quint32 height)
 {

@@ -29,6 +29,9 @@ QString writeTestPicture(const QString &path, const QImage &picture, const char 
 // The CRC-32 that PNG chunks, gzip and zip files carry.
 quint32 crc32(const QByteArray &bytes);
 
+// A PNG chunk: its length, `type`, `data` and the CRC of type and data.
+QByteArray pngChunk(const char *type, const QByteArray &data);
+
 // A valid PNG whose header declares the given size but that holds no pixel data to speak of.
 QByteArray pngDeclaring(quint32 width, quint32 height);
 

@@ -4,6 +4,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "tests/picturefixtures.h"
+#include "tests/sanitizer.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
@@ -74,17 +75,7 @@ namespace {
 
 // The bounds are ten times what a Release build takes; sanitized Debug builds run the
 // program's own loops many times slower still.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 slowdown = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr qint64 slowdown = 10;
-#else
-constexpr qint64 slowdown = 1;
-#endif
-#else
-constexpr qint64 slowdown = 1;
-#endif
+constexpr qint64 slowdown = underAddressSanitizer ? 10 : 1;
 
 // Sanitizers add their own shadow and quarantine memory to every allocation.
 constexpr qint64 memorySlack = slowdown == 1 ? 1 : 2;

@@ -3,6 +3,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/text/cardfont.h"
 #include "tests/picturefixtures.h"
+#include "tests/pixelscans.h"
 #include "tests/testfiles.h"
 #include "tests/tifffixtures.h"
 
@@ -79,13 +80,7 @@ QByteArray pngOf(const QImage &picture)
 // The smallest rectangle holding every inked pixel of `area`.
 QRect inkBounds(const QImage &card, const QRect &area)
 {
-    QRect bounds;
-    const QRect clipped = area & card.rect();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
-        for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (isInk(card, x, y))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
+    return otherColorBounds(card, paper, area);
 }
 
 bool near(const QRect &actual, const QRect &expected, int tolerance)
@@ -516,12 +511,18 @@ void tst_CardComposer::cardIsTheTextDrawnStraightOnThePicture()
     QImage expected = QImage(background).convertToFormat(QImage::Format_RGB888);
     InputResult<CardFont> cardFont = CardFont::load(fontPath, pixelSize);
     QVERIFY(!expected.isNull() && cardFont);
+    // Every line, those below the picture included, at the places of the card's layout, which
+    // linesLandWhereTheirGlyphsSay checks against the glyphs themselves.
     const QStringList lines = QString::fromUtf8(text).split('\n');
-    const int bodyLines = std::max(0, lines.size() - 2);
-    cardFont->drawLine(expected, 180, 30, lines.first(), qRgb(0, 128, 0));
+    const int bodyLines = std::max(0, int(lines.size()) - 2);
+    const QRgb green = qRgb(0, 128, 0);
+    cardFont->drawLine(expected, greetingOrigin.x(), greetingOrigin.y(), lines.first(), green);
     for (int k = 1; k <= bodyLines; ++k)
-        cardFont->drawLine(expected, 220, 40 + 40 * k, lines[k], qRgb(0, 128, 0));
-    cardFont->drawLine(expected, 180, 90 + 40 * bodyLines, lines.last(), qRgb(0, 128, 0));
+        cardFont->drawLine(expected, firstBodyOrigin.x(),
+                           firstBodyOrigin.y() + bodyLineStep * (k - 1), lines[k], green);
+    cardFont->drawLine(expected, greetingOrigin.x(),
+                       firstBodyOrigin.y() + bodyLineStep * (bodyLines - 1) + closingGap,
+                       lines.last(), green);
 
     const std::optional<QImage> card =
         composeCard(textPath, background, fontPath, "green", pixelSize);

@@ -4,6 +4,7 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QComboBox>
@@ -376,11 +377,8 @@ void tst_CommandLine::renderedCardEqualsTheWindowsCard()
     QCOMPARE(run.status, 0);
 
     newyearCardGUI window;
-    window.findChild<QLineEdit *>(QStringLiteral("content_edit"))->setText(content);
-    window.findChild<QLineEdit *>(QStringLiteral("bg_edit"))->setText(background);
-    window.findChild<QLineEdit *>(QStringLiteral("font_edit"))
-        ->setText(sampleFile(QStringLiteral("fonts/font.TTF")));
-    window.findChild<QComboBox *>(QStringLiteral("font_color_combobox"))->setCurrentText(color);
+    setInputPaths(&window, content, background, sampleFile(QStringLiteral("fonts/font.TTF")));
+    childNamed<QComboBox>(&window, "font_color_combobox")->setCurrentText(color);
     window.generate();
     QVERIFY(!window.cardImage().isNull());
     const QImage rendered = rgb888(QImage(output));

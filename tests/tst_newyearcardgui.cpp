@@ -3,7 +3,9 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "tests/picturefixtures.h"
+#include "tests/pixelscans.h"
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QAbstractItemView>
@@ -83,17 +85,9 @@ private:
 
 namespace {
 
-template <typename Widget> Widget *child(QWidget *window, const char *name)
-{
-    auto *widget = window->findChild<Widget *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget named %s", name);
-    return widget;
-}
-
 qint64 previewKey(QWidget *window)
 {
-    const QPixmap pixmap = child<QLabel>(window, "show_label")->pixmap(Qt::ReturnByValue);
+    const QPixmap pixmap = childNamed<QLabel>(window, "show_label")->pixmap(Qt::ReturnByValue);
     return pixmap.isNull() ? 0 : pixmap.cacheKey();
 }
 
@@ -107,7 +101,7 @@ void typeFileName(QDialog *dialog, const QString &path)
 
 QLabel *strip(QWidget *window)
 {
-    return child<QLabel>(window, "message_strip");
+    return childNamed<QLabel>(window, "message_strip");
 }
 
 // What the message strip says; empty while it is hidden.
@@ -118,12 +112,12 @@ QString shownMessage(QWidget *window)
 
 QColor fieldColor(QWidget *window, const char *name)
 {
-    return child<QWidget>(window, name)->palette().color(QPalette::Base);
+    return childNamed<QWidget>(window, name)->palette().color(QPalette::Base);
 }
 
 QRgb previewCentre(QWidget *window)
 {
-    QLabel *label = child<QLabel>(window, "show_label");
+    QLabel *label = childNamed<QLabel>(window, "show_label");
     return label->grab().toImage().pixel(label->rect().center());
 }
 
@@ -150,11 +144,7 @@ bool drop(QWidget *target, const QList<QUrl> &urls)
 
 bool hasPixel(const QImage &image, QRgb color)
 {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & RGB_MASK) == (color & RGB_MASK))
-                return true;
-    return false;
+    return !colorBounds(image, color).isNull();
 }
 
 } // namespace
@@ -231,7 +221,7 @@ void tst_NewyearCardGUI::widgetsHaveTheirDefaultTexts()
     QFETCH(QByteArray, name);
     QFETCH(QString, text);
     const auto window = makeWindow();
-    QWidget *widget = child<QWidget>(window.get(), name.constData());
+    QWidget *widget = childNamed<QWidget>(window.get(), name.constData());
     QCOMPARE(widget->parentWidget(), window.get());
     QCOMPARE(widget->property("text").toString(), text);
 }
@@ -268,7 +258,7 @@ void tst_NewyearCardGUI::widgetsSitInTheirGridCells()
     QCOMPARE(grid->columnCount(), 5);
     QCOMPARE(grid->count(), 14); // column 2 of the last row stays empty
     int row = -1, column = -1, rowSpan = -1, columnSpan = -1;
-    grid->getItemPosition(grid->indexOf(child<QWidget>(window.get(), name.constData())), &row,
+    grid->getItemPosition(grid->indexOf(childNamed<QWidget>(window.get(), name.constData())), &row,
                           &column, &rowSpan, &columnSpan);
     QCOMPARE(QRect(column, row, columnSpan, rowSpan), cell);
 }
@@ -284,7 +274,7 @@ void tst_NewyearCardGUI::windowIsFixedWithTitleColoursAndTabOrder()
     window->resize(900, 700);
     QCOMPARE(window->size(), QSize(600, 500));
 
-    auto *colors = child<QComboBox>(window.get(), "font_color_combobox");
+    auto *colors = childNamed<QComboBox>(window.get(), "font_color_combobox");
     QStringList items;
     for (int i = 0; i < colors->count(); ++i)
         items << colors->itemText(i);
@@ -292,11 +282,11 @@ void tst_NewyearCardGUI::windowIsFixedWithTitleColoursAndTabOrder()
     QCOMPARE(colors->currentIndex(), 0);
     QVERIFY(!colors->isEditable());
 
-    auto *preview = child<QLabel>(window.get(), "show_label");
+    auto *preview = childNamed<QLabel>(window.get(), "show_label");
     QCOMPARE(preview->maximumSize(), QSize(600, 300));
 
-    QCOMPARE(child<QLabel>(window.get(), "content_label")->buddy(),
-             child<QWidget>(window.get(), "content_edit"));
+    QCOMPARE(childNamed<QLabel>(window.get(), "content_label")->buddy(),
+             childNamed<QWidget>(window.get(), "content_edit"));
     const QStringList order{"content_edit",
                             "choose_content_button",
                             "bg_edit",
@@ -306,7 +296,7 @@ void tst_NewyearCardGUI::windowIsFixedWithTitleColoursAndTabOrder()
                             "font_color_combobox",
                             "generate_button",
                             "save_button"};
-    QWidget *widget = child<QWidget>(window.get(), "content_edit");
+    QWidget *widget = childNamed<QWidget>(window.get(), "content_edit");
     for (const QString &name : order) {
         QCOMPARE(widget->objectName(), name);
         do
@@ -374,10 +364,10 @@ void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked()
     const QColor unmarked = fieldColor(window.get(), field.constData());
     QCOMPARE(shownMessage(window.get()), QString());
 
-    auto *edit = child<QLineEdit>(window.get(), field.constData());
+    auto *edit = childNamed<QLineEdit>(window.get(), field.constData());
     const QString good = edit->text();
     edit->setText(path);
-    QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
     QVERIFY(window->cardImage().isNull());
     QCOMPARE(previewKey(window.get()), shown);
     QVERIFY2(previewCentre(window.get()) != bright, "the earlier card is dimmed");
@@ -391,7 +381,7 @@ void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked()
     QCOMPARE(accessibleText(edit, QAccessible::Description), said.left(said.indexOf("。") + 1));
 
     whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
-    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
     QTest::qWait(50);
     QCOMPARE(seenDialogs, QStringList());
     QVERIFY2(shownMessage(window.get()).contains("没有可保存的贺卡"),
@@ -399,7 +389,7 @@ void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked()
     QCOMPARE(filesInWorkDir(), QStringList());
 
     edit->setText(good);
-    QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
     QVERIFY(!window->cardImage().isNull());
     QCOMPARE(shownMessage(window.get()), QString());
     QCOMPARE(fieldColor(window.get(), field.constData()), unmarked);
@@ -429,10 +419,10 @@ void tst_NewyearCardGUI::noticesSayHowTheCardWasRead()
     QFETCH(QString, notice);
     linkSampleData();
     const auto window = makeWindow();
-    child<QLineEdit>(window.get(), "content_edit")
+    childNamed<QLineEdit>(window.get(), "content_edit")
         ->setText(writeTestFile(workDir->filePath("read.card"), content));
     if (turnedPhoto)
-        child<QLineEdit>(window.get(), "bg_edit")
+        childNamed<QLineEdit>(window.get(), "bg_edit")
             ->setText(writeTestFile(workDir->filePath("turned.jpg"),
                                     turnedJpeg(filledPicture(400, 200, qRgb(200, 200, 240)))));
     window->generate();
@@ -463,7 +453,7 @@ void tst_NewyearCardGUI::focusableWidgetsHaveUniqueNamesAndThePreviewItsText()
     QFile content(sampleFile("contents/1.card"));
     QVERIFY(content.open(QIODevice::ReadOnly));
     const QString description =
-        accessibleText(child<QLabel>(window.get(), "show_label"), QAccessible::Description);
+        accessibleText(childNamed<QLabel>(window.get(), "show_label"), QAccessible::Description);
     QCOMPARE(description, QString::fromUtf8(content.readAll()).trimmed());
 }
 
@@ -507,11 +497,11 @@ void tst_NewyearCardGUI::keysAct()
     for (const auto &[field, sample] :
          {std::pair{"content_edit", "contents/1.card"}, std::pair{"bg_edit", "bgimages/1.png"},
           std::pair{"font_edit", "fonts/font.TTF"}})
-        child<QLineEdit>(window.get(), field)->setText(sampleFile(sample));
+        childNamed<QLineEdit>(window.get(), field)->setText(sampleFile(sample));
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QWidget *target = child<QWidget>(window.get(), widget.constData());
+    QWidget *target = childNamed<QWidget>(window.get(), widget.constData());
     target->setFocus();
     whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -522,7 +512,8 @@ void tst_NewyearCardGUI::keysAct()
     // Without a card, saving says so.
     QCOMPARE(shownMessage(window.get()).startsWith("没有可保存的贺卡"), effect == "save");
     if (effect != "card" && effect != "save")
-        QCOMPARE(QApplication::focusWidget(), child<QWidget>(window.get(), qPrintable(effect)));
+        QCOMPARE(QApplication::focusWidget(),
+                 childNamed<QWidget>(window.get(), qPrintable(effect)));
 }
 
 void tst_NewyearCardGUI::droppedFilesGoToTheirFields_data()
@@ -557,18 +548,18 @@ void tst_NewyearCardGUI::droppedFilesGoToTheirFields()
     QFETCH(QByteArray, field);
     linkSampleData();
     const auto window = makeWindow();
-    child<QComboBox>(window.get(), "font_color_combobox")->setCurrentText("blue");
+    childNamed<QComboBox>(window.get(), "font_color_combobox")->setCurrentText("blue");
     const QImage before = window->cardImage();
     QList<QUrl> urls;
     for (const QString &file : dropped)
         urls << QUrl::fromLocalFile(sampleFile(file));
     QStringList texts;
     for (const char *name : {"content_edit", "bg_edit", "font_edit"})
-        texts << child<QLineEdit>(window.get(), name)->text();
+        texts << childNamed<QLineEdit>(window.get(), name)->text();
 
-    QCOMPARE(drop(child<QWidget>(window.get(), target.constData()), urls), !field.isEmpty());
+    QCOMPARE(drop(childNamed<QWidget>(window.get(), target.constData()), urls), !field.isEmpty());
     for (const char *name : {"content_edit", "bg_edit", "font_edit"}) {
-        const QString text = child<QLineEdit>(window.get(), name)->text();
+        const QString text = childNamed<QLineEdit>(window.get(), name)->text();
         QCOMPARE(text, field == name ? sampleFile(dropped.first()) : texts.takeFirst());
         if (field == name)
             texts.removeFirst();
@@ -643,7 +634,7 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
     newyearCardGUI window(command.files);
     QStringList shown;
     for (const char *name : {"content_edit", "bg_edit", "font_edit"})
-        shown << child<QLineEdit>(&window, name)->text();
+        shown << childNamed<QLineEdit>(&window, name)->text();
     QCOMPARE(shown, fields.replaceInStrings("@", workDir->path()));
     QCOMPARE(window.cardImage().size(), card);
     if (card == QSize(320, 240))
@@ -674,8 +665,8 @@ void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate()
     const QImage redCard = window->cardImage();
     const qint64 redPreview = previewKey(window.get());
     if (pathFails)
-        child<QLineEdit>(window.get(), "content_edit")->setText("missing.card");
-    auto *colors = child<QComboBox>(window.get(), "font_color_combobox");
+        childNamed<QLineEdit>(window.get(), "content_edit")->setText("missing.card");
+    auto *colors = childNamed<QComboBox>(window.get(), "font_color_combobox");
     if (key == 0) {
         colors->setCurrentText("blue");
     } else {
@@ -693,7 +684,7 @@ void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate()
     QCOMPARE(previewKey(window.get()), redPreview);
     QCOMPARE(shownMessage(window.get()), QString());
 
-    QTest::mouseClick(child<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
     QCOMPARE(window->cardImage().isNull(), pathFails);
     if (pathFails) {
         QCOMPARE(previewKey(window.get()), redPreview);
@@ -708,7 +699,7 @@ void tst_NewyearCardGUI::pathsAreUsedExactlyAsTyped()
 {
     linkSampleData();
     const auto window = makeWindow();
-    auto *content = child<QLineEdit>(window.get(), "content_edit");
+    auto *content = childNamed<QLineEdit>(window.get(), "content_edit");
     content->setText("contents/1.card ");
     window->generate();
     QVERIFY2(window->cardImage().isNull(), "a trailing space names another file");
@@ -749,11 +740,11 @@ void tst_NewyearCardGUI::choosersFillTheirFields()
         typeFileName(files, chosen);
         dialog->accept();
     });
-    QTest::mouseClick(child<QPushButton>(window.get(), button.constData()), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), button.constData()), Qt::LeftButton);
     QCOMPARE(seenDialogs, QStringList{caption});
     QCOMPARE(startFolder, QDir::currentPath());
     QVERIFY2(filters.size() <= 1 && filters.value(0, "(*)").contains("(*)"), "every file is shown");
-    QCOMPARE(QFileInfo(child<QLineEdit>(window.get(), field.constData())->text()),
+    QCOMPARE(QFileInfo(childNamed<QLineEdit>(window.get(), field.constData())->text()),
              QFileInfo(chosen));
     QVERIFY2(window->cardImage().isNull(), "choosing composes nothing");
 }
@@ -768,10 +759,10 @@ void tst_NewyearCardGUI::cancelledChooserKeepsTheField()
     QFETCH(QByteArray, button);
     QFETCH(QByteArray, field);
     const auto window = makeWindow();
-    auto *edit = child<QLineEdit>(window.get(), field.constData());
+    auto *edit = childNamed<QLineEdit>(window.get(), field.constData());
     edit->setText("my/earlier path");
     whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
-    QTest::mouseClick(child<QPushButton>(window.get(), button.constData()), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), button.constData()), Qt::LeftButton);
     QCOMPARE(seenDialogs.size(), 1);
     QCOMPARE(edit->text(), QString("my/earlier path"));
 }
@@ -802,13 +793,13 @@ void tst_NewyearCardGUI::dialogsOpenInTheLastFolderUsed()
     };
 
     handleDialog(picture);
-    QTest::mouseClick(child<QPushButton>(window.get(), "choose_bg_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "choose_bg_button"), Qt::LeftButton);
     handleDialog(workDir->filePath("saved/card.png"));
-    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
     handleDialog(QString());
-    QTest::mouseClick(child<QPushButton>(window.get(), "choose_font_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "choose_font_button"), Qt::LeftButton);
     handleDialog(QString());
-    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
 
     QCOMPARE(opened,
              (QStringList{workDir->path(), workDir->filePath("chosen/card.jpg"),
@@ -829,7 +820,7 @@ void tst_NewyearCardGUI::acceptingTheProposedNameWritesCardJpg()
         filters = files->nameFilters();
         dialog->accept();
     });
-    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
     QCOMPARE(seenDialogs, QStringList{"保存"});
     QCOMPARE(filters, QStringList{"所有文件(*)"});
     QCOMPARE(proposed, QStringList{workDir->filePath("card.jpg")});
@@ -864,12 +855,12 @@ void tst_NewyearCardGUI::savingWithoutACardSaysSoAndWritesNothing()
 {
     linkSampleData();
     const auto window = makeWindow();
-    child<QLineEdit>(window.get(), "content_edit")->setText("contents/missing.card");
+    childNamed<QLineEdit>(window.get(), "content_edit")->setText("contents/missing.card");
     window->generate();
     QVERIFY2(previewKey(window.get()) != 0, "the older card is still on screen");
 
     whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
-    QTest::mouseClick(child<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
     QTest::qWait(50);
     QCOMPARE(seenDialogs, QStringList());
     const QString said = shownMessage(window.get());

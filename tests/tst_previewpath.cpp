@@ -2,7 +2,9 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/previewscale.h"
+#include "tests/pixelscans.h"
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QApplication>
@@ -48,15 +50,7 @@ namespace {
 
 QLabel *previewLabel(QWidget *window)
 {
-    return window->findChild<QLabel *>(QStringLiteral("show_label"));
-}
-
-void setPaths(QWidget *window, const QString &content, const QString &background,
-              const QString &font)
-{
-    window->findChild<QLineEdit *>(QStringLiteral("content_edit"))->setText(content);
-    window->findChild<QLineEdit *>(QStringLiteral("bg_edit"))->setText(background);
-    window->findChild<QLineEdit *>(QStringLiteral("font_edit"))->setText(font);
+    return childNamed<QLabel>(window, "show_label");
 }
 
 // Where every widget of the window sits.
@@ -78,17 +72,6 @@ QStringList geometries(QWidget *window)
 QImage painted(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// Where `image` has pixels of exactly `color`.
-QRect boundsOf(const QImage &image, QRgb color)
-{
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & RGB_MASK) == (color & RGB_MASK))
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
 }
 
 // Paints the preview and lets the layout answer whatever that changed.
@@ -123,7 +106,7 @@ std::unique_ptr<newyearCardGUI> tst_PreviewPath::composedWindow(const QString &b
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
-    setPaths(window.get(), content, background, font);
+    setInputPaths(window.get(), content, background, font);
     window->generate();
     return window;
 }
@@ -186,7 +169,7 @@ void tst_PreviewPath::previewKeepsTheCardsProportions()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QStringList emptyPlaces = geometries(window.get());
-    setPaths(window.get(), empty, background, font);
+    setInputPaths(window.get(), empty, background, font);
     window->generate();
     QCOMPARE(window->cardImage().size(), card);
     settle(window.get());
@@ -194,7 +177,7 @@ void tst_PreviewPath::previewKeepsTheCardsProportions()
     QCOMPARE(geometries(window.get()), emptyPlaces);
     QLabel *label = previewLabel(window.get());
     QCOMPARE(label->size(), QSize(578, 300));
-    const QRect drawn = boundsOf(painted(label), color);
+    const QRect drawn = colorBounds(painted(label), color);
     QVERIFY2(!drawn.isEmpty(), "the card is on screen");
     // As large as fits, proportions within a pixel, centred within a pixel.
     QVERIFY2(drawn.width() == 578 || drawn.height() == 300,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ void tst_SaveConfirmation::confirmationIsOnScreenASecondAfterTheDialog()
     QVERIFY(QFile::exists(dir.filePath("card.jpg")));
     QTest::qWait(1000);
 
-    auto *strip = window.findChild<QLabel *>(QStringLiteral("message_strip"));
+    auto *strip = childNamed<QLabel>(&window, "message_strip");
     QVERIFY(strip && strip->isVisible());
     QVERIFY2(strip->text().contains(QStringLiteral("card.jpg")), qPrintable(strip->text()));
     // What the screen itself shows where the message is: mostly the message's own background.

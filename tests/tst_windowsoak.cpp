@@ -3,7 +3,9 @@
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "tests/enumnames.h"
+#include "tests/sanitizer.h"
 #include "tests/testfiles.h"
+#include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
 #include <QFile>
@@ -15,14 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NEWYEAR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NEWYEAR_ASAN 1
-#endif
-#endif
-#ifdef NEWYEAR_ASAN
+#ifdef TESTS_UNDER_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -42,7 +37,7 @@ constexpr int generations = 500;
 constexpr int settledAfter = 50;
 constexpr qint64 allowedGrowth = 4 * 1024 * 1024;
 
-#ifdef NEWYEAR_ASAN
+#ifdef TESTS_UNDER_ASAN
 // AddressSanitizer keeps freed memory in quarantine, so resident memory grows for hundreds of
 // megabytes before it levels; the heap bytes still in use are what must not grow.
 qint64 memoryInUse()
@@ -97,10 +92,9 @@ void tst_WindowSoak::manyGenerationsKeepMemoryFlatAndTheLastCardSaves()
     };
 
     newyearCardGUI window;
-    auto *contentEdit = window.findChild<QLineEdit *>(QStringLiteral("content_edit"));
-    auto *bgEdit = window.findChild<QLineEdit *>(QStringLiteral("bg_edit"));
-    auto *fontEdit = window.findChild<QLineEdit *>(QStringLiteral("font_edit"));
-    QVERIFY(contentEdit && bgEdit && fontEdit);
+    auto *contentEdit = childNamed<QLineEdit>(&window, "content_edit");
+    auto *bgEdit = childNamed<QLineEdit>(&window, "bg_edit");
+    auto *fontEdit = childNamed<QLineEdit>(&window, "font_edit");
 
     qint64 settled = 0;
     for (int i = 0; i < generations; ++i) {
