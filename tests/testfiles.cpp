@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <array>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString sampleFile(const QString &relativePath)
 {
@@ -25,6 +27,20 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool placeOccupant(const QString &path, const QString &occupant)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (occupant == QLatin1String("link outside"))
+        return ::symlink("../victim", encoded.constData()) == 0;
+    if (occupant == QLatin1String("dangling link"))
+        return ::symlink("../created", encoded.constData()) == 0;
+    if (occupant == QLatin1String("link to device"))
+        return ::symlink("/dev/null", encoded.constData()) == 0;
+    if (occupant == QLatin1String("fifo"))
+        return ::mkfifo(encoded.constData(), 0600) == 0;
+    return false;
 }
 
 QImage filledPicture(int width, int height, QRgb color)

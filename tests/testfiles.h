@@ -16,6 +16,11 @@ QString writeTestFile(const QString &path, const QByteArray &bytes);
 // The whole of the file at `path`; empty when it cannot be read.
 QByteArray fileBytes(const QString &path);
 
+// Puts at `path` what a card's name may find there before it is written: "link outside" (a link
+// to a file "victim" in the folder above), "dangling link", "link to device" or "fifo". False
+// for any other kind, or when it could not be made.
+bool placeOccupant(const QString &path, const QString &occupant);
+
 // A picture filled with one colour.
 QImage filledPicture(int width, int height, QRgb color);
 

@@ -350,18 +350,12 @@ void tst_CardWriter::cardsStayInTheirFolder()
     const QString outside = writeTestFile(place.filePath("victim"), outsideBytes);
     const QString path = place.filePath("out/card.png");
     const QByteArray encoded = QFile::encodeName(path);
-    if (occupant == "link outside")
-        QCOMPARE(::symlink("../victim", encoded.constData()), 0);
-    else if (occupant == "dangling link")
-        QCOMPARE(::symlink("../created", encoded.constData()), 0);
-    else if (occupant == "link to device")
-        QCOMPARE(::symlink("/dev/null", encoded.constData()), 0);
-    else if (occupant == "fifo")
-        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
-    else if (occupant == "folder")
+    if (occupant == "folder")
         QVERIFY(place.mkdir("out/card.png"));
     else if (occupant == "file")
         writeTestFile(path, "an old card");
+    else if (!occupant.isEmpty())
+        QVERIFY(placeOccupant(path, occupant));
 
     CardWriteResult result;
     if (picked) {

@@ -501,16 +501,10 @@ void tst_CommandLine::cardsStayInTheirFolder()
     const QString victim = writeTestFile(folder.filePath("victim"), "someone else's file");
     const QString card = folder.filePath(list ? "out/2-Bob.png" : "out/card.png");
     const QByteArray encoded = QFile::encodeName(card);
-    if (occupant == "link outside")
-        QCOMPARE(::symlink("../victim", encoded.constData()), 0);
-    else if (occupant == "dangling link")
-        QCOMPARE(::symlink("../created", encoded.constData()), 0);
-    else if (occupant == "link to device")
-        QCOMPARE(::symlink("/dev/null", encoded.constData()), 0);
-    else if (occupant == "fifo")
-        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
-    else if (occupant == "earlier run")
+    if (occupant == "earlier run")
         QCOMPARE(runProgram(arguments, dir->path()).status, 0);
+    else if (!occupant.isEmpty())
+        QVERIFY(placeOccupant(card, occupant));
 
     const Run run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
