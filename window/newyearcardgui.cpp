@@ -15,6 +15,7 @@
 #include "window/messagestrip.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
