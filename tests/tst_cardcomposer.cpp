@@ -5,6 +5,7 @@
 #include "tests/picturefixtures.h"
 #include "tests/pixelscans.h"
 #include "tests/testfiles.h"
+#include "tests/tifffixtures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -272,7 +273,7 @@ void tst_CardComposer::colorsAreExactAndBlendedByCoverage()
 
 void tst_CardComposer::backgroundColorsAreKept_data()
 {
-    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<QRgb>("expected");
 
     QImage transparent(40, 20, QImage::Format_ARGB32);
@@ -293,14 +294,23 @@ void tst_CardComposer::backgroundColorsAreKept_data()
         << greyPngWithKey(QSize(40, 20), 255, 255) << qRgb(255, 255, 255);
     QTest::newRow("grey beside the colour key")
         << greyPngWithKey(QSize(40, 20), 254, 255) << qRgb(254, 254, 254);
+    const QSize size(40, 20);
+    for (const int alpha : {0, 3, 128})
+        QTest::addRow("TIFF with unassociated alpha %d", alpha)
+            << rgbaTiff(size, 200, 100, 50, quint8(alpha), false) << qRgb(200, 100, 50);
+    QTest::newRow("TIFF with unassociated alpha 0, 16 bits a sample")
+        << rgbaTiff(size, 200, 100, 50, 0, false, 16) << qRgb(200, 100, 50);
+    QTest::newRow("TIFF with associated alpha, taken as stored")
+        << rgbaTiff(size, 100, 50, 25, 128, true) << qRgb(100, 50, 25);
 }
 
 void tst_CardComposer::backgroundColorsAreKept()
 {
-    QFETCH(QByteArray, png);
+    QFETCH(QByteArray, picture);
     QFETCH(QRgb, expected);
+    // Named for no format: the content says which it is.
     const QString path =
-        writeTestFile(dir.filePath(QString("picture-%1.png").arg(++fileCount)), png);
+        writeTestFile(dir.filePath(QString("picture-%1").arg(++fileCount)), picture);
     const std::optional<QImage> card =
         composeCard(content(""), path, fontPath, "red", cardTextPixelSize);
     QVERIFY(card);
@@ -359,6 +369,10 @@ void tst_CardComposer::failuresSayWhichInputAndWhy_data()
     const QString textFont = writeTestFile(dir.filePath("font.ttf"), "not a font at all");
     const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), "");
     const QString missing = dir.filePath("nothing.png");
+    // The rows' compressed data start right after the header; the directory is at the end.
+    QByteArray damagedTiff = rgbaTiff(QSize(64, 64), 200, 100, 50, 0, false);
+    damagedTiff.replace(8, 16, QByteArray(16, '\xff'));
+    const QString damaged = writeTestFile(dir.filePath("damaged.tif"), damagedTiff);
 
     QTest::newRow("empty content path")
         << "" << paperPath << font << "red" << CardInput::Content << CardProblem::Missing;
@@ -375,6 +389,8 @@ void tst_CardComposer::failuresSayWhichInputAndWhy_data()
         << dir.path() << missing << emptyFont << "red" << CardInput::Content << CardProblem::Folder;
     QTest::newRow("garbage picture")
         << good << garbage << font << "red" << CardInput::Background << CardProblem::NotAPicture;
+    QTest::newRow("TIFF with alpha and damaged rows")
+        << good << damaged << font << "red" << CardInput::Background << CardProblem::NotAPicture;
     QTest::newRow("picture declaring 100000 x 100000")
         << good << huge << font << "red" << CardInput::Background << CardProblem::PictureTooLarge;
     QTest::newRow("text file named .ttf")

@@ -6,6 +6,7 @@
 #include "rendering/picture/hugepageimage.h"
 #include "rendering/picture/jpegdecoder.h"
 #include "rendering/picture/pictureformat.h"
+#include "rendering/picture/tiffdecoder.h"
 
 #include <QByteArray>
 #include <QImageReader>
@@ -97,6 +98,21 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
             decodeCostProblem(reader.format(), reader.imageFormat(), picture, start, declared))
         return *problem;
 
+    if (reader.format() == "tiff") {
+        // Qt's reader multiplies the colour by unassociated alpha; libtiff's rows keep it.
+        const qint64 at = picture.pos();
+        if (!picture.seek(start))
+            return CardProblem::Unreadable;
+        std::optional<InputResult<QImage>> tiff = decodeTiffWithExtraSamples(
+            picture, decodeBudget(qint64(declared.width()) * declared.height()), orientationTagged);
+        if (tiff) {
+            if (*tiff && tooLarge((*tiff)->size()))
+                return CardProblem::PictureTooLarge;
+            return std::move(*tiff);
+        }
+        if (!picture.seek(at))
+            return CardProblem::Unreadable;
+    }
     // Qt's own memory: handed a huge-page picture to decode into, Qt's PNG reader fills it, but
     // the conversions that follow then copy instead of working in place, and cost more than the
     // page faults saved.
