@@ -134,35 +134,37 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
 }
 
 void work(const BatchInputs &inputs, const OutputFolder &folder,
-          const std::shared_ptr<const BackgroundBlocks> &blocks,
-          const std::vector<BatchCard> &cards, bool skipExisting, Tally &tally)
+          const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
+          bool skipExisting, Tally &tally)
 {
+    const auto finish = [&tally](CardOutcome outcome, std::size_t index) {
+        outcome.index = index;
+        tally.finish(std::move(outcome));
+    };
     InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
     if (!font) {
-        for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-            tally.finish(failedOutcome(cards[index], font.failure()));
+        for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
+            finish(failedOutcome(cards.at(index), font.failure()), index);
         return;
     }
     Workbench bench{*font, {}, CardJpegEncoder(blocks)};
-    for (std::size_t index = tally.take(); index < cards.size(); index = tally.take())
-        tally.finish(makeCard(inputs, folder, cards[index], skipExisting, bench));
+    for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
+        finish(makeCard(inputs, folder, cards.at(index), skipExisting, bench), index);
 }
 
 } // namespace
 
 BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
-                        const std::vector<BatchCard> &cards, const BatchSettings &settings,
+                        const CardSource &cards, const BatchSettings &settings,
                         const std::function<void(const BatchProgress &)> &report)
 {
-    Tally tally(cards.size(), settings.stop);
+    Tally tally(cards.count, settings.stop);
     // Cards in JPEG share the background's blocks, encoded once.
-    const bool anyJpeg = std::any_of(cards.begin(), cards.end(),
-                                     [](const BatchCard &card) { return isJpegCard(card.path); });
     const std::shared_ptr<const BackgroundBlocks> blocks =
-        anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
+        cards.anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
     std::vector<std::thread> threads;
     const std::size_t count =
-        std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.size());
+        std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
     try {
         for (std::size_t i = 0; i < count; ++i)
             threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),

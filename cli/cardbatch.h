@@ -39,6 +39,15 @@ struct BatchCard
     QString path;
 };
 
+// The cards of a batch, each made only when a thread takes it, so that a long list is never held
+// as cards: `count` of them, `at` callable from any thread.
+struct CardSource
+{
+    std::size_t count = 0;
+    std::function<BatchCard(std::size_t)> at;
+    bool anyJpeg = false; // then the background's JPEG blocks are encoded once for all
+};
+
 // How one card of the list ended.
 struct CardOutcome
 {
@@ -53,6 +62,7 @@ struct CardOutcome
     Kind kind = Kind::Written;
     std::optional<CardProblem> problem; // Failed: the card could not be composed
     CardWriteResult write;              // Failed without a problem: it could not be written
+    std::size_t index = 0;              // in the batch's CardSource
 };
 
 // How far a batch has come: cards finished and how each of them ended since the last report.
@@ -76,14 +86,14 @@ struct BatchSettings
     const std::atomic<bool> *stop = nullptr; // once set, no more cards are taken
 };
 
-// Composes and writes `cards`, whose paths all lie in `folder`, on `settings.jobs` threads, each
-// card on a copy of the shared background with the content's placeholders filled from its
-// recipient's row, each thread with a font of its own on the same open file: as many cards are in
-// memory at once as there are threads, each with its JPEG blocks when the cards are JPEG files. A
-// card that fails does not stop the others. Once `settings.stop` is set, the cards in flight are
+// Composes and writes the cards of `cards`, whose paths all lie in `folder`, on `settings.jobs`
+// threads, each card on a copy of the shared background with the content's placeholders filled from
+// its recipient's row, each thread with a font of its own on the same open file: as many cards are
+// in memory at once as there are threads, each with its JPEG blocks when the cards are JPEG files.
+// A card that fails does not stop the others. Once `settings.stop` is set, the cards in flight are
 // finished and no others taken. `report` runs on the calling thread whenever cards have finished,
 // at most every `settings.interval` milliseconds unless a card failed, and once at the end.
 // Returns the last progress, which counts every card taken.
 BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
-                        const std::vector<BatchCard> &cards, const BatchSettings &settings,
+                        const CardSource &cards, const BatchSettings &settings,
                         const std::function<void(const BatchProgress &)> &report);

@@ -6,8 +6,6 @@
 
 #include <QSaveFile>
 
-#include <algorithm>
-
 QString csvField(const QString &value)
 {
     const bool quoted = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
@@ -20,19 +18,15 @@ QString csvField(const QString &value)
     return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
-CardManifest::CardManifest(const QStringList &columns, const std::vector<BatchCard> &cards)
-    : columns(columns), cards(cards), endings(cards.size(), Ending::NotMade)
+CardManifest::CardManifest(const QStringList &columns, const CardSource &cards)
+    : columns(columns), cards(cards), endings(cards.count, Ending::NotMade)
 {}
 
 void CardManifest::record(const CardOutcome &outcome)
 {
-    // The cards are in the list's order, so their rows rise.
-    const auto card =
-        std::lower_bound(cards.begin(), cards.end(), outcome.row,
-                         [](const BatchCard &card, int row) { return card.row < row; });
-    if (card == cards.end() || card->row != outcome.row)
+    if (outcome.index >= endings.size())
         return;
-    Ending &ending = endings[std::size_t(card - cards.begin())];
+    Ending &ending = endings[outcome.index];
     switch (outcome.kind) {
     case CardOutcome::Kind::Written:
         ending = Ending::Written;
@@ -42,7 +36,7 @@ void CardManifest::record(const CardOutcome &outcome)
         break;
     case CardOutcome::Kind::Failed:
         ending = Ending::Failed;
-        reasons.insert(outcome.row, outcomeReason(outcome));
+        reasons.insert(outcome.index, outcomeReason(outcome));
         break;
     }
 }
@@ -63,11 +57,11 @@ bool CardManifest::write(const QString &path, QString &error) const
     };
     row(QStringList{placeholder::number} + columns +
         QStringList{QStringLiteral("path"), QStringLiteral("outcome"), QStringLiteral("reason")});
-    for (std::size_t index = 0; index < cards.size(); ++index) {
-        const BatchCard &card = cards[index];
+    for (std::size_t index = 0; index < cards.count; ++index) {
+        const BatchCard card = cards.at(index);
         row(QStringList{QString::number(card.row)} + card.fields +
             QStringList{card.path, QString::fromLatin1(words[int(endings[index])]),
-                        reasons.value(card.row)});
+                        reasons.value(index)});
     }
     if (!file.commit()) {
         error = file.errorString();

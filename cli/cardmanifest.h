@@ -20,8 +20,9 @@ class CardManifest
 {
 public:
     // `cards` are the ones this run makes, in the list's order.
-    CardManifest(const QStringList &columns, const std::vector<BatchCard> &cards);
+    CardManifest(const QStringList &columns, const CardSource &cards);
 
+    // How the card at `outcome.index` of the cards ended.
     void record(const CardOutcome &outcome);
 
     // Writes a header (n, the list's columns, path, outcome, reason) and a row per card to `path`,
@@ -38,7 +39,7 @@ private:
     };
 
     const QStringList columns;
-    const std::vector<BatchCard> &cards;
+    const CardSource &cards;
     std::vector<Ending> endings;
-    QHash<int, QString> reasons; // of the cards that failed, by row
+    QHash<std::size_t, QString> reasons; // of the cards that failed, by index
 };

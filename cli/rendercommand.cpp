@@ -157,15 +157,22 @@ std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFil
     return std::nullopt;
 }
 
-// The cards of this shard of the list, each with the file it goes to.
-std::vector<BatchCard> shardCards(const RecipientList &list, const CardFileNames &names)
+// The cards of this shard of the list, each with the file it goes to, made as they are taken.
+CardSource shardCards(const RecipientList &list, const CardFileNames &names)
 {
-    std::vector<BatchCard> cards;
-    cards.reserve(list.size());
-    for (std::size_t index = 0; index < list.size(); ++index) {
+    CardSource cards;
+    cards.count = list.size();
+    cards.at = [&list, &names](std::size_t index) {
         Recipient recipient = list.at(index);
         QString path = names.path(recipient);
-        cards.push_back({int(recipient.number), std::move(recipient.fields), std::move(path)});
+        return BatchCard{int(recipient.number), std::move(recipient.fields), std::move(path)};
+    };
+    const auto jpegAt = [&](std::size_t index) { return isJpegCard(names.path(list.at(index))); };
+    if (names.extensionVaries()) {
+        for (std::size_t index = 0; index < cards.count && !cards.anyJpeg; ++index)
+            cards.anyJpeg = jpegAt(index);
+    } else {
+        cards.anyJpeg = cards.count > 0 && jpegAt(0);
     }
     return cards;
 }
@@ -226,20 +233,15 @@ bool failedForMemory(const CardOutcome &outcome)
              outcome.write.reason == QString::fromLocal8Bit(std::strerror(ENOMEM))));
 }
 
-// Moves the cards of `progress` that failed for want of memory to `retried`, so that they are
-// neither reported nor counted yet.
-void setAsideForMemory(BatchProgress &progress, const std::vector<BatchCard> &cards,
-                       std::vector<BatchCard> &retried)
+// Moves the cards of `progress` that failed for want of memory to `retried`, by their index, so
+// that they are neither reported nor counted yet.
+void setAsideForMemory(BatchProgress &progress, std::vector<std::size_t> &retried)
 {
     const auto firstRetried =
         std::stable_partition(progress.outcomes.begin(), progress.outcomes.end(),
                               [](const CardOutcome &outcome) { return !failedForMemory(outcome); });
-    for (auto outcome = firstRetried; outcome != progress.outcomes.end(); ++outcome) {
-        const auto card =
-            std::lower_bound(cards.begin(), cards.end(), outcome->row,
-                             [](const BatchCard &card, int row) { return card.row < row; });
-        retried.push_back(*card);
-    }
+    for (auto outcome = firstRetried; outcome != progress.outcomes.end(); ++outcome)
+        retried.push_back(outcome->index);
     progress.outcomes.erase(firstRetried, progress.outcomes.end());
     // Counted among the finished still, so that the bar does not wait for them; not as failed.
     progress.failed -= int(retried.size());
@@ -284,7 +286,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
     list->keepShard(options.shardIndex, options.shardCount);
-    const std::vector<BatchCard> cards = shardCards(*list, names);
+    const CardSource cards = shardCards(*list, names);
     const QString folderPath = QFileInfo(options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
@@ -294,7 +296,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    ProgressDisplay display(errors, int(cards.size()));
+    ProgressDisplay display(errors, int(cards.count));
     CardManifest manifest(list->columns(), cards);
     keepFreedMemory();
     const StopSignals stop;
@@ -306,10 +308,10 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
-    std::vector<BatchCard> retried;
+    std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
         if (settings.jobs > 1)
-            setAsideForMemory(progress, cards, retried);
+            setAsideForMemory(progress, retried);
         for (const CardOutcome &outcome : progress.outcomes)
             manifest.record(outcome);
         display.show(progress);
@@ -319,17 +321,22 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         // What the threads kept for their next cards goes back first.
         ::malloc_trim(0);
         settings.jobs = 1;
-        const BatchProgress again =
-            makeCards(*inputs, *folder, retried, settings, [&](BatchProgress progress) {
+        CardSource again{retried.size(),
+                         [&](std::size_t index) { return cards.at(retried[index]); },
+                         cards.anyJpeg};
+        const BatchProgress remade =
+            makeCards(*inputs, *folder, again, settings, [&](BatchProgress progress) {
                 progress.finished += done.finished - int(retried.size());
-                for (const CardOutcome &outcome : progress.outcomes)
+                for (CardOutcome &outcome : progress.outcomes) {
+                    outcome.index = retried[outcome.index];
                     manifest.record(outcome);
+                }
                 display.show(progress);
             });
-        done.written += again.written;
-        done.skipped += again.skipped;
-        done.failed += again.failed;
-        done.stopped = again.stopped;
+        done.written += remade.written;
+        done.skipped += remade.skipped;
+        done.failed += remade.failed;
+        done.stopped = remade.stopped;
     }
     display.finish(done, done.stopped ? stop.signal() : 0);
     QString manifestError;

@@ -15,6 +15,7 @@ program_dir="$root/build/release"
 work=$(mktemp -d /tmp/newyear-cluster.XXXXXX)
 chmod 755 "$work"
 pids=()
+mounted_cgroup=
 stop_all() {
     local status=$?
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -22,6 +23,7 @@ stop_all() {
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     done
+    [[ -z "$mounted_cgroup" ]] || umount /sys/fs/cgroup || true
     if [[ $status -ne 0 ]]; then
         for log in "$work"/*.log; do [[ -f "$log" ]] && { echo "-- $log"; tail -n 30 "$log"; }; done
     fi
@@ -94,6 +96,11 @@ CONF
 slurmctld -i -f "$SLURM_CONF"
 for _ in $(seq 100); do [[ -s "$work/slurmctld.pid" ]] && break; sleep 0.1; done
 pids+=("$(cat "$work/slurmctld.pid")")
+# slurmd reads its cgroup, whose hierarchy a container or a chroot may not have mounted.
+if ! mountpoint -q /sys/fs/cgroup; then
+    mount -t cgroup2 cgroup2 /sys/fs/cgroup
+    mounted_cgroup=1
+fi
 slurmd -f "$SLURM_CONF"
 for _ in $(seq 100); do [[ -s "$work/slurmd.pid" ]] && break; sleep 0.1; done
 pids+=("$(cat "$work/slurmd.pid")")

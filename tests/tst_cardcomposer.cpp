@@ -5,6 +5,7 @@
 #include "tests/picturefixtures.h"
 #include "tests/pixelscans.h"
 #include "tests/testfiles.h"
+#include "tests/tifffixtures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -37,6 +38,8 @@ private slots:
     void backgroundColorsAreKept_data();
     void backgroundColorsAreKept();
     void textIsCutAtTheEdgesOfASmallPicture();
+    void textAfterLongInvisibleRunsIsDrawn_data();
+    void textAfterLongInvisibleRunsIsDrawn();
     void missingCharactersShowTheMissingGlyph_data();
     void missingCharactersShowTheMissingGlyph();
     void failuresSayWhichInputAndWhy_data();
@@ -272,7 +275,7 @@ void tst_CardComposer::colorsAreExactAndBlendedByCoverage()
 
 void tst_CardComposer::backgroundColorsAreKept_data()
 {
-    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<QRgb>("expected");
 
     QImage transparent(40, 20, QImage::Format_ARGB32);
@@ -293,14 +296,23 @@ void tst_CardComposer::backgroundColorsAreKept_data()
         << greyPngWithKey(QSize(40, 20), 255, 255) << qRgb(255, 255, 255);
     QTest::newRow("grey beside the colour key")
         << greyPngWithKey(QSize(40, 20), 254, 255) << qRgb(254, 254, 254);
+    const QSize size(40, 20);
+    for (const int alpha : {0, 3, 128})
+        QTest::addRow("TIFF with unassociated alpha %d", alpha)
+            << rgbaTiff(size, 200, 100, 50, quint8(alpha), false) << qRgb(200, 100, 50);
+    QTest::newRow("TIFF with unassociated alpha 0, 16 bits a sample")
+        << rgbaTiff(size, 200, 100, 50, 0, false, 16) << qRgb(200, 100, 50);
+    QTest::newRow("TIFF with associated alpha, taken as stored")
+        << rgbaTiff(size, 100, 50, 25, 128, true) << qRgb(100, 50, 25);
 }
 
 void tst_CardComposer::backgroundColorsAreKept()
 {
-    QFETCH(QByteArray, png);
+    QFETCH(QByteArray, picture);
     QFETCH(QRgb, expected);
+    // Named for no format: the content says which it is.
     const QString path =
-        writeTestFile(dir.filePath(QString("picture-%1.png").arg(++fileCount)), png);
+        writeTestFile(dir.filePath(QString("picture-%1").arg(++fileCount)), picture);
     const std::optional<QImage> card =
         composeCard(content(""), path, fontPath, "red", cardTextPixelSize);
     QVERIFY(card);
@@ -323,6 +335,38 @@ void tst_CardComposer::textIsCutAtTheEdgesOfASmallPicture()
     QVERIFY2(ink.left() >= 178, qPrintable(describe(ink)));
     QCOMPARE(ink.right(), 199);
     QCOMPARE(ink.bottom(), 49);
+}
+
+void tst_CardComposer::textAfterLongInvisibleRunsIsDrawn_data()
+{
+    QTest::addColumn<QString>("run"); // before the X
+    QTest::newRow("3,000 zero-width spaces") << QString(3000, QChar(0x200B));
+    QTest::newRow("3,000 zero-width joiners") << QString(3000, QChar(0x200D));
+    QTest::newRow("3,000 soft hyphens, word joiners and non-joiners")
+        << QString::fromUtf16(u"\u00AD\u2060\u200C").repeated(1000);
+}
+
+// Invisible characters before the text draw nothing, however many: the X lands where it would
+// without them.
+void tst_CardComposer::textAfterLongInvisibleRunsIsDrawn()
+{
+    QFETCH(QString, run);
+    const QString wide =
+        writeTestPicture(dir.filePath("wide.png"), filledPicture(800, 200, paper), "PNG");
+    const QString plain = content("X");
+    const QString hidden = content((run + "X").toUtf8());
+    const std::optional<QImage> expected =
+        composeCard(plain, wide, fontPath, "red", cardTextPixelSize);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QImage> card =
+        composeCard(hidden, wide, fontPath, "red", cardTextPixelSize);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(card && expected);
+    const QRect ink = inkBounds(*card, QRect(0, 0, 800, 80));
+    QVERIFY2(near(ink, inkBounds(*expected, QRect(0, 0, 800, 80)), 0), qPrintable(describe(ink)));
+    QVERIFY2(ink.left() >= 180 && ink.left() < 190 && ink.top() >= 30, qPrintable(describe(ink)));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
 }
 
 void tst_CardComposer::missingCharactersShowTheMissingGlyph_data()
@@ -359,6 +403,10 @@ void tst_CardComposer::failuresSayWhichInputAndWhy_data()
     const QString textFont = writeTestFile(dir.filePath("font.ttf"), "not a font at all");
     const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), "");
     const QString missing = dir.filePath("nothing.png");
+    // The rows' compressed data start right after the header; the directory is at the end.
+    QByteArray damagedTiff = rgbaTiff(QSize(64, 64), 200, 100, 50, 0, false);
+    damagedTiff.replace(8, 16, QByteArray(16, '\xff'));
+    const QString damaged = writeTestFile(dir.filePath("damaged.tif"), damagedTiff);
 
     QTest::newRow("empty content path")
         << "" << paperPath << font << "red" << CardInput::Content << CardProblem::Missing;
@@ -375,6 +423,8 @@ void tst_CardComposer::failuresSayWhichInputAndWhy_data()
         << dir.path() << missing << emptyFont << "red" << CardInput::Content << CardProblem::Folder;
     QTest::newRow("garbage picture")
         << good << garbage << font << "red" << CardInput::Background << CardProblem::NotAPicture;
+    QTest::newRow("TIFF with alpha and damaged rows")
+        << good << damaged << font << "red" << CardInput::Background << CardProblem::NotAPicture;
     QTest::newRow("picture declaring 100000 x 100000")
         << good << huge << font << "red" << CardInput::Background << CardProblem::PictureTooLarge;
     QTest::newRow("text file named .ttf")

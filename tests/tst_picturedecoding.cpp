@@ -261,7 +261,9 @@ void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
         setMemoryAdvice(before);
         QVERIFY(usual && refused);
         QVERIFY2(*usual == *refused, format);
-        QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
+        // A JPEG is decoded into the allocator's memory; a PNG stays in Qt's.
+        if (QByteArray(format) == "JPEG")
+            QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
     }
 }
 

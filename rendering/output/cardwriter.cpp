@@ -117,18 +117,17 @@ bool isWritableExtension(const QString &extension)
 }
 
 // Encodes `card` into the pending file and puts it in place.
-CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &extension,
+CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &formatPath,
                           const JpegWriter &jpeg)
 {
     DescriptorDevice device(file.descriptor());
     QString writerError;
     bool written = false;
     // The same bytes as Qt's writer, without its copy of every row.
-    if ((extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) &&
-        jpegWritesAsQt(card)) {
+    if (isJpegCard(formatPath) && jpegWritesAsQt(card)) {
         written = jpeg(card, cardJpegQuality, device, writerError);
     } else {
-        QImageWriter writer(&device, extension.toLatin1());
+        QImageWriter writer(&device, extensionOf(formatPath).toLatin1());
         written = writer.write(card);
         writerError = writer.errorString();
     }
@@ -141,12 +140,11 @@ CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &
     return {CardWriteResult::Outcome::Written, {}, 0};
 }
 
-// Writes the card as `name` in `folder` in the format of `extension`, lower case.
+// Writes the card as `name` in `folder` in the format that the extension of `formatPath`, one of
+// writableCardExtensions(), names.
 CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
-                           const QString &extension, const QImage &card, const JpegWriter &jpeg)
+                           const QString &formatPath, const QImage &card, const JpegWriter &jpeg)
 {
-    if (!isWritableExtension(extension))
-        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
     std::optional<mode_t> mode;
     struct stat there;
     if (::fstatat(folder.descriptor(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -160,7 +158,7 @@ CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
     Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
     if (!file)
         return failed({}, file.failure());
-    return writeInto(*file, card, extension, jpeg);
+    return writeInto(*file, card, formatPath, jpeg);
 }
 
 // Where a path the user picked leads: its links followed as far as they go, or the path itself
@@ -200,13 +198,15 @@ CardWriteResult refusedWrite(int systemError)
 
 int longestCardFileName()
 {
-    return 255 - temporaryNameSuffix;
+    return longestFileName - temporaryNameSuffix;
 }
 
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
                             const JpegWriter &jpeg)
 {
-    return writeNamed(folder, QFile::encodeName(fileName), extensionOf(fileName), card, jpeg);
+    if (!isWritableCardPath(fileName))
+        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    return writeNamed(folder, QFile::encodeName(fileName), fileName, card, jpeg);
 }
 
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
@@ -219,5 +219,5 @@ CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWri
     Result<OutputFolder, int> folder = OutputFolder::open(target.path());
     if (!folder)
         return failed({}, folder.failure());
-    return writeNamed(*folder, QFile::encodeName(target.fileName()), extensionOf(path), card, jpeg);
+    return writeNamed(*folder, QFile::encodeName(target.fileName()), path, card, jpeg);
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int longestFileName = 255;
-
 // `name` cut so that the temporary suffix still fits, between UTF-8 characters where it is UTF-8,
 // and the suffix: a dot and six random letters.
 QByteArray temporaryNameFor(const QByteArray &name)

@@ -8,6 +8,9 @@
 #include <optional>
 #include <sys/types.h>
 
+// Longest file name, in bytes, that Linux file systems take.
+constexpr int longestFileName = 255;
+
 // Bytes a temporary name may add to a file's name: a dot and six letters.
 constexpr int temporaryNameSuffix = 7;
 

@@ -6,6 +6,7 @@
 #include "rendering/picture/hugepageimage.h"
 #include "rendering/picture/jpegdecoder.h"
 #include "rendering/picture/pictureformat.h"
+#include "rendering/picture/tiffdecoder.h"
 
 #include <QByteArray>
 #include <QImageReader>
@@ -24,26 +25,6 @@ void configure(QImageReader &reader, QIODevice &picture, const QByteArray &forma
         reader.setAutoDetectImageFormat(false);
     }
     reader.setAutoTransform(false);
-}
-
-// Where the decoder would make 32-bit pixels anyway, it makes them in huge-page memory.
-QImage hugePageTarget(const QSize &size, QImage::Format made)
-{
-    if (made != QImage::Format_RGB32 && made != QImage::Format_ARGB32)
-        return {};
-    return hugePageImage(size.width(), size.height(), made);
-}
-
-// An ARGB32 picture in memory of its own as RGB32: alpha made opaque, colour kept.
-void makeOpaque(QImage &picture)
-{
-    auto *start = const_cast<uchar *>(picture.constBits());
-    for (int y = 0; y < picture.height(); ++y) {
-        auto *pixel = reinterpret_cast<QRgb *>(start + qint64(y) * picture.bytesPerLine());
-        for (int x = 0; x < picture.width(); ++x)
-            pixel[x] |= 0xff000000u;
-    }
-    picture.reinterpretAsFormat(QImage::Format_RGB32);
 }
 
 // The logical screen of a GIF: a 40-byte GIF can ask for one of a billion pixels. Read before
@@ -117,8 +98,25 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
             decodeCostProblem(reader.format(), reader.imageFormat(), picture, start, declared))
         return *problem;
 
-    // Qt's PNG reader decodes into a picture of the right size and format it is given.
-    QImage decoded = format == "png" ? hugePageTarget(declared, reader.imageFormat()) : QImage();
+    if (reader.format() == "tiff") {
+        // Qt's reader multiplies the colour by unassociated alpha; libtiff's rows keep it.
+        const qint64 at = picture.pos();
+        if (!picture.seek(start))
+            return CardProblem::Unreadable;
+        std::optional<InputResult<QImage>> tiff = decodeTiffWithExtraSamples(
+            picture, decodeBudget(qint64(declared.width()) * declared.height()), orientationTagged);
+        if (tiff) {
+            if (*tiff && tooLarge((*tiff)->size()))
+                return CardProblem::PictureTooLarge;
+            return std::move(*tiff);
+        }
+        if (!picture.seek(at))
+            return CardProblem::Unreadable;
+    }
+    // Qt's own memory: handed a huge-page picture to decode into, Qt's PNG reader fills it, but
+    // the conversions that follow then copy instead of working in place, and cost more than the
+    // page faults saved.
+    QImage decoded;
     if (!reader.read(&decoded) || decoded.isNull())
         return CardProblem::NotAPicture;
     if (greyPng)
@@ -131,9 +129,6 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
     // Straight (not premultiplied) alpha only: its colour channels are the stored colour.
     const bool straight32 =
         decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32;
-    // Qt converts a picture over memory it does not own into a copy.
-    if (decoded.format() == QImage::Format_ARGB32 && ownsHugePages(decoded))
-        makeOpaque(decoded);
     decoded.convertTo(straight32 ? QImage::Format_RGB32 : QImage::Format_RGB888);
     if (decoded.isNull())
         return CardProblem::OutOfMemory;

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+// A TIFF of `size` written by libtiff, every pixel the same RGB samples with alpha, at 8 or 16
+// bits a sample (16-bit samples are the 8-bit ones times 257); `associated` says the colour is
+// already multiplied by the alpha, else the alpha is unassociated.
+QByteArray rgbaTiff(const QSize &size, quint8 red, quint8 green, quint8 blue, quint8 alpha,
+                    bool associated, int bitsPerSample = 8);
