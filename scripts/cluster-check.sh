@@ -93,14 +93,15 @@ ReturnToService=2
 NodeName=$node CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=main Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 CONF
+# Slurm's daemons look for the cgroup hierarchy, which a container or a chroot may not have
+# mounted; an empty one of the first version's layout is enough for the plugins used here.
+if ! mountpoint -q /sys/fs/cgroup; then
+    mount -t tmpfs cgroup_root /sys/fs/cgroup
+    mounted_cgroup=1
+fi
 slurmctld -i -f "$SLURM_CONF"
 for _ in $(seq 100); do [[ -s "$work/slurmctld.pid" ]] && break; sleep 0.1; done
 pids+=("$(cat "$work/slurmctld.pid")")
-# slurmd reads its cgroup, whose hierarchy a container or a chroot may not have mounted.
-if ! mountpoint -q /sys/fs/cgroup; then
-    mount -t cgroup2 cgroup2 /sys/fs/cgroup
-    mounted_cgroup=1
-fi
 slurmd -f "$SLURM_CONF"
 for _ in $(seq 100); do [[ -s "$work/slurmd.pid" ]] && break; sleep 0.1; done
 pids+=("$(cat "$work/slurmd.pid")")

@@ -38,6 +38,8 @@ private slots:
     void backgroundColorsAreKept_data();
     void backgroundColorsAreKept();
     void textIsCutAtTheEdgesOfASmallPicture();
+    void textAfterLongInvisibleRunsIsDrawn_data();
+    void textAfterLongInvisibleRunsIsDrawn();
     void missingCharactersShowTheMissingGlyph_data();
     void missingCharactersShowTheMissingGlyph();
     void failuresSayWhichInputAndWhy_data();
@@ -333,6 +335,38 @@ void tst_CardComposer::textIsCutAtTheEdgesOfASmallPicture()
     QVERIFY2(ink.left() >= 178, qPrintable(describe(ink)));
     QCOMPARE(ink.right(), 199);
     QCOMPARE(ink.bottom(), 49);
+}
+
+void tst_CardComposer::textAfterLongInvisibleRunsIsDrawn_data()
+{
+    QTest::addColumn<QString>("run"); // before the X
+    QTest::newRow("3,000 zero-width spaces") << QString(3000, QChar(0x200B));
+    QTest::newRow("3,000 zero-width joiners") << QString(3000, QChar(0x200D));
+    QTest::newRow("3,000 soft hyphens, word joiners and non-joiners")
+        << QString::fromUtf16(u"\u00AD\u2060\u200C").repeated(1000);
+}
+
+// Invisible characters before the text draw nothing, however many: the X lands where it would
+// without them.
+void tst_CardComposer::textAfterLongInvisibleRunsIsDrawn()
+{
+    QFETCH(QString, run);
+    const QString wide =
+        writeTestPicture(dir.filePath("wide.png"), filledPicture(800, 200, paper), "PNG");
+    const QString plain = content("X");
+    const QString hidden = content((run + "X").toUtf8());
+    const std::optional<QImage> expected =
+        composeCard(plain, wide, fontPath, "red", cardTextPixelSize);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QImage> card =
+        composeCard(hidden, wide, fontPath, "red", cardTextPixelSize);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(card && expected);
+    const QRect ink = inkBounds(*card, QRect(0, 0, 800, 80));
+    QVERIFY2(near(ink, inkBounds(*expected, QRect(0, 0, 800, 80)), 0), qPrintable(describe(ink)));
+    QVERIFY2(ink.left() >= 180 && ink.left() < 190 && ink.top() >= 30, qPrintable(describe(ink)));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
 }
 
 void tst_CardComposer::missingCharactersShowTheMissingGlyph_data()

@@ -22,6 +22,8 @@ private slots:
     void aLongLineShowsWhatTheWholeLineWould();
     void noLineIsShapedPastTheCap_data();
     void noLineIsShapedPastTheCap();
+    void invisibleRunsAreCutBeforeShaping_data();
+    void invisibleRunsAreCutBeforeShaping();
 
 private:
     FT_Face face(const QString &name);
@@ -183,8 +185,6 @@ void tst_LineLayout::noLineIsShapedPastTheCap_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("endShows"); // whether the cap keeps the end of the line, not its start
 
-    QTest::newRow("zero-width joiners between two letters")
-        << "a" + QString(80'000, QChar(0x200d)) + "b" << false;
     QTest::newRow("combining accents on one letter")
         << "a" + QString(32'000, QChar(0x0301)) << false;
     QTest::newRow("Arabic after Latin") << "Happy " + QString("سنة ").repeated(20'000) << false;
@@ -206,6 +206,27 @@ void tst_LineLayout::noLineIsShapedPastTheCap()
         else
             QVERIFY(glyph.cluster < maxShapedCharacters);
     }
+}
+
+void tst_LineLayout::invisibleRunsAreCutBeforeShaping_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("zero-width joiners") << QString(80'000, QChar(0x200d));
+    QTest::newRow("zero-width spaces") << QString(80'000, QChar(0x200b));
+    QTest::newRow("joiners and non-joiners")
+        << QString::fromUtf16(u"\u200d\u200c").repeated(40'000);
+}
+
+// However long the run between two letters, both letters are shaped, each glyph naming its own
+// place in the whole line.
+void tst_LineLayout::invisibleRunsAreCutBeforeShaping()
+{
+    QFETCH(QString, run);
+    const QString line = "a" + run + "b";
+    const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, farAway);
+    QVERIFY2(glyphs.size() <= 5, qPrintable(QString::number(glyphs.size())));
+    QCOMPARE(glyphs.front().cluster, 0);
+    QCOMPARE(glyphs.back().cluster, line.size() - 1);
 }
 
 QTEST_GUILESS_MAIN(tst_LineLayout)

@@ -105,11 +105,8 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
             return CardProblem::Unreadable;
         std::optional<InputResult<QImage>> tiff = decodeTiffWithExtraSamples(
             picture, decodeBudget(qint64(declared.width()) * declared.height()), orientationTagged);
-        if (tiff) {
-            if (*tiff && tooLarge((*tiff)->size()))
-                return CardProblem::PictureTooLarge;
+        if (tiff)
             return std::move(*tiff);
-        }
         if (!picture.seek(at))
             return CardProblem::Unreadable;
     }

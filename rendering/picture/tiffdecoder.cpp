@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/tiffdecoder.h"
 
+#include "rendering/picture/decodebudget.h"
 #include "rendering/text/cdeleter.h"
 
 #include <tiffio.h>
@@ -171,6 +172,8 @@ decodeTiffWithExtraSamples(QIODevice &picture, qint64 memoryBudget, bool *orient
         return std::nullopt;
     if (width == 0 || height == 0 || width > uint32_t(INT_MAX) || height > uint32_t(INT_MAX))
         return InputResult<QImage>(CardProblem::NotAPicture);
+    if (qint64(width) * height > largestBackgroundPixels)
+        return InputResult<QImage>(CardProblem::PictureTooLarge);
     QImage decoded(int(width), int(height), QImage::Format_RGB32);
     if (decoded.isNull())
         return InputResult<QImage>(CardProblem::OutOfMemory);

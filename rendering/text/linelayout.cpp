@@ -2,6 +2,7 @@
 #include "rendering/text/linelayout.h"
 
 #include "rendering/text/cdeleter.h"
+#include "rendering/text/invisibleruns.h"
 
 #include <raqm.h>
 
@@ -101,9 +102,7 @@ bool layOutPart(FT_Face face, const QString &line, int begin, int end, bool righ
     return true;
 }
 
-} // namespace
-
-std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint64 visibleWidth)
+std::vector<PlacedGlyph> layOutText(FT_Face face, const QString &line, qint64 visibleWidth)
 {
     std::vector<PlacedGlyph> glyphs;
     const int length = line.size();
@@ -135,4 +134,16 @@ std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint
             return glyphs;
         shaped = int(std::min<qint64>(length, qint64(shaped) * 2));
     }
+}
+
+} // namespace
+
+std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint64 visibleWidth)
+{
+    const CollapsedLine collapsed = collapseInvisibleRuns(line);
+    std::vector<PlacedGlyph> glyphs = layOutText(face, collapsed.text, visibleWidth);
+    if (!collapsed.origins.empty())
+        for (PlacedGlyph &glyph : glyphs)
+            glyph.cluster = collapsed.origins[std::size_t(glyph.cluster)];
+    return glyphs;
 }

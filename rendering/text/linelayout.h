@@ -28,5 +28,7 @@ constexpr int maxShapedCharacters = 2048;
 // with HarfBuzz on `face` at its current size. Glyphs come in visual order from the left. Only
 // the part of a long line that can reach `visibleWidth` (26.6) is shaped, at most
 // maxShapedCharacters of it: the start of a left-to-right line, the end of a right-to-left one,
-// which is what shows at the left. Empty when the line is empty or shaping failed.
+// which is what shows at the left. Runs of invisible characters are cut first
+// (collapseInvisibleRuns), so the cap counts what can draw. Empty when the line is empty or
+// shaping failed.
 std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint64 visibleWidth);
