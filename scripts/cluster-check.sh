@@ -15,7 +15,7 @@ program_dir="$root/build/release"
 work=$(mktemp -d /tmp/newyear-cluster.XXXXXX)
 chmod 755 "$work"
 pids=()
-mounted_cgroup=
+mounted_cgroups=()
 stop_all() {
     local status=$?
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -23,7 +23,7 @@ stop_all() {
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     done
-    [[ -z "$mounted_cgroup" ]] || umount /sys/fs/cgroup || true
+    for ((i = ${#mounted_cgroups[@]} - 1; i >= 0; i--)); do umount "${mounted_cgroups[i]}" || true; done
     if [[ $status -ne 0 ]]; then
         for log in "$work"/*.log; do [[ -f "$log" ]] && { echo "-- $log"; tail -n 30 "$log"; }; done
     fi
@@ -67,7 +67,7 @@ mkdir -p "$work/state" "$work/spool"
 export SLURM_CONF="$work/slurm.conf"
 cat >"$SLURM_CONF" <<CONF
 ClusterName=newyear
-SlurmctldHost=$node
+SlurmctldHost=$node(127.0.0.1)
 SlurmctldPort=$(free_port)
 SlurmdPort=$(free_port)
 SlurmUser=root
@@ -90,14 +90,22 @@ SelectTypeParameters=CR_Core
 SchedulerType=sched/backfill
 MpiDefault=none
 ReturnToService=2
-NodeName=$node CPUs=$cpus RealMemory=$memory State=UNKNOWN
+NodeName=$node NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=main Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 CONF
-# Slurm's daemons look for the cgroup hierarchy, which a container or a chroot may not have
-# mounted; an empty one of the first version's layout is enough for the plugins used here.
+# slurmd will not start without a cgroup hierarchy, which a container or a chroot may not have
+# mounted; the first version's layout, with the named systemd hierarchy it stats, is enough for
+# the plugins used here.
 if ! mountpoint -q /sys/fs/cgroup; then
-    mount -t tmpfs cgroup_root /sys/fs/cgroup
-    mounted_cgroup=1
+    mount -t tmpfs -o mode=755 cgroup_root /sys/fs/cgroup
+    mounted_cgroups+=(/sys/fs/cgroup)
+    for controller in cpu cpuacct cpuset memory devices freezer blkio pids name=systemd; do
+        folder=/sys/fs/cgroup/${controller#name=}
+        mkdir -p "$folder"
+        options=$controller
+        [[ $controller != name=* ]] || options=none,$controller
+        mount -t cgroup -o "$options" cgroup "$folder" && mounted_cgroups+=("$folder")
+    done
 fi
 slurmctld -i -f "$SLURM_CONF"
 for _ in $(seq 100); do [[ -s "$work/slurmctld.pid" ]] && break; sleep 0.1; done
