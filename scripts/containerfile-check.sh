@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs the Containerfile's build steps on this machine, as a container build would run them on
 # Debian 12, where no image registry can be reached: makes the package, puts it where the COPY
-# line puts it, then runs every RUN line as written. Needs root; meant for a brand-new system:
-#   /work/shared/fresh-machine-check.sh -- ./scripts/containerfile-check.sh
+# line puts it, then runs every RUN line as written. Needs root; meant for a brand-new Debian 12
+# system, such as a new chroot made with debootstrap.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "containerfile-check.sh needs root" >&2; exit 1; }
