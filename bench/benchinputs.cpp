@@ -107,7 +107,8 @@ QByteArray longCard(int lines)
     return text;
 }
 
-// Two- and three-character names, all different.
+// Names, all different: a family name, then the index's other digits as given names, so that the
+// first 1,000 have two or three characters, as most names do.
 QByteArray recipientList(int count)
 {
     const QString family = QStringLiteral("王李张刘陈杨黄赵吴周");
@@ -115,9 +116,11 @@ QByteArray recipientList(int count)
     QByteArray list;
     for (int i = 0; i < count; ++i) {
         QString name = family.at(i % 10);
-        name += given.at(i / 10 % 10);
-        if (i >= 100)
-            name += given.at(i / 100 % 10);
+        int rest = i / 10;
+        do {
+            name += given.at(rest % 10);
+            rest /= 10;
+        } while (rest > 0);
         list += name.toUtf8() + '\n';
     }
     return list;
@@ -131,6 +134,8 @@ BenchInputs BenchInputs::write(const QString &folder)
     BenchInputs inputs;
     inputs.hdPng = writePicture(dir.filePath("hd.png"),
                                 photoLike(1920, 1080, QImage::Format_RGB888, 6), "png", -1);
+    inputs.smallPng = writePicture(dir.filePath("small.png"),
+                                   photoLike(320, 180, QImage::Format_RGB888, 6), "png", -1);
     inputs.uhdPng = writePicture(dir.filePath("uhd.png"),
                                  photoLike(3840, 2160, QImage::Format_ARGB32, 6), "png", -1);
     inputs.photoJpeg = writePicture(dir.filePath("photo.jpg"),
@@ -140,6 +145,7 @@ BenchInputs BenchInputs::write(const QString &folder)
     inputs.namedContent =
         writeText(dir.filePath("named.card"), shortCard(QStringLiteral("{name}")));
     inputs.recipients = writeText(dir.filePath("recipients.txt"), recipientList(1000));
+    inputs.manyNames = writeText(dir.filePath("many-names.txt"), recipientList(100'000));
     inputs.font = QStringLiteral(SAMPLE_FONT_PATH);
     return inputs;
 }

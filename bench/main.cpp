@@ -4,11 +4,12 @@
 // "ratio NAME VALUE LIMIT" line per target.
 #include "bench/benchinputs.h"
 #include "bench/directencoders.h"
+#include "bench/pairedfigure.h"
 #include "bench/peakmemory.h"
 #include "bench/processclock.h"
 #include "bench/ratiotable.h"
+#include "bench/recipientruns.h"
 
-#include "cli/rendercommand.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
@@ -16,8 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,20 +26,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <vector>
 
-#include <ctime>
-#include <sched.h>
 #include <unistd.h>
 
 namespace {
 
 const char *const peakMemoryFlag = "--peak-memory";
-const char *const recipientListFlag = "--time-recipient-list";
 
 void setPaths(newyearCardGUI &window, const QString &content, const QString &picture,
               const QString &font)
@@ -188,83 +187,78 @@ void drawLines(benchmark::State &state, const QImage &card, const QString &conte
     }
 }
 
-constexpr int listLength = 1000;
-
-// Keeps the calling thread, and the threads it starts, on one core while it lives.
-class OnOneCore
-{
-public:
-    OnOneCore()
-    {
-        saved = ::sched_getaffinity(0, sizeof before, &before) == 0;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &before)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        pinned = saved && ::sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~OnOneCore()
-    {
-        if (saved)
-            ::sched_setaffinity(0, sizeof before, &before);
-    }
-    OnOneCore(const OnOneCore &) = delete;
-    OnOneCore &operator=(const OnOneCore &) = delete;
-
-    bool pinned = false;
-
-private:
-    cpu_set_t before;
-    bool saved = false;
-};
-
-double processSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-// The child process of the recipient figures, which keeps what a list does to its process (its
-// threads, its allocator's settings) out of the other figures: makes the whole list once and
-// prints the time per card in nanoseconds. On one core that is the processor time the process
-// takes, which a loaded machine leaves as it is, while the same list's wall-clock time on a core
-// shared for half a minute with other work is not comparable with floors measured in fractions of
-// a second. On all cores it is the wall-clock time.
-int timeRecipientList(bool oneCore, const RenderOptions &options)
-{
-    std::optional<OnOneCore> core;
-    if (oneCore && !core.emplace().pinned) {
-        std::cerr << "could not keep to one core\n";
-        return 1;
-    }
-    QString discarded;
-    QTextStream out(&discarded);
-    QElapsedTimer clock;
-    clock.start();
-    const double processStart = processSeconds();
-    if (runRender(options, out, out) != 0)
-        return 1;
-    const double seconds = oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
-    std::cout << qint64(seconds / listLength * 1e9) << '\n';
-    return 0;
-}
-
-// The command line's card per recipient, the whole list in each iteration, in a child process;
-// reports the time per card.
-void recipients(benchmark::State &state, const QStringList &childArguments, const QString &folder)
+// The list made once in each iteration; reports the time per card.
+void recipients(benchmark::State &state, const ListJob &job, const QString &folder)
 {
     for (auto _ : state) {
-        const std::optional<QVector<qint64>> perCard =
-            measureInChild(QCoreApplication::applicationFilePath(), childArguments, folder);
-        if (!perCard || perCard->size() != 1) {
+        const std::optional<ListRun> run =
+            makeList(QCoreApplication::applicationFilePath(), job, folder);
+        if (!run) {
             state.SkipWithError("the cards were not written");
             return;
         }
-        state.SetIterationTime(double(perCard->front()) / 1e9);
+        state.SetIterationTime(run->secondsPerCard);
+    }
+}
+
+// The list on one core and then on all cores in each iteration; reports the all-cores time per
+// card and keeps each pair. Both lists write and sync a file per card, and the disk's and the
+// machine's pace changes over minutes; the pair's ratio moves much less than either time.
+void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const ListJob &allCores,
+                      const QString &folder, std::vector<Paired> &pairs)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        const std::optional<ListRun> floor = makeList(program, oneCore, folder);
+        const std::optional<ListRun> run = floor ? makeList(program, allCores, folder) : floor;
+        if (!run) {
+            state.SkipWithError("the cards were not written");
+            return;
+        }
+        state.SetIterationTime(run->secondsPerCard);
+        state.counters["one_core_ms"] = floor->secondsPerCard * 1e3;
+        pairs.push_back({run->secondsPerCard, floor->secondsPerCard});
+    }
+}
+
+// What the long list's iterations found: its time per card and its peak memory, each against the
+// median of the short lists' around it.
+struct LongListFigures
+{
+    std::vector<Paired> times;
+    std::vector<Paired> peaksKiB;
+};
+
+// The long list between two short ones on either side, each on all cores; reports the long
+// list's time per card.
+void longList(benchmark::State &state, const ListJob &shortList, const ListJob &longOne,
+              const QString &folder, LongListFigures &figures)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        std::vector<double> shortTimes;
+        std::vector<double> shortPeaks;
+        std::optional<ListRun> longRun;
+        for (int step = 0; step < 5; ++step) {
+            const bool middle = step == 2;
+            const std::optional<ListRun> run =
+                makeList(program, middle ? longOne : shortList, folder);
+            if (!run) {
+                state.SkipWithError("the cards were not written");
+                return;
+            }
+            if (middle) {
+                longRun = run;
+            } else {
+                shortTimes.push_back(run->secondsPerCard);
+                shortPeaks.push_back(double(run->peakKiB));
+            }
+        }
+        const double shortTime = *median(shortTimes);
+        state.SetIterationTime(longRun->secondsPerCard);
+        state.counters["1k_names_us"] = shortTime * 1e6;
+        figures.times.push_back({longRun->secondsPerCard, shortTime});
+        figures.peaksKiB.push_back({double(longRun->peakKiB), *median(shortPeaks)});
     }
 }
 
@@ -404,15 +398,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], peakMemoryFlag) == 0)
         return measurePeakMemory({argv[2], argv[3], argv[4]});
-    if (argc == 8 && std::strcmp(argv[1], recipientListFlag) == 0) {
-        RenderOptions list;
-        list.content = argv[3];
-        list.background = argv[4];
-        list.font = argv[5];
-        list.recipients = argv[6];
-        list.output = argv[7];
-        return timeRecipientList(std::strcmp(argv[2], "one") == 0, list);
-    }
+    if (argc > 1 && std::strcmp(argv[1], recipientListFlag) == 0)
+        return timeRecipientList(QCoreApplication::arguments().mid(2));
 
     std::vector<char *> arguments = withDefaultFlags(argc, argv);
     int argumentCount = int(arguments.size());
@@ -470,25 +457,40 @@ int main(int argc, char **argv)
     add("floor/encode_jpeg/hd", encodeDirect, *hdCard,
         [](const QImage &card) { return encodeJpegDirect(card, 75); });
     add("floor/draw_lines/hd", drawLines, *hdCard, in.namedContent, in.font);
-    for (const auto &[name, core] : {std::pair{"recipients/hd_png/one_core", "one"},
-                                     std::pair{"recipients/hd_png/all_cores", "all"}}) {
-        const QStringList childArguments{recipientListFlag,
-                                         core,
-                                         in.namedContent,
-                                         in.hdPng,
-                                         in.font,
-                                         in.recipients,
-                                         out.filePath("cards/{n}-{name}.jpg")};
-        // A whole list is slow enough to need neither more iterations nor ten repetitions.
-        benchmark::RegisterBenchmark(name, recipients, childArguments, folder.path())
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
+    const QString cards = out.filePath("cards/{n}-{name}.jpg");
+    const auto listJob = [&in, &cards](const QString &picture, const QString &names, int count,
+                                       bool oneCore) {
+        return ListJob{in.namedContent, picture, in.font, names, count, cards, oneCore};
+    };
+    const ListJob hdList = listJob(in.hdPng, in.recipients, 1000, true);
+    // A whole list is slow enough to need neither more iterations nor ten repetitions.
+    const auto wholeLists = [](benchmark::internal::Benchmark *benchmark, int repetitions) {
+        benchmark->UseManualTime()
             ->Iterations(1)
-            ->Repetitions(5)
+            ->Repetitions(repetitions)
             ->ComputeStatistics("min", [](const std::vector<double> &values) {
                 return *std::min_element(values.begin(), values.end());
             });
-    }
+    };
+    wholeLists(benchmark::RegisterBenchmark("recipients/hd_png/one_core", recipients, hdList,
+                                            folder.path())
+                   ->Unit(benchmark::kMillisecond),
+               5);
+    std::vector<Paired> allCorePairs;
+    wholeLists(benchmark::RegisterBenchmark("recipients/hd_png/all_cores", recipientsPaired, hdList,
+                                            listJob(in.hdPng, in.recipients, 1000, false),
+                                            folder.path(), std::ref(allCorePairs))
+                   ->Unit(benchmark::kMillisecond),
+               5);
+    // 100,000 cards from the 1920 x 1080 picture would take over five minutes and 12 GB; from a
+    // 320 x 180 one about a minute and under a gigabyte.
+    const ListJob manyNames = listJob(in.smallPng, in.manyNames, 100'000, false);
+    LongListFigures longListFigures;
+    wholeLists(benchmark::RegisterBenchmark("recipients/small_png/100k_names", longList,
+                                            listJob(in.smallPng, in.recipients, 1000, false),
+                                            manyNames, folder.path(), std::ref(longListFigures))
+                   ->Unit(benchmark::kMicrosecond),
+               1);
 
     // The X display the script started for the start-up figures; without one they are missing.
     MapWatcher watcher(qgetenv("NEWYEAR_BENCH_DISPLAY"));
@@ -519,10 +521,6 @@ int main(int argc, char **argv)
          "recipients/hd_png/one_core",
          {"floor/encode_jpeg/hd", "floor/draw_lines/hd"},
          1.3},
-        {"recipients_all_cores",
-         "recipients/hd_png/all_cores",
-         {"recipients/hd_png/one_core"},
-         0.6},
         {"startup_window", "process/startup/window", {"process/startup/bare_window"}, 0.8},
         {"render_sample_card", "process/render/sample_card", {"process/version"}, 2.5},
         {"render_photo", "process/render/photo_jpeg", {"process/decode/photo_jpeg"}, 0.8},
@@ -549,6 +547,29 @@ int main(int argc, char **argv)
         table.addMeasured("peak_memory_painted_photo", "memory/generate_and_paint/photo_jpeg",
                           aboveIdleMB(2), "RGB888 6000x4000 card", cardMB, "MB", 0);
     }
+    const std::optional<Paired> allCores = medianPair(allCorePairs);
+    if (allCores)
+        table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
+                          allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
+                          allCores->floor * 1e3, "ms", 0.6);
+    const std::optional<Paired> longTimes = medianPair(longListFigures.times);
+    const std::optional<Paired> longPeaks = medianPair(longListFigures.peaksKiB);
+    const qint64 longListBytes = QFileInfo(in.manyNames).size();
+    if (longTimes && longPeaks) {
+        // Cards per second at least 0.9 of the short list's.
+        table.addMeasured("recipients_100k_names", "recipients/small_png/100k_names",
+                          longTimes->value * 1e6, "recipients/small_png/1k_names, median of 4",
+                          longTimes->floor * 1e6, "us", 1 / 0.9);
+        table.addMeasured("peak_memory_100k_names_whole", "memory/recipients/100k_names",
+                          longPeaks->value * 1024 / 1e6, "memory/recipients/1k_names, median of 4",
+                          longPeaks->floor * 1024 / 1e6, "MB", 0);
+        // What grows with the list, per name: the short lists' peak holds the process, the
+        // picture and the cards in flight, which are the same for both.
+        const double names = manyNames.names;
+        table.addMeasured("peak_memory_100k_names", "memory/100k_names above 1k, per name",
+                          (longPeaks->value - longPeaks->floor) * 1024 / names,
+                          "the list's bytes, per name", double(longListBytes) / names, "B", 2.0);
+    }
     const bool complete = table.print(std::cout);
-    return complete && memory ? 0 : 1;
+    return complete && memory && allCores && longTimes && longPeaks ? 0 : 1;
 }
