@@ -229,7 +229,7 @@ struct LongListFigures
     std::vector<Paired> peaksKiB;
 };
 
-// The long list between two short ones on either side, each on all cores; reports the long
+// The long list between three short ones on either side, each on all cores; reports the long
 // list's time per card.
 void longList(benchmark::State &state, const ListJob &shortList, const ListJob &longOne,
               const QString &folder, LongListFigures &figures)
@@ -239,8 +239,8 @@ void longList(benchmark::State &state, const ListJob &shortList, const ListJob &
         std::vector<double> shortTimes;
         std::vector<double> shortPeaks;
         std::optional<ListRun> longRun;
-        for (int step = 0; step < 5; ++step) {
-            const bool middle = step == 2;
+        for (int step = 0; step < 7; ++step) {
+            const bool middle = step == 3;
             const std::optional<ListRun> run =
                 makeList(program, middle ? longOne : shortList, folder);
             if (!run) {
@@ -558,10 +558,10 @@ int main(int argc, char **argv)
     if (longTimes && longPeaks) {
         // Cards per second at least 0.9 of the short list's.
         table.addMeasured("recipients_100k_names", "recipients/small_png/100k_names",
-                          longTimes->value * 1e6, "recipients/small_png/1k_names, median of 4",
+                          longTimes->value * 1e6, "recipients/small_png/1k_names, median of 6",
                           longTimes->floor * 1e6, "us", 1 / 0.9);
         table.addMeasured("peak_memory_100k_names_whole", "memory/recipients/100k_names",
-                          longPeaks->value * 1024 / 1e6, "memory/recipients/1k_names, median of 4",
+                          longPeaks->value * 1024 / 1e6, "memory/recipients/1k_names, median of 6",
                           longPeaks->floor * 1024 / 1e6, "MB", 0);
         // What grows with the list, per name: the short lists' peak holds the process, the
         // picture and the cards in flight, which are the same for both.
