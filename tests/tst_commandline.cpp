@@ -52,6 +52,7 @@ private slots:
     void stopSignalLeavesNoTemporaryFile();
     void windowArgumentsAreReadAfterQt_data();
     void windowArgumentsAreReadAfterQt();
+    void windowStartsWithoutImagePlugins();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -604,6 +605,39 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     program.terminate();
     program.waitForFinished();
     QVERIFY2(shown.contains(window), qPrintable(errors + shown));
+}
+
+// The window with its sample card needs no image plugin: loading all of them, with the libraries
+// they pull in, is a tenth of a start.
+void tst_CommandLine::windowStartsWithoutImagePlugins()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        QSKIP("needs Xvfb and xwininfo");
+    const XServer server;
+    QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), server.name);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+    const QDeadlineTimer deadline(60'000);
+    while (!windowsOn(server.name).contains(QStringLiteral("600x500+")) &&
+           program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(200);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    const bool read = maps.open(QIODevice::ReadOnly);
+    const QByteArray mapped = maps.readAll();
+    program.terminate();
+    program.waitForFinished();
+    QVERIFY(read && !mapped.isEmpty());
+    QByteArrayList plugins;
+    for (const QByteArray &line : mapped.split('\n'))
+        if (line.contains("/imageformats/"))
+            plugins << line;
+    QVERIFY2(plugins.isEmpty(), plugins.join('\n').constData());
 }
 
 void tst_CommandLine::manifestListsEveryCard_data()
