@@ -185,6 +185,21 @@ private:
     QProcess server;
 };
 
+bool canWatchWindows()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty();
+}
+
+// The environment of a program shown by Qt's X11 platform on `display`.
+QProcessEnvironment onDisplay(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
 // The top-level windows on the display with their titles and geometry, as xwininfo lists them.
 QString windowsOn(const QString &display)
 {
@@ -570,19 +585,15 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     QFETCH(bool, displayVariable);
     QFETCH(QString, window);
     QFETCH(QString, error);
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+    if (!canWatchWindows())
         QSKIP("needs Xvfb and xwininfo");
     const XServer server;
     QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Without the option, a display of that name would fail the window.
-    environment.insert(QStringLiteral("DISPLAY"),
-                       displayVariable ? server.name : QStringLiteral(":none"));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(
+        onDisplay(displayVariable ? server.name : QStringLiteral(":none")));
     program.setWorkingDirectory(dir->path());
     arguments.replaceInStrings(QStringLiteral("@"), server.name);
     program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
@@ -611,16 +622,12 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
 // they pull in, is a tenth of a start.
 void tst_CommandLine::windowStartsWithoutImagePlugins()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+    if (!canWatchWindows())
         QSKIP("needs Xvfb and xwininfo");
     const XServer server;
     QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), server.name);
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(onDisplay(server.name));
     program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), QStringList());
     QVERIFY(program.waitForStarted());
     const QDeadlineTimer deadline(60'000);
