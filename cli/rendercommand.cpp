@@ -70,10 +70,8 @@ bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &no
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    // The preview maker is how the notices come with the card; no preview is needed.
-    const CardResult<CardAndPreview> card = composeCardAndPreview(
-        options.content, options.background, options.font, options.color, cardTextPixelSize,
-        [](const QImage &) { return QImage(); }, fonts);
+    const CardResult<NoticedCard> card = composeNoticedCard(
+        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!card) {
         errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
                << '\n';

@@ -221,13 +221,32 @@ CardResult<QImage> inRgb888(CardResult<DrawnCard> drawn)
 
 } // namespace
 
+CardResult<NoticedCard> composeNoticedCard(const QString &contentPath,
+                                           const QString &backgroundPath, const QString &fontPath,
+                                           const QString &colorName, int pixelSize,
+                                           FontCache &fonts)
+{
+    // No preview is made from this card: a JPEG decodes straight to its pixels.
+    CardResult<DrawnCard> drawn = drawCard(contentPath, backgroundPath, fontPath, colorName,
+                                           pixelSize, fonts, BackgroundPixels::Rgb888);
+    if (!drawn)
+        return drawn.failure();
+    std::vector<CardNotice> notices = std::move(drawn->notices);
+    CardResult<QImage> card = inRgb888(std::move(drawn));
+    if (!card)
+        return card.failure();
+    return NoticedCard{std::move(*card), std::move(notices)};
+}
+
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts)
 {
-    // No preview is made from this card: a JPEG decodes straight to its pixels.
-    return inRgb888(drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts,
-                             BackgroundPixels::Rgb888));
+    CardResult<NoticedCard> card =
+        composeNoticedCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    if (!card)
+        return card.failure();
+    return std::move(card->card);
 }
 
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,

@@ -81,6 +81,19 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts);
 
+// A card, and what its maker should know about it.
+struct NoticedCard
+{
+    QImage card; // as composeCard returns it
+    std::vector<CardNotice> notices;
+};
+
+// Composes a card as composeCard does, with its notices.
+CardResult<NoticedCard> composeNoticedCard(const QString &contentPath,
+                                           const QString &backgroundPath, const QString &fontPath,
+                                           const QString &colorName, int pixelSize,
+                                           FontCache &fonts);
+
 // The same with a font cache of its own, which reads the font afresh.
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
                                const QString &fontPath, const QString &colorName, int pixelSize);

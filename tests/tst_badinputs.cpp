@@ -214,6 +214,10 @@ void tst_BadInputs::initTestCase()
     between("byte-order-marks.card", 0xfeff, 80'000);
     file("accents.card", ("a" + QString(32'000, QChar(0x0301))).toUtf8());
     file("20-mb-of-accents.card", ("a" + QString(10'000'000, QChar(0x0301))).toUtf8());
+    file("accents-between-spaces.card",
+         ("a" + QString::fromUtf16(u"\u0301\u200b").repeated(3'000'000) + "b").toUtf8());
+    file("latin-then-arabic.card",
+         ("Happy " + QStringLiteral("سنة جديدة سعيدة ").repeated(300'000)).toUtf8());
     file("mixed-directions.card",
          QStringLiteral("Happy New Year سنة جديدة سعيدة 2025 ").repeated(100'000).toUtf8());
     fifo("fifo");
@@ -367,6 +371,10 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/accents.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("20 MB of combining accents on one letter")
         << folder + "/20-mb-of-accents.card" << background << marks << Ink::Inked << 2000;
+    QTest::newRow("18 MB of accents between zero-width spaces")
+        << folder + "/accents-between-spaces.card" << background << marks << Ink::Inked << 2000;
+    QTest::newRow("Latin, then 8 MB of Arabic on one line")
+        << folder + "/latin-then-arabic.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("5 MB of mixed directions on one line")
         << folder + "/mixed-directions.card" << background << marks << Ink::Inked << 1000;
     QTest::newRow("content is a character device")

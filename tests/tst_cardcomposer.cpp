@@ -40,6 +40,7 @@ private slots:
     void textIsCutAtTheEdgesOfASmallPicture();
     void textAfterLongInvisibleRunsIsDrawn_data();
     void textAfterLongInvisibleRunsIsDrawn();
+    void aLongLineInksToTheEdgeOfAWidePicture();
     void missingCharactersShowTheMissingGlyph_data();
     void missingCharactersShowTheMissingGlyph();
     void failuresSayWhichInputAndWhy_data();
@@ -366,6 +367,24 @@ void tst_CardComposer::textAfterLongInvisibleRunsIsDrawn()
     const QRect ink = inkBounds(*card, QRect(0, 0, 800, 80));
     QVERIFY2(near(ink, inkBounds(*expected, QRect(0, 0, 800, 80)), 0), qPrintable(describe(ink)));
     QVERIFY2(ink.left() >= 180 && ink.left() < 190 && ink.top() >= 30, qPrintable(describe(ink)));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+}
+
+// A line of thousands of narrow characters is drawn across the whole of a wide picture, up to
+// its last character: 2,300 apostrophes of 12.3 pixels end about 100 pixels before the edge.
+void tst_CardComposer::aLongLineInksToTheEdgeOfAWidePicture()
+{
+    const QString wide =
+        writeTestPicture(dir.filePath("very-wide.png"), filledPicture(28'455, 100, paper), "PNG");
+    const QString line(2300, QChar('\''));
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QImage> card =
+        composeCard(content(line.toUtf8()), wide, fontPath, "red", cardTextPixelSize);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(card);
+    const QRect ink = inkBounds(*card, card->rect());
+    QVERIFY2(ink.right() > 28'300 && ink.right() < 28'400, qPrintable(describe(ink)));
     QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
 }
 

@@ -52,6 +52,7 @@ private slots:
     void stopSignalLeavesNoTemporaryFile();
     void windowArgumentsAreReadAfterQt_data();
     void windowArgumentsAreReadAfterQt();
+    void windowStartsWithoutImagePlugins();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -183,6 +184,21 @@ public:
 private:
     QProcess server;
 };
+
+bool canWatchWindows()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty();
+}
+
+// The environment of a program shown by Qt's X11 platform on `display`.
+QProcessEnvironment onDisplay(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
 
 // The top-level windows on the display with their titles and geometry, as xwininfo lists them.
 QString windowsOn(const QString &display)
@@ -569,19 +585,15 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     QFETCH(bool, displayVariable);
     QFETCH(QString, window);
     QFETCH(QString, error);
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+    if (!canWatchWindows())
         QSKIP("needs Xvfb and xwininfo");
     const XServer server;
     QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Without the option, a display of that name would fail the window.
-    environment.insert(QStringLiteral("DISPLAY"),
-                       displayVariable ? server.name : QStringLiteral(":none"));
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(
+        onDisplay(displayVariable ? server.name : QStringLiteral(":none")));
     program.setWorkingDirectory(dir->path());
     arguments.replaceInStrings(QStringLiteral("@"), server.name);
     program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
@@ -604,6 +616,35 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     program.terminate();
     program.waitForFinished();
     QVERIFY2(shown.contains(window), qPrintable(errors + shown));
+}
+
+// The window with its sample card needs no image plugin: loading all of them, with the libraries
+// they pull in, is a tenth of a start.
+void tst_CommandLine::windowStartsWithoutImagePlugins()
+{
+    if (!canWatchWindows())
+        QSKIP("needs Xvfb and xwininfo");
+    const XServer server;
+    QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
+    QProcess program;
+    program.setProcessEnvironment(onDisplay(server.name));
+    program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), QStringList());
+    QVERIFY(program.waitForStarted());
+    const QDeadlineTimer deadline(60'000);
+    while (!windowsOn(server.name).contains(QStringLiteral("600x500+")) &&
+           program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(200);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    const bool read = maps.open(QIODevice::ReadOnly);
+    const QByteArray mapped = maps.readAll();
+    program.terminate();
+    program.waitForFinished();
+    QVERIFY(read && !mapped.isEmpty());
+    QByteArrayList plugins;
+    for (const QByteArray &line : mapped.split('\n'))
+        if (line.contains("/imageformats/"))
+            plugins << line;
+    QVERIFY2(plugins.isEmpty(), plugins.join('\n').constData());
 }
 
 void tst_CommandLine::manifestListsEveryCard_data()

@@ -25,8 +25,8 @@ private slots:
     void fieldStartsWithTheFileThatExists();
     void dialogsOpenInTheFirstWritableFolder_data();
     void dialogsOpenInTheFirstWritableFolder();
-    void iconComesFromTheThemeOrTheProgram_data();
-    void iconComesFromTheThemeOrTheProgram();
+    void iconIsTheProgramsOwn_data();
+    void iconIsTheProgramsOwn();
 
 private:
     QString previousDir;
@@ -186,15 +186,16 @@ void tst_DefaultPaths::dialogsOpenInTheFirstWritableFolder()
     QCOMPARE(firstWritableFolder(candidates), candidates.at(chosen));
 }
 
-void tst_DefaultPaths::iconComesFromTheThemeOrTheProgram_data()
+void tst_DefaultPaths::iconIsTheProgramsOwn_data()
 {
     QTest::addColumn<bool>("themeHasIt");
     QTest::newRow("theme has the icon") << true;
     QTest::newRow("theme lacks it") << false;
 }
 
-// A working directory's "icon/icon.png" never takes over, whatever the theme holds.
-void tst_DefaultPaths::iconComesFromTheThemeOrTheProgram()
+// The window shows the icon compiled into the program: neither a working directory's
+// "icon/icon.png" nor the theme's copy, which Qt would load through every image plugin.
+void tst_DefaultPaths::iconIsTheProgramsOwn()
 {
     QFETCH(bool, themeHasIt);
     QVERIFY(QDir().mkpath(QStringLiteral("icon")));
@@ -216,13 +217,9 @@ void tst_DefaultPaths::iconComesFromTheThemeOrTheProgram()
     QIcon::setThemeName(QStringLiteral("hicolor"));
 
     const QImage shown = iconImage(applicationIcon());
-    if (themeHasIt) {
-        QCOMPARE(shown.pixel(32, 32), qRgb(0, 255, 0));
-    } else {
-        const QPixmap sample(sampleFile(QStringLiteral("icon/icon.png")));
-        QVERIFY(!sample.isNull());
-        QCOMPARE(shown, iconImage(QIcon(sample)));
-    }
+    const QPixmap sample(sampleFile(QStringLiteral("icon/icon.png")));
+    QVERIFY(!sample.isNull());
+    QCOMPARE(shown, iconImage(QIcon(sample)));
 }
 
 QTEST_MAIN(tst_DefaultPaths)

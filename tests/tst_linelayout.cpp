@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <memory>
 
 // Lines of every direction and script come out in the order a reader expects.
@@ -20,10 +21,11 @@ private slots:
     void glyphsComeInVisualOrder();
     void aLongLineShowsWhatTheWholeLineWould_data();
     void aLongLineShowsWhatTheWholeLineWould();
-    void noLineIsShapedPastTheCap_data();
-    void noLineIsShapedPastTheCap();
-    void invisibleRunsAreCutBeforeShaping_data();
-    void invisibleRunsAreCutBeforeShaping();
+    void aLineIsShapedUntilItReachesTheEdge_data();
+    void aLineIsShapedUntilItReachesTheEdge();
+    void textThatNeverMovesThePenStopsShaping();
+    void overlongRunsAreCutBeforeShaping_data();
+    void overlongRunsAreCutBeforeShaping();
 
 private:
     FT_Face face(const QString &name);
@@ -164,7 +166,6 @@ void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould_data()
 void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould()
 {
     QFETCH(QString, line);
-    QVERIFY(line.size() < maxShapedCharacters);
     const qint64 visible = 400 * 64;
     const std::vector<PlacedGlyph> part = layOutLine(rightToLeft.get(), line, visible);
     const std::vector<PlacedGlyph> whole = layOutLine(rightToLeft.get(), line, farAway);
@@ -180,53 +181,78 @@ void tst_LineLayout::aLongLineShowsWhatTheWholeLineWould()
     QVERIFY(shown > 10);
 }
 
-void tst_LineLayout::noLineIsShapedPastTheCap_data()
+void tst_LineLayout::aLineIsShapedUntilItReachesTheEdge_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<bool>("endShows"); // whether the cap keeps the end of the line, not its start
+    QTest::addColumn<bool>("endShows"); // a right-to-left line shows its end at the left
 
-    QTest::newRow("combining accents on one letter")
-        << "a" + QString(32'000, QChar(0x0301)) << false;
-    QTest::newRow("Arabic after Latin") << "Happy " + QString("سنة ").repeated(20'000) << false;
-    QTest::newRow("Arabic with marks") << QString("سَنة ").repeated(20'000) << true;
+    QTest::newRow("40,000 apostrophes") << QString(40'000, QChar('\'')) << false;
+    QTest::newRow("Latin, then Arabic") << "Happy " + QString("سنة ").repeated(50'000) << false;
+    QTest::newRow("Arabic with marks") << QString("سَنة ").repeated(50'000) << true;
 }
 
-// Whatever the characters, a line costs at most maxShapedCharacters of shaping.
-void tst_LineLayout::noLineIsShapedPastTheCap()
+// However many characters it takes, a line is drawn as far as the picture reaches.
+void tst_LineLayout::aLineIsShapedUntilItReachesTheEdge()
 {
     QFETCH(QString, line);
     QFETCH(bool, endShows);
-    const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, farAway);
+    const qint64 visible = 40'000 * 64;
+    const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, visible);
     QVERIFY(!glyphs.empty());
-    QVERIFY2(glyphs.size() <= std::size_t(maxShapedCharacters),
-             qPrintable(QString::number(glyphs.size())));
-    for (const PlacedGlyph &glyph : glyphs) {
-        if (endShows)
-            QVERIFY(glyph.cluster >= line.size() - maxShapedCharacters);
-        else
-            QVERIFY(glyph.cluster < maxShapedCharacters);
-    }
+    QVERIFY2(glyphs.back().x >= visible, qPrintable(QString::number(glyphs.back().x / 64)));
+    const auto [first, last] = std::minmax_element(
+        glyphs.begin(), glyphs.end(),
+        [](const PlacedGlyph &a, const PlacedGlyph &b) { return a.cluster < b.cluster; });
+    if (endShows)
+        QCOMPARE(last->cluster, line.size() - 1);
+    else
+        QCOMPARE(first->cluster, 0);
+    // What lies well past the picture is left unshaped.
+    QVERIFY2(last->cluster - first->cluster < line.size() / 2,
+             qPrintable(QString::number(last->cluster - first->cluster)));
 }
 
-void tst_LineLayout::invisibleRunsAreCutBeforeShaping_data()
+// Characters the face draws with no advance never reach the edge; shaping them stops once a
+// longer part moved the pen no further.
+void tst_LineLayout::textThatNeverMovesThePenStopsShaping()
+{
+    const QString tags = QString::fromUcs4(U"\U000E0041").repeated(1'000'000);
+    const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), "a" + tags, farAway);
+    QVERIFY(!glyphs.empty());
+    QCOMPARE(glyphs.front().cluster, 0);
+    QVERIFY2(glyphs.size() < 4'096, qPrintable(QString::number(glyphs.size())));
+}
+
+void tst_LineLayout::overlongRunsAreCutBeforeShaping_data()
 {
     QTest::addColumn<QString>("run");
-    QTest::newRow("zero-width joiners") << QString(80'000, QChar(0x200d));
-    QTest::newRow("zero-width spaces") << QString(80'000, QChar(0x200b));
+    QTest::addColumn<int>("mostGlyphs");
+    QTest::newRow("zero-width joiners") << QString(80'000, QChar(0x200d)) << 5;
+    QTest::newRow("zero-width spaces") << QString(80'000, QChar(0x200b)) << 5;
     QTest::newRow("joiners and non-joiners")
-        << QString::fromUtf16(u"\u200d\u200c").repeated(40'000);
+        << QString::fromUtf16(u"\u200d\u200c").repeated(40'000) << 5;
+    QTest::newRow("30 combining accents, all drawn") << QString(30, QChar(0x0301)) << 32;
+    QTest::newRow("32,000 combining accents") << QString(32'000, QChar(0x0301)) << 32;
+    QTest::newRow("accents between zero-width spaces")
+        << QString::fromUtf16(u"\u0301\u200b").repeated(40'000) << 63;
+    QTest::newRow("accents between Hangul fillers")
+        << QString::fromUtf16(u"\u0301\u3164").repeated(40'000) << 63;
 }
 
 // However long the run between two letters, both letters are shaped, each glyph naming its own
-// place in the whole line.
-void tst_LineLayout::invisibleRunsAreCutBeforeShaping()
+// place in the whole line, and the run keeps no more than can change the drawing: one of each
+// invisible character, the first 30 marks on a letter.
+void tst_LineLayout::overlongRunsAreCutBeforeShaping()
 {
     QFETCH(QString, run);
+    QFETCH(int, mostGlyphs);
     const QString line = "a" + run + "b";
     const std::vector<PlacedGlyph> glyphs = layOutLine(rightToLeft.get(), line, farAway);
-    QVERIFY2(glyphs.size() <= 5, qPrintable(QString::number(glyphs.size())));
+    QVERIFY2(glyphs.size() <= std::size_t(mostGlyphs), qPrintable(QString::number(glyphs.size())));
     QCOMPARE(glyphs.front().cluster, 0);
     QCOMPARE(glyphs.back().cluster, line.size() - 1);
+    if (run.size() <= 30)
+        QCOMPARE(glyphs.size(), std::size_t(mostGlyphs));
 }
 
 QTEST_GUILESS_MAIN(tst_LineLayout)

@@ -7,6 +7,6 @@
 // The id of the desktop entry, the metainfo and the icon: what ties the window to its launcher.
 QString applicationId();
 
-// The window icon: the icon theme's icon of that id, otherwise the copy compiled into the
-// program. Never a file from the working directory.
+// The window icon: the copy compiled into the program, never a file from the working directory
+// or the theme.
 QIcon applicationIcon();

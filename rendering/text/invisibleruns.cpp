@@ -41,18 +41,6 @@ Kind kindOf(char32_t c)
     return Visible;
 }
 
-char32_t codePointAt(const QString &line, int index, int &units)
-{
-    const char16_t unit = line.at(index).unicode();
-    units = 1;
-    if (QChar::isHighSurrogate(unit) && index + 1 < line.size() &&
-        QChar::isLowSurrogate(line.at(index + 1).unicode())) {
-        units = 2;
-        return QChar::surrogateToUcs4(unit, line.at(index + 1).unicode());
-    }
-    return unit;
-}
-
 bool isJoinControl(Kind kind)
 {
     return kind == Joiner || kind == NonJoiner;
@@ -96,15 +84,5 @@ template <typename Keep> bool walk(const QString &line, Keep keep)
 
 CollapsedLine collapseInvisibleRuns(const QString &line)
 {
-    // Most lines have nothing to cut, and are not copied.
-    if (!walk(line, [](int, int) {}))
-        return {line, {}};
-    CollapsedLine collapsed;
-    walk(line, [&](int from, int units) {
-        for (int unit = 0; unit < units; ++unit) {
-            collapsed.text += line.at(from + unit);
-            collapsed.origins.push_back(from + unit);
-        }
-    });
-    return collapsed;
+    return cutLine(line, [](const QString &text, auto keep) { return walk(text, keep); });
 }

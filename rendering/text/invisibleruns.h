@@ -1,17 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
-
-#include <vector>
-
-// A line whose runs of invisible characters are cut to what can change its drawing, with where
-// each of its UTF-16 units stood in the original line.
-struct CollapsedLine
-{
-    QString text;
-    std::vector<int> origins; // empty when nothing was cut: the text is the line itself
-};
+#include "rendering/text/cutline.h"
 
 // Cuts every run of zero-width spaces, joiners and non-joiners, word joiners, soft hyphens,
 // byte-order marks and variation selectors to one of each kind, keeping the run's last joiner

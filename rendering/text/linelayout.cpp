@@ -3,6 +3,7 @@
 
 #include "rendering/text/cdeleter.h"
 #include "rendering/text/invisibleruns.h"
+#include "rendering/text/markruns.h"
 
 #include <raqm.h>
 
@@ -17,13 +18,17 @@ using Raqm = std::unique_ptr<raqm_t, CDeleter<&raqm_destroy>>;
 // not reach past the picture yet.
 constexpr int firstShapedCharacters = 512;
 
+// How far a part is grown to reach the end of a run of the other direction: a longer run is
+// ordered as if it ended where the part does.
+constexpr int farthestStrongBoundary = 65'536;
+
+// The code point at `index`, leaving `index` on its last UTF-16 unit.
 char32_t codePointAt(const QString &line, int &index)
 {
-    const char16_t unit = line.at(index).unicode();
-    if (QChar::isHighSurrogate(unit) && index + 1 < line.size() &&
-        QChar::isLowSurrogate(line.at(index + 1).unicode()))
-        return QChar::surrogateToUcs4(unit, line.at(++index).unicode());
-    return unit;
+    int units = 1;
+    const char32_t c = codePointAt(line, index, units);
+    index += units - 1;
+    return c;
 }
 
 // The paragraph direction: that of the first character of types L, R or AL outside isolates,
@@ -64,6 +69,22 @@ bool isStrongIn(QChar c, bool rightToLeft)
         return false;
     const QChar::Direction type = c.direction();
     return rightToLeft ? type == QChar::DirR || type == QChar::DirAL : type == QChar::DirL;
+}
+
+// Whether the part of `line` that shows, its first `shaped` characters (its last ones when
+// right to left), ends in text of the other direction after its last strong character: the
+// bidi algorithm orders such a run by where it ends, so the part must reach that end.
+bool endsInOppositeRun(const QString &line, int shaped, bool rightToLeft)
+{
+    const int length = line.size();
+    for (int k = 0; k < shaped; ++k) {
+        const QChar c = line.at(rightToLeft ? length - shaped + k : shaped - 1 - k);
+        if (isStrongIn(c, rightToLeft))
+            return false;
+        if (isStrongIn(c, !rightToLeft))
+            return true;
+    }
+    return false;
 }
 
 // The characters [begin, end) of `line` laid out as a paragraph of the given direction, with
@@ -109,29 +130,32 @@ std::vector<PlacedGlyph> layOutText(FT_Face face, const QString &line, qint64 vi
     if (length == 0)
         return glyphs;
     // A left-to-right line shows its start at the pen, a right-to-left one its end: shape that
-    // part, growing it while it does not reach past the picture. The part ends on a character
-    // as strong as the paragraph, so that the bidi algorithm orders what was shaped as it
-    // would order the whole line; text that cannot show is never shaped.
+    // part, growing it while it does not reach past the picture. A part that ends inside a run
+    // of the other direction is grown to that run's end, so that the bidi algorithm orders what
+    // was shaped as it would order the whole line; text that cannot show is never shaped.
     const bool rightToLeft = isRightToLeft(line);
     int shaped = std::min(length, firstShapedCharacters);
+    qint64 shapedWidth = -1;
     for (;;) {
         const auto boundary = [&] { return line.at(rightToLeft ? length - shaped : shaped - 1); };
-        const int longest = std::min(length, maxShapedCharacters + 1);
-        while (shaped < longest && !isStrongIn(boundary(), rightToLeft))
-            ++shaped;
-        const bool capped = shaped >= maxShapedCharacters;
-        if (shaped > maxShapedCharacters) {
-            shaped = maxShapedCharacters;
-            // Never split a surrogate pair.
-            if (rightToLeft ? boundary().isLowSurrogate() : boundary().isHighSurrogate())
-                --shaped;
+        if (endsInOppositeRun(line, shaped, rightToLeft)) {
+            const int longest = std::min(length, shaped + farthestStrongBoundary);
+            while (shaped < longest && !isStrongIn(boundary(), rightToLeft))
+                ++shaped;
         }
+        // Never split a surrogate pair.
+        if (shaped < length &&
+            (rightToLeft ? boundary().isLowSurrogate() : boundary().isHighSurrogate()))
+            ++shaped;
         const int begin = rightToLeft ? length - shaped : 0;
         qint64 width = 0;
         if (!layOutPart(face, line, begin, begin + shaped, rightToLeft, glyphs, width))
             return {};
-        if (capped || shaped == length || width > visibleWidth)
+        // A part that grew without moving the pen drew its new half at one spot: what the face
+        // draws with no advance at all, whose shaping would otherwise run to the line's end.
+        if (shaped == length || width > visibleWidth || width <= shapedWidth)
             return glyphs;
+        shapedWidth = width;
         shaped = int(std::min<qint64>(length, qint64(shaped) * 2));
     }
 }
@@ -140,10 +164,15 @@ std::vector<PlacedGlyph> layOutText(FT_Face face, const QString &line, qint64 vi
 
 std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint64 visibleWidth)
 {
-    const CollapsedLine collapsed = collapseInvisibleRuns(line);
+    // Marks first: cutting a run of them can bring invisible characters together.
+    const CollapsedLine bounded = boundMarkRuns(line);
+    const CollapsedLine collapsed = collapseInvisibleRuns(bounded.text);
     std::vector<PlacedGlyph> glyphs = layOutText(face, collapsed.text, visibleWidth);
-    if (!collapsed.origins.empty())
-        for (PlacedGlyph &glyph : glyphs)
+    for (PlacedGlyph &glyph : glyphs) {
+        if (!collapsed.origins.empty())
             glyph.cluster = collapsed.origins[std::size_t(glyph.cluster)];
+        if (!bounded.origins.empty())
+            glyph.cluster = bounded.origins[std::size_t(glyph.cluster)];
+    }
     return glyphs;
 }

@@ -18,17 +18,11 @@ struct PlacedGlyph
     int cluster; // UTF-16 index in the line of the first character the glyph shows
 };
 
-// Most characters of one line that are ever shaped (UTF-16 units): at a card's 35 pixels, as many
-// of the narrowest glyphs span some twenty thousand pixels, and shaping time grows with the
-// square of a run of combining marks or invisible characters.
-constexpr int maxShapedCharacters = 2048;
-
 // Lays `line` out as text engines do: the Unicode Bidirectional Algorithm with the paragraph
 // direction of its first strong character, runs of one script and one direction, each shaped
 // with HarfBuzz on `face` at its current size. Glyphs come in visual order from the left. Only
-// the part of a long line that can reach `visibleWidth` (26.6) is shaped, at most
-// maxShapedCharacters of it: the start of a left-to-right line, the end of a right-to-left one,
-// which is what shows at the left. Runs of invisible characters are cut first
-// (collapseInvisibleRuns), so the cap counts what can draw. Empty when the line is empty or
-// shaping failed.
+// the part of a long line that can reach `visibleWidth` (26.6) is shaped: the start of a
+// left-to-right line, the end of a right-to-left one, which is what shows at the left. Overlong
+// runs of marks and of invisible characters are cut first (boundMarkRuns,
+// collapseInvisibleRuns). Empty when the line is empty or shaping failed.
 std::vector<PlacedGlyph> layOutLine(FT_FaceRec_ *face, const QString &line, qint64 visibleWidth);
