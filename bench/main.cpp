@@ -202,8 +202,8 @@ void recipients(benchmark::State &state, const ListJob &job, const QString &fold
 }
 
 // The list on one core and then on all cores in each iteration; reports the all-cores time per
-// card and keeps each pair. Both lists write and sync a file per card, and the disk's and the
-// machine's pace changes over minutes; the pair's ratio moves much less than either time.
+// card and keeps each pair. The two times of a pair rise and fall together with the disk's and the
+// machine's pace, so that their ratio moves about half as much as either time.
 void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const ListJob &allCores,
                       const QString &folder, std::vector<Paired> &pairs)
 {

@@ -20,7 +20,7 @@ std::optional<ResidentMemory> residentMemory();
 // False where the kernel does not allow it.
 bool resetPeakMemory();
 
-// Runs a child process that prints numbers in KiB on its standard output, such as its idle size
-// and its peaks after each step it measures. Nothing when it failed or printed anything else.
+// Runs a child process that prints numbers on its standard output, such as its idle size and its
+// peaks in KiB after each step it measures. Nothing when it failed or printed anything else.
 std::optional<QVector<qint64>> measureInChild(const QString &program, const QStringList &arguments,
                                               const QString &workingDirectory);
