@@ -4,6 +4,7 @@
 // "ratio NAME VALUE LIMIT" line per target.
 #include "bench/benchinputs.h"
 #include "bench/directencoders.h"
+#include "bench/disksync.h"
 #include "bench/pairedfigure.h"
 #include "bench/peakmemory.h"
 #include "bench/processclock.h"
@@ -312,7 +313,12 @@ void addWholeProcesses(MapWatcher &watcher, const BenchInputs &in, const QDir &o
     }
     const auto render = [program, data](const QString &content, const QString &picture,
                                         const QString &font, const QString &card) {
-        return [=] {
+        return [=]() -> std::optional<double> {
+            // The last run's card is removed and its discard done before the clock starts: not
+            // this card's cost.
+            if ((QFile::exists(card) && !QFile::remove(card)) ||
+                !syncFileSystem(QFileInfo(card).path()))
+                return std::nullopt;
             return timeToExit(program,
                               {QStringLiteral("render"), QStringLiteral("--content"), content,
                                QStringLiteral("--background"), picture, QStringLiteral("--font"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bench/recipientruns.h"
 
+#include "bench/disksync.h"
 #include "bench/peakmemory.h"
 #include "cli/rendercommand.h"
 
@@ -13,9 +14,7 @@
 #include <iostream>
 
 #include <ctime>
-#include <fcntl.h>
 #include <sched.h>
-#include <unistd.h>
 
 const char *const recipientListFlag = "--time-recipient-list";
 
@@ -59,17 +58,6 @@ double processSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-bool syncFileSystem(const QString &folder)
-{
-    const int descriptor =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool synced = ::syncfs(descriptor) == 0;
-    ::close(descriptor);
-    return synced;
-}
-
 } // namespace
 
 std::optional<ListRun> makeList(const QString &program, const ListJob &job, const QString &folder)
@@ -83,8 +71,10 @@ std::optional<ListRun> makeList(const QString &program, const ListJob &job, cons
                         job.oneCore ? QStringLiteral("one") : QStringLiteral("all"), job.content,
                         job.background, job.font, job.recipients, job.output},
                        folder);
-    // The cards of a long list take the better part of a gigabyte.
+    // The cards of a long list take the better part of a gigabyte; their discards are done here,
+    // not during the next figure.
     cards.removeRecursively();
+    syncFileSystem(folder);
     if (!numbers || numbers->size() != 2 || job.names <= 0)
         return std::nullopt;
     return ListRun{double(numbers->at(0)) / 1e9 / job.names, numbers->at(1)};
