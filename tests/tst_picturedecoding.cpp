@@ -6,6 +6,7 @@
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -194,6 +195,8 @@ private slots:
     void samePixelsAsQt_data();
     void samePixelsAsQt();
     void refusedHugePagesGiveTheSameCard();
+    void memoryUsedAgainGivesTheSameCard_data();
+    void memoryUsedAgainGivesTheSameCard();
 
 private:
     QTemporaryDir dir;
@@ -265,6 +268,52 @@ void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
         if (QByteArray(format) == "JPEG")
             QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
     }
+}
+
+void tst_PictureDecoding::memoryUsedAgainGivesTheSameCard_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the picture whose memory the card is made in
+    QTest::addColumn<QByteArray>("after");
+    // 1501 pixels: RGB888 rows end in a byte of padding.
+    const QImage textured = texturedPicture(1501, 900, QImage::Format_RGB888);
+    const QImage flat = filledPicture(1501, 900, qRgb(250, 250, 250));
+    const auto jpeg = [](const QImage &picture) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        return buffer.data();
+    };
+    QTest::newRow("flat after textured") << jpeg(textured) << jpeg(flat);
+    QTest::newRow("textured after flat") << jpeg(flat) << jpeg(textured);
+    const QByteArray whole = jpeg(textured);
+    QTest::newRow("truncated after flat") << jpeg(flat) << whole.left(whole.size() / 2);
+}
+
+// The memory of a card let go is used again for the next picture that fits; nothing the last
+// picture left there shows through.
+void tst_PictureDecoding::memoryUsedAgainGivesTheSameCard()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString content = writeTestFile(dir.filePath(QStringLiteral("content.txt")),
+                                          "Dear all\nA happy new year\nFrom us");
+    const QString font = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
+    const QString first = writeTestFile(dir.filePath(QStringLiteral("before.jpg")), before);
+    const QString second = writeTestFile(dir.filePath(QStringLiteral("after.jpg")), after);
+
+    const CardResult<QImage> alone = composeCard(content, second, font, "red", 35);
+    QVERIFY(alone);
+    const QImage expected = alone->copy();
+    const void *freed = nullptr;
+    {
+        const CardResult<QImage> earlier = composeCard(content, first, font, "red", 35);
+        QVERIFY(earlier && ownsHugePages(*earlier));
+        freed = earlier->constBits();
+    }
+    const CardResult<QImage> again = composeCard(content, second, font, "red", 35);
+    QVERIFY(again);
+    QCOMPARE(static_cast<const void *>(again->constBits()), freed);
+    QVERIFY(*again == expected);
 }
 
 QTEST_GUILESS_MAIN(tst_PictureDecoding)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -54,12 +55,43 @@ public:
             length = found->second.length;
             live.erase(found);
         }
-        ::munmap(start, length);
+        // The kernel may take the spare's pages back whenever it needs them; advised before
+        // anyone can take it up again, so that no picture written there is lost.
+        ::madvise(start, length, MADV_FREE);
+        Spare dropped;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            dropped = std::exchange(spare, Spare{start, length});
+        }
+        if (dropped.start)
+            ::munmap(dropped.start, dropped.length);
+    }
+
+    // The mapping last let go when it fits `length` without wasting half of itself; nothing
+    // otherwise.
+    void *reuse(std::size_t length)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!spare.start || spare.length < length || spare.length / 2 > length)
+            return nullptr;
+        void *start = spare.start;
+        live[start] = {spare.length, 1};
+        spare = {};
+        return start;
     }
 
 private:
+    // Memory used again costs no page faults; in a virtual machine a fresh huge page can take
+    // many times as long as one in use.
+    struct Spare
+    {
+        void *start = nullptr;
+        std::size_t length = 0;
+    };
+
     std::mutex mutex;
     std::unordered_map<const void *, Mapping> live;
+    Spare spare;
 };
 
 Mappings &mappings()
@@ -110,12 +142,15 @@ QImage hugePageImage(int width, int height, QImage::Format format)
         return {};
     const std::size_t length =
         (std::size_t(stride) * std::size_t(height) + hugePage - 1) & ~(hugePage - 1);
-    void *start = mapAligned(length);
-    if (!start)
-        return {};
-    // Refused advice leaves ordinary pages, which work the same.
-    advise.load()(start, length, MADV_HUGEPAGE);
-    mappings().add(start, length);
+    void *start = mappings().reuse(length);
+    if (!start) {
+        start = mapAligned(length);
+        if (!start)
+            return {};
+        // Refused advice leaves ordinary pages, which work the same.
+        advise.load()(start, length, MADV_HUGEPAGE);
+        mappings().add(start, length);
+    }
     QImage image(static_cast<uchar *>(start), width, height, stride, format, &releaseMapping,
                  start);
     if (image.isNull())

@@ -10,7 +10,8 @@
 // thousand. Where the kernel refuses the advice the memory is used as it is.
 
 // An uninitialised picture of that size and format in such memory, freed with its last QImage;
-// null when the memory cannot be had.
+// null when the memory cannot be had. The memory last freed is kept, reclaimable by the kernel,
+// for the next picture that fits it.
 QImage hugePageImage(int width, int height, QImage::Format format);
 
 // Whether `image` holds its pixels alone in memory that hugePageImage made.
