@@ -27,6 +27,32 @@ qint64 nanoseconds(const timespec &time)
     return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// A file that, once read to its end, stays there until it is repositioned, as C's streams do.
+// Qt's readers go on asking byte by byte past the end of a truncated picture, a system call each:
+// a 40-byte TGA declaring a large colour map took a minute.
+class InputFile : public QFile
+{
+public:
+    bool seek(qint64 position) override
+    {
+        atEndOfData = false;
+        return QFile::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (atEndOfData)
+            return 0;
+        const qint64 got = QFile::readData(data, maxSize);
+        atEndOfData = got == 0 && maxSize > 0;
+        return got;
+    }
+
+private:
+    bool atEndOfData = false;
+};
+
 } // namespace
 
 bool checkFilepath(const QString &path)
@@ -58,7 +84,7 @@ InputResult<std::unique_ptr<QFile>> openInputFile(const QString &path)
         ::close(fd);
         return *problem;
     }
-    auto file = std::make_unique<QFile>();
+    std::unique_ptr<QFile> file = std::make_unique<InputFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return CardProblem::Unreadable;

@@ -20,7 +20,7 @@ std::optional<CardProblem> pathProblem(const QString &path);
 
 // Opens `path` for reading when it is a regular file, symbolic links followed. Opening never
 // blocks: a FIFO swapped in after the path check is refused after a non-blocking open instead of
-// stalling the window.
+// stalling the window. Once read to its end, the file reads nothing more until it is repositioned.
 InputResult<std::unique_ptr<QFile>> openInputFile(const QString &path);
 
 // Reads a whole regular file into memory, refusing files larger than `largest` bytes with

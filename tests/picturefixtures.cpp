@@ -118,6 +118,21 @@ QByteArray progressiveJpegDeclaring(quint16 width, quint16 height)
     return bytes;
 }
 
+QByteArray tgaDeclaring(quint16 width, quint16 height, quint16 colourMapEntries)
+{
+    QByteArray header(18, '\0');
+    header[0] = 1; // image ID length
+    header[1] = colourMapEntries > 0 ? 1 : 0;
+    header[2] = 2; // true colour, uncompressed
+    qToLittleEndian(colourMapEntries, header.data() + 5);
+    header[7] = 24; // bits a colour map entry
+    header[8] = 76; // x origin: Qt's reader skips a colour map further for some origins
+    qToLittleEndian(width, header.data() + 12);
+    qToLittleEndian(height, header.data() + 14);
+    header[16] = 24; // bits a pixel
+    return header + "I" + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+}
+
 QByteArray icoWrapping(const QByteArray &png)
 {
     const QByteArray header("\0\0\1\0\1\0", 6);

@@ -17,6 +17,10 @@ QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key);
 // A small progressive JPEG whose frame header is made to declare `width` x `height`.
 QByteArray progressiveJpegDeclaring(quint16 width, quint16 height);
 
+// A true-colour TGA that stops after its header: a one-byte image ID, no pixels, and the footer
+// Qt's reader asks for. With `colourMapEntries`, the header also declares a colour map it lacks.
+QByteArray tgaDeclaring(quint16 width, quint16 height, quint16 colourMapEntries);
+
 // An icon file whose one entry, 256 x 256 by its directory, is `png`.
 QByteArray icoWrapping(const QByteArray &png);
 

@@ -68,6 +68,14 @@ void restoreKeyedGrey(QImage &grey)
     }
 }
 
+// Qt's TGA reader takes true-colour pictures only, and skips a colour map stored with one by the
+// wrong length: the pixels would come from past the map, or a byte at a time from past the end of
+// the file, for as long as the map's fields multiply out to.
+bool isTgaWithColourMap(const QByteArray &format, const QByteArray &head)
+{
+    return format == "tga" && head.size() > 1 && head[1] != 0;
+}
+
 bool tooLarge(const QSize &size)
 {
     return size.isValid() && qint64(size.width()) * size.height() > largestBackgroundPixels;
@@ -91,6 +99,8 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
     configure(reader, picture, format);
     if (const std::optional<CardProblem> problem = embeddedRasterProblem(reader, picture, start))
         return *problem;
+    if (isTgaWithColourMap(reader.format(), head))
+        return CardProblem::NotAPicture;
     const QSize declared = declaredSize(reader, gifScreen);
     if (tooLarge(declared))
         return CardProblem::PictureTooLarge;
