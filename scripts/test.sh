@@ -46,8 +46,10 @@ echo "== Fuzzing"
 # Every target runs for FUZZ_SECONDS (60 by default; 0 only replays the corpus) and fails the
 # script on any crash, sanitizer report, leak or input slower than 10 seconds. Inputs that found
 # new code are kept in build/fuzz/corpus/ for the next run; the committed seeds are in fuzz/corpus/.
+# The random seed is FUZZ_SEED (1 by default, 0 for a new one each run), so that a run from the
+# same corpus tries the same inputs again and a failure can be repeated.
 fuzz_seconds=${FUZZ_SECONDS:-60}
-fuzz_limit=(-max_total_time="$fuzz_seconds")
+fuzz_limit=(-max_total_time="$fuzz_seconds" -seed="${FUZZ_SEED:-1}")
 [[ "$fuzz_seconds" != 0 ]] || fuzz_limit=(-runs=0)
 (cd "$root" && cmake --preset fuzz >/dev/null)
 cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_content fuzz_picture fuzz_font
