@@ -309,13 +309,13 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << content << folder + "/png-in.svg" << font << Ink::None << 1000;
     QTest::newRow("progressive JPEG of 4 KB declaring 14000 x 14000")
         << content << folder + "/progressive.jpg" << font << Ink::None << 1000;
+    QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
+        << content << folder + "/rgba64.png" << font << Ink::None << 1000;
     // Qt's TGA reader goes on reading a byte at a time past the end of the file.
     QTest::newRow("TGA of 45 bytes declaring 4000 x 4000")
         << content << folder + "/no-pixels.tga" << font << Ink::Inked << 1500;
     QTest::newRow("TGA of 45 bytes declaring a colour map of 10,000 entries")
         << content << folder + "/no-colour-map.tga" << font << Ink::None << 1000;
-    QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
-        << content << folder + "/rgba64.png" << font << Ink::None << 1000;
     QTest::newRow("background is a FIFO")
         << content << folder + "/fifo" << font << Ink::None << 1000;
     QTest::newRow("background is a link loop")
@@ -476,11 +476,6 @@ void tst_BadInputs::picturesStayWithinTheirMemory_data()
     QTest::newRow("PNG of 22000 x 22000 inside an SVG") << folder + "/png-in.svg" << false;
     QTest::newRow("progressive JPEG declaring 14000 x 14000")
         << folder + "/progressive.jpg" << false;
-    // Qt's TGA reader goes on reading a byte at a time past the end of the file.
-    QTest::newRow("TGA of 45 bytes declaring 4000 x 4000")
-        << content << folder + "/no-pixels.tga" << font << Ink::Inked << 1500;
-    QTest::newRow("TGA of 45 bytes declaring a colour map of 10,000 entries")
-        << content << folder + "/no-colour-map.tga" << font << Ink::None << 1000;
     QTest::newRow("16-bit RGBA PNG of 14000 x 14000") << folder + "/rgba64.png" << false;
     QTest::newRow("16-bit RGBA PNG of 4000 x 3000")
         << file("rgba64-small.png", pngOfZeros(4000, 3000, 16, 6)) << true;
