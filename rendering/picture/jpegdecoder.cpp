@@ -120,29 +120,6 @@ void cmykToRgb(const JSAMPLE *cmyk, uchar *out, JDIMENSION width, QImage::Format
     }
 }
 
-// Decodes what the header announced into `image`; false when the library failed. Owns nothing
-// the library's error jump would skip.
-bool decodeRows(JpegDecompressor &decoder, QImage &image, std::vector<JSAMPLE> &cmykRow)
-{
-    if (setjmp(decoder.failed))
-        return false;
-    jpeg_decompress_struct &info = decoder.info;
-    if (!jpeg_start_decompress(&info))
-        return false;
-    auto *start = const_cast<uchar *>(image.constBits());
-    const qint64 stride = image.bytesPerLine();
-    while (info.output_scanline < info.output_height) {
-        uchar *row = start + qint64(info.output_scanline) * stride;
-        JSAMPROW target = info.out_color_space == JCS_CMYK ? cmykRow.data() : row;
-        if (jpeg_read_scanlines(&info, &target, 1) != 1)
-            return false;
-        if (info.out_color_space == JCS_CMYK)
-            cmykToRgb(cmykRow.data(), row, info.output_width, image.format());
-    }
-    jpeg_finish_decompress(&info);
-    return true;
-}
-
 // Reads the header; false when the library failed on it.
 bool readHeader(JpegDecompressor &decoder)
 {
@@ -152,18 +129,58 @@ bool readHeader(JpegDecompressor &decoder)
     return jpeg_read_header(&decoder.info, TRUE) == JPEG_HEADER_OK;
 }
 
+// Starts decompression, which for a progressive picture reads all of it; false when the library
+// failed.
+bool startDecompress(JpegDecompressor &decoder)
+{
+    if (setjmp(decoder.failed))
+        return false;
+    return jpeg_start_decompress(&decoder.info);
+}
+
 } // namespace
 
-InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format)
+struct JpegRows::Decoder
+{
+    DeviceSource source;
+    JpegDecompressor decompressor;
+    QImage::Format format;
+    std::vector<JSAMPLE> cmykRow;
+
+    Decoder(QIODevice &picture, QImage::Format format) : source(picture), format(format)
+    {
+        // A damaged picture still makes a card; the library need not say so on the terminal.
+        decompressor.errors.output_message = [](j_common_ptr) {};
+        decompressor.info.src = &source.manager;
+    }
+
+    // Owns nothing the library's error jump would skip.
+    bool read(uchar *first, qint64 stride, int count)
+    {
+        if (setjmp(decompressor.failed))
+            return false;
+        jpeg_decompress_struct &info = decompressor.info;
+        for (int row = 0; row < count; ++row) {
+            uchar *pixels = first + row * stride;
+            JSAMPROW target = info.out_color_space == JCS_CMYK ? cmykRow.data() : pixels;
+            if (jpeg_read_scanlines(&info, &target, 1) != 1)
+                return false;
+            if (info.out_color_space == JCS_CMYK)
+                cmykToRgb(cmykRow.data(), pixels, info.output_width, format);
+        }
+        if (info.output_scanline == info.output_height)
+            jpeg_finish_decompress(&info);
+        return true;
+    }
+};
+
+InputResult<JpegRows> JpegRows::start(QIODevice &picture, bool *orientationTagged,
+                                      QImage::Format format)
 {
     const qint64 start = picture.pos();
-    DeviceSource source(picture);
-    JpegDecompressor decoder;
-    // A damaged picture still makes a card; the library need not say so on the terminal.
-    decoder.errors.output_message = [](j_common_ptr) {};
-    jpeg_decompress_struct &info = decoder.info;
-    info.src = &source.manager;
-    if (!readHeader(decoder))
+    auto decoder = std::make_unique<Decoder>(picture, format);
+    jpeg_decompress_struct &info = decoder->decompressor.info;
+    if (!readHeader(decoder->decompressor))
         return CardProblem::NotAPicture;
     const QSize size(int(info.image_width), int(info.image_height));
     if (qint64(size.width()) * size.height() > largestBackgroundPixels)
@@ -182,12 +199,51 @@ InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QIma
         const int orientation = exifOrientation(info.marker_list);
         *orientationTagged = orientation >= 2 && orientation <= 8;
     }
-    QImage image = hugePageImage(size.width(), size.height(),
-                                 packed ? QImage::Format_RGB888 : QImage::Format_RGB32);
+    decoder->cmykRow.resize(cmyk ? std::size_t(size.width()) * 4 : 0);
+    if (!startDecompress(decoder->decompressor))
+        return CardProblem::NotAPicture;
+    return JpegRows(std::move(decoder));
+}
+
+JpegRows::JpegRows(std::unique_ptr<Decoder> decoder) : decoder(std::move(decoder)) {}
+JpegRows::JpegRows(JpegRows &&) noexcept = default;
+JpegRows &JpegRows::operator=(JpegRows &&) noexcept = default;
+JpegRows::~JpegRows() = default;
+
+QSize JpegRows::size() const
+{
+    const jpeg_decompress_struct &info = decoder->decompressor.info;
+    return {int(info.output_width), int(info.output_height)};
+}
+
+QImage::Format JpegRows::format() const
+{
+    return decoder->format;
+}
+
+int JpegRows::rowsRead() const
+{
+    return int(decoder->decompressor.info.output_scanline);
+}
+
+bool JpegRows::read(uchar *first, qint64 stride, int count)
+{
+    if (count < 0 || count > size().height() - rowsRead())
+        return false;
+    return decoder->read(first, stride, count);
+}
+
+InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format)
+{
+    InputResult<JpegRows> rows = JpegRows::start(picture, orientationTagged, format);
+    if (!rows)
+        return rows.failure();
+    const QSize size = rows->size();
+    // Whole-picture memory only once the header and the first scan have been accepted.
+    QImage image = hugePageImage(size.width(), size.height(), format);
     if (image.isNull())
         return CardProblem::OutOfMemory;
-    std::vector<JSAMPLE> cmykRow(cmyk ? std::size_t(size.width()) * 4 : 0);
-    if (!decodeRows(decoder, image, cmykRow))
+    if (!rows->read(const_cast<uchar *>(image.constBits()), image.bytesPerLine(), size.height()))
         return CardProblem::NotAPicture;
     return image;
 }

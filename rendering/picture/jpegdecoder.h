@@ -5,12 +5,41 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QSize>
 
-// A JPEG read from `picture` with libjpeg-turbo straight into RGB32 or RGB888 (`format`) pixels in
-// huge-page memory,
+#include <memory>
+
+// A JPEG read from `picture` with libjpeg-turbo straight into RGB32 or RGB888 (`format`) pixels,
 // with the same pixels Qt's JPEG reader gives: the library's accurate integer DCT and smooth
 // chroma upsampling, grey levels spread to the three channels, Adobe's CMYK multiplied out. The
-// header is checked first: more pixels than the card limit allows, or more memory than the
-// decode budget, is refused before any pixel memory is taken. `orientationTagged` tells whether
-// its Exif data carries an orientation other than upright.
+// header is checked first: more pixels than the card limit allows, or more memory than the decode
+// budget, is refused before any pixel memory is taken.
+class JpegRows
+{
+public:
+    // Reads the header and starts decoding. `orientationTagged` tells whether its Exif data
+    // carries an orientation other than upright. The device must outlive the rows.
+    static InputResult<JpegRows> start(QIODevice &picture, bool *orientationTagged,
+                                       QImage::Format format);
+
+    JpegRows(JpegRows &&) noexcept;
+    JpegRows &operator=(JpegRows &&) noexcept;
+    ~JpegRows();
+
+    QSize size() const;
+    QImage::Format format() const;
+    int rowsRead() const;
+
+    // Decodes the next `count` rows, top down, to `first` and each `stride` bytes after it; false
+    // when the library failed or fewer rows are left.
+    bool read(uchar *first, qint64 stride, int count);
+
+private:
+    struct Decoder;
+    explicit JpegRows(std::unique_ptr<Decoder> decoder);
+
+    std::unique_ptr<Decoder> decoder;
+};
+
+// The whole picture of `picture`, as JpegRows decodes it, in huge-page memory.
 InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format);
