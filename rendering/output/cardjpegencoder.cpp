@@ -110,8 +110,9 @@ bool encode(const QImage &picture, int quality, QByteArray &bytes, QString &erro
 bool writeBlocks(jvirt_barray_ptr *arrays, const QImage &card, int quality, QIODevice &out,
                  QString &error)
 {
-    return compressCard(card, quality, out, error, [arrays](jpeg_compress_struct &info) {
+    return compressCard(shapeOf(card), quality, out, error, [arrays](jpeg_compress_struct &info) {
         jpeg_write_coefficients(&info, arrays);
+        return true;
     });
 }
 

@@ -17,12 +17,22 @@ bool writeJpeg(const QImage &card, int quality, QIODevice &out, QString &error)
         error = QStringLiteral("not an RGB888 picture");
         return false;
     }
-    return compressCard(card, quality, out, error, [&card](jpeg_compress_struct &info) {
+    return writeJpegRows(shapeOf(card), quality, out, error,
+                         [&card](int row) { return card.constScanLine(row); });
+}
+
+bool writeJpegRows(const JpegShape &card, int quality, QIODevice &out, QString &error,
+                   const std::function<const uchar *(int row)> &rowAt)
+{
+    return compressCard(card, quality, out, error, [&rowAt](jpeg_compress_struct &info) {
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
             // The library only reads the rows it is given.
-            JSAMPROW row = const_cast<JSAMPROW>(card.constScanLine(int(info.next_scanline)));
+            JSAMPROW row = const_cast<JSAMPROW>(rowAt(int(info.next_scanline)));
+            if (!row)
+                return false;
             jpeg_write_scanlines(&info, &row, 1);
         }
+        return true;
     });
 }

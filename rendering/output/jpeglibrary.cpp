@@ -73,20 +73,25 @@ JpegDecompressor::~JpegDecompressor()
     jpeg_destroy_decompress(&info);
 }
 
-void setCardDefaults(jpeg_compress_struct &info, const QImage &card, int quality)
+JpegShape shapeOf(const QImage &card)
 {
-    info.image_width = JDIMENSION(card.width());
-    info.image_height = JDIMENSION(card.height());
+    return {card.size(), card.dotsPerMeterX(), card.dotsPerMeterY()};
+}
+
+void setCardDefaults(jpeg_compress_struct &info, const JpegShape &card, int quality)
+{
+    info.image_width = JDIMENSION(card.size.width());
+    info.image_height = JDIMENSION(card.size.height());
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
 
     // The JFIF resolution as Qt writes it: dots per inch or per centimetre, whichever rounds
     // closer.
-    const double perInchX = card.dotsPerMeterX() * 2.54 / 100.0;
-    const double perInchY = card.dotsPerMeterY() * 2.54 / 100.0;
-    const double perCmX = card.dotsPerMeterX() / 100.0;
-    const double perCmY = card.dotsPerMeterY() / 100.0;
+    const double perInchX = card.dotsPerMeterX * 2.54 / 100.0;
+    const double perInchY = card.dotsPerMeterY * 2.54 / 100.0;
+    const double perCmX = card.dotsPerMeterX / 100.0;
+    const double perCmY = card.dotsPerMeterY / 100.0;
     const double offInch =
         std::abs(perInchX - std::round(perInchX)) + std::abs(perInchY - std::round(perInchY));
     const double offCm =
