@@ -11,6 +11,7 @@
 #include "cli/recipientlist.h"
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
+#include "rendering/streamedcard.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
@@ -67,24 +68,10 @@ bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &no
     return false;
 }
 
-int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
+// Says how writing the card ended; the exit status.
+int reportWrite(const RenderOptions &options, const CardWriteResult &result, const StopSignals &stop,
+                QTextStream &out, QTextStream &errors)
 {
-    FontCache fonts;
-    const CardResult<NoticedCard> card = composeNoticedCard(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
-    if (!card) {
-        errors << failureLine(inputPath(options, card.failure().input), card.failure().problem)
-               << '\n';
-        return 1;
-    }
-    if (!tellNotices(options, card->notices, errors))
-        return 1;
-    const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
-    // A stop asked for while the card is written waits for it, so no temporary file is left.
-    const StopSignals stop;
-    const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
-               : refusedWrite(folder.failure());
     const bool written = result.outcome == CardWriteResult::Outcome::Written;
     if (written)
         out << options.output << '\n';
@@ -93,6 +80,63 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     if (stop.signal() != 0)
         return 128 + stop.signal();
     return written ? 0 : 1;
+}
+
+int cardFailed(const RenderOptions &options, const CardFailure &failure, QTextStream &errors)
+{
+    errors << failureLine(inputPath(options, failure.input), failure.problem) << '\n';
+    return 1;
+}
+
+// A JPEG card of a JPEG picture, decoded and encoded a band at a time; nothing where the card is
+// to be composed whole.
+std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts, QTextStream &out,
+                                  QTextStream &errors)
+{
+    if (!isJpegCard(options.output))
+        return std::nullopt;
+    std::optional<CardResult<StreamedCard>> card =
+        StreamedCard::prepare(options.content, options.background, options.font, options.color,
+                              cardTextPixelSize, fonts);
+    if (!card)
+        return std::nullopt;
+    if (!*card)
+        return cardFailed(options, card->failure(), errors);
+    StreamedCard &streamed = **card;
+    if (!tellNotices(options, streamed.notices(), errors))
+        return 1;
+    const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
+    // A stop asked for while the card is written waits for it, so no temporary file is left.
+    const StopSignals stop;
+    const CardWriteResult result =
+        folder ? writeJpegCardIn(*folder, QFileInfo(options.output).fileName(),
+                                 [&streamed](QIODevice &device, QString &error) {
+                                     return streamed.write(cardJpegQuality, device, error);
+                                 })
+               : refusedWrite(folder.failure());
+    if (const std::optional<CardFailure> failure = streamed.failure())
+        return cardFailed(options, *failure, errors);
+    return reportWrite(options, result, stop, out, errors);
+}
+
+int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
+{
+    FontCache fonts;
+    if (const std::optional<int> status = renderStreamed(options, fonts, out, errors))
+        return *status;
+    const CardResult<NoticedCard> card = composeNoticedCard(
+        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    if (!card)
+        return cardFailed(options, card.failure(), errors);
+    if (!tellNotices(options, card->notices, errors))
+        return 1;
+    const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
+    // A stop asked for while the card is written waits for it, so no temporary file is left.
+    const StopSignals stop;
+    const CardWriteResult result =
+        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
+               : refusedWrite(folder.failure());
+    return reportWrite(options, result, stop, out, errors);
 }
 
 // Everything the cards of a list share, read and decoded once as composeCard reads the inputs of

@@ -56,35 +56,44 @@ std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &
     return readCardLines(content, linesThatCanShow(font, height));
 }
 
-DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
+std::vector<PlacedLine> placeCardLines(const CardLines &lines, const CardFont &font, int height)
 {
-    DrawnLines drawn;
+    std::vector<PlacedLine> placed;
     // Past the lines kept, none can reach the picture, the closing line included.
     const std::size_t count = lines.more ? std::numeric_limits<std::size_t>::max() : lines.count;
-    const auto draw = [&](QPoint origin, const QByteArray &line) {
-        // Lines that cannot reach the picture are not even decoded.
-        if (!font.reachesPicture(origin.y(), card.height()))
+    const auto place = [&](QPoint origin, const QByteArray &line, bool listed) {
+        if (!font.reachesPicture(origin.y(), height))
             return false;
-        drawn.text << decodeCardLine(line, lines.encoding);
-        const QRect inked = font.drawLine(card, origin.x(), origin.y(), drawn.text.last(), color);
-        if (!inked.isEmpty())
-            drawn.ink.push_back(inked);
+        placed.push_back({origin, &line, listed});
         return true;
     };
-    draw(lineOrigin(0, count), lines.first[0]);
+    place(lineOrigin(0, count), lines.first[0], true);
     // Once a body line cannot reach the picture none after it can.
     for (std::size_t index = 1; index + 1 < count && index < lines.first.size(); ++index) {
-        if (!draw(lineOrigin(index, count), lines.first[index]))
+        if (!place(lineOrigin(index, count), lines.first[index], true))
             break;
     }
     if (lines.more)
-        return drawn;
-    // A single line greets and closes the card alike.
-    if (count == 1) {
-        if (draw(lineOrigin(1, 2), lines.last) && drawn.text.size() == 2)
-            drawn.text.removeLast();
-    } else {
-        draw(lineOrigin(count - 1, count), lines.last);
+        return placed;
+    // A single line greets and closes the card alike, and is listed once.
+    if (count == 1)
+        place(lineOrigin(1, 2), lines.last, placed.empty());
+    else
+        place(lineOrigin(count - 1, count), lines.last, true);
+    return placed;
+}
+
+DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
+{
+    DrawnLines drawn;
+    for (const PlacedLine &placed : placeCardLines(lines, font, card.height())) {
+        // Lines that cannot reach the picture are not even decoded.
+        const QString text = decodeCardLine(*placed.line, lines.encoding);
+        if (placed.listed)
+            drawn.text << text;
+        const QRect inked = font.drawLine(card, placed.origin.x(), placed.origin.y(), text, color);
+        if (!inked.isEmpty())
+            drawn.ink.push_back(inked);
     }
     return drawn;
 }
@@ -118,9 +127,9 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
     return std::nullopt;
 }
 
-CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
+CardResult<OpenedInputs> openCardInputs(const QString &contentPath, const QString &backgroundPath,
                                         const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels)
+                                        int pixelSize, FontCache &fonts)
 {
     if (const std::optional<CardProblem> problem = pathProblem(contentPath))
         return failed(CardInput::Content, *problem);
@@ -132,24 +141,37 @@ CardResult<CardSources> readCardSources(const QString &contentPath, const QStrin
     if (!color)
         return failed(CardInput::Color, CardProblem::UnknownColor);
 
-    const InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
+    InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
     if (!content)
         return failed(CardInput::Content, content.failure());
     const InputResult<CardFont *> font = fonts.font(fontPath, pixelSize);
     if (!font)
         return failed(CardInput::Font, font.failure());
-    const InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
+    InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
     if (!picture)
         return failed(CardInput::Background, picture.failure());
+    return OpenedInputs{std::move(*content), std::move(*picture), *font, *color};
+}
+
+CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
+                                        const QString &fontPath, const QString &colorName,
+                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels)
+{
+    CardResult<OpenedInputs> inputs =
+        openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    if (!inputs)
+        return inputs.failure();
     bool orientationTagged = false;
-    InputResult<QImage> background = decodeBackground(**picture, &orientationTagged, pixels);
+    InputResult<QImage> background = decodeBackground(*inputs->picture, &orientationTagged, pixels);
     if (!background)
         return failed(CardInput::Background, background.failure());
 
-    std::optional<CardLines> lines = readShownCardLines(**content, **font, background->height());
+    std::optional<CardLines> lines =
+        readShownCardLines(*inputs->content, *inputs->font, background->height());
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
-    return CardSources{std::move(*background), std::move(*lines), *font, *color, orientationTagged};
+    return CardSources{std::move(*background), std::move(*lines), inputs->font, inputs->color,
+                       orientationTagged};
 }
 
 namespace {
@@ -172,14 +194,19 @@ std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
 
 } // namespace
 
-std::vector<CardNotice> cardNotices(const CardSources &sources)
+std::vector<CardNotice> cardNotices(ContentEncoding encoding, bool orientationTagged)
 {
     std::vector<CardNotice> notices;
-    if (const std::optional<CardNotice> notice = encodingNotice(sources.lines.encoding))
+    if (const std::optional<CardNotice> notice = encodingNotice(encoding))
         notices.push_back(*notice);
-    if (sources.orientationTagged)
+    if (orientationTagged)
         notices.push_back(CardNotice::OrientationNotApplied);
     return notices;
+}
+
+std::vector<CardNotice> cardNotices(const CardSources &sources)
+{
+    return cardNotices(sources.lines.encoding, sources.orientationTagged);
 }
 
 namespace {

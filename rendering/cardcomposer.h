@@ -8,6 +8,7 @@
 #include "rendering/text/cardlines.h"
 #include "rendering/text/fontcache.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QImage>
 #include <QRect>
@@ -15,12 +16,25 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
 // read no further than needed; nothing when reading fails.
 std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
+
+// A line of the card and the top left of its line box.
+struct PlacedLine
+{
+    QPoint origin;
+    const QByteArray *line; // in the lines it was placed from
+    bool listed;            // whether drawCardLines lists its text
+};
+
+// Where drawCardLines draws `lines` on a picture `height` pixels high: the lines that can reach
+// it, top down.
+std::vector<PlacedLine> placeCardLines(const CardLines &lines, const CardFont &font, int height);
 
 // What drawCardLines drew: the text of each line that reaches the card, and a rectangle per line
 // that changed any pixel, holding every pixel it changed.
@@ -51,6 +65,22 @@ struct CardOnBackground
 std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color);
 
+// A card's inputs checked and opened, nothing yet read from the content or the picture.
+struct OpenedInputs
+{
+    std::unique_ptr<QFile> content;
+    std::unique_ptr<QFile> picture;
+    CardFont *font; // held by the font cache it came from
+    QRgb color;
+};
+
+// Checks the three paths (no file is opened when one fails) and the colour name, then opens the
+// content, loads the font through `fonts` and opens the background. The failure says which input
+// could not be used and why.
+CardResult<OpenedInputs> openCardInputs(const QString &contentPath, const QString &backgroundPath,
+                                        const QString &fontPath, const QString &colorName,
+                                        int pixelSize, FontCache &fonts);
+
 // What one card is made from: every input checked, read and decoded, in the order composition
 // takes them.
 struct CardSources
@@ -62,8 +92,8 @@ struct CardSources
     bool orientationTagged; // the picture has an orientation tag, not applied
 };
 
-// Checks the three paths (no file is opened when one fails), the colour name, then reads the
-// content, loads the font through `fonts` and decodes the background, in `pixels`. The failure says
+// Opens the inputs as openCardInputs does, decodes the background, in `pixels`, then reads the
+// content's lines that can show on it. The failure says
 // which input could not be used and why.
 CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
                                         const QString &fontPath, const QString &colorName,
@@ -72,6 +102,9 @@ CardResult<CardSources> readCardSources(const QString &contentPath, const QStrin
 
 // What the maker of a card from `sources` should know about it, in the order the inputs are read.
 std::vector<CardNotice> cardNotices(const CardSources &sources);
+
+// The same, for content read in `encoding` and a picture that carries an orientation tag or not.
+std::vector<CardNotice> cardNotices(ContentEncoding encoding, bool orientationTagged);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not

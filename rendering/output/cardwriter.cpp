@@ -116,21 +116,26 @@ bool isWritableExtension(const QString &extension)
     return !extension.isEmpty() && writableCardExtensions().contains(extension);
 }
 
-// Encodes `card` into the pending file and puts it in place.
-CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &formatPath,
-                          const JpegWriter &jpeg)
+// Encodes `card` in the format `formatPath`'s extension names.
+CardBytes encodedAs(const QImage &card, const QString &formatPath, const JpegWriter &jpeg)
+{
+    return [&card, &formatPath, &jpeg](QIODevice &out, QString &error) {
+        // The same bytes as Qt's writer, without its copy of every row.
+        if (isJpegCard(formatPath) && jpegWritesAsQt(card))
+            return jpeg(card, cardJpegQuality, out, error);
+        QImageWriter writer(&out, extensionOf(formatPath).toLatin1());
+        const bool written = writer.write(card);
+        error = writer.errorString();
+        return written;
+    };
+}
+
+// Writes the card's bytes into the pending file and puts it in place.
+CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes)
 {
     DescriptorDevice device(file.descriptor());
     QString writerError;
-    bool written = false;
-    // The same bytes as Qt's writer, without its copy of every row.
-    if (isJpegCard(formatPath) && jpegWritesAsQt(card)) {
-        written = jpeg(card, cardJpegQuality, device, writerError);
-    } else {
-        QImageWriter writer(&device, extensionOf(formatPath).toLatin1());
-        written = writer.write(card);
-        writerError = writer.errorString();
-    }
+    const bool written = bytes(device, writerError);
     if (device.systemError() != 0)
         return failed({}, device.systemError());
     if (!written)
@@ -140,10 +145,9 @@ CardWriteResult writeInto(PendingFile &file, const QImage &card, const QString &
     return {CardWriteResult::Outcome::Written, {}, 0};
 }
 
-// Writes the card as `name` in `folder` in the format that the extension of `formatPath`, one of
-// writableCardExtensions(), names.
+// Writes the card's bytes as `name` in `folder`.
 CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
-                           const QString &formatPath, const QImage &card, const JpegWriter &jpeg)
+                           const CardBytes &bytes)
 {
     std::optional<mode_t> mode;
     struct stat there;
@@ -158,7 +162,7 @@ CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
     Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
     if (!file)
         return failed({}, file.failure());
-    return writeInto(*file, card, formatPath, jpeg);
+    return writeInto(*file, bytes);
 }
 
 // Where a path the user picked leads: its links followed as far as they go, or the path itself
@@ -206,7 +210,15 @@ CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName,
 {
     if (!isWritableCardPath(fileName))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeNamed(folder, QFile::encodeName(fileName), fileName, card, jpeg);
+    return writeNamed(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg));
+}
+
+CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
+                                const CardBytes &jpeg)
+{
+    if (!isJpegCard(fileName))
+        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    return writeNamed(folder, QFile::encodeName(fileName), jpeg);
 }
 
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
@@ -219,5 +231,5 @@ CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWri
     Result<OutputFolder, int> folder = OutputFolder::open(target.path());
     if (!folder)
         return failed({}, folder.failure());
-    return writeNamed(*folder, QFile::encodeName(target.fileName()), path, card, jpeg);
+    return writeNamed(*folder, QFile::encodeName(target.fileName()), encodedAs(card, path, jpeg));
 }

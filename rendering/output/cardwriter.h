@@ -72,6 +72,15 @@ using JpegWriter =
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
                             const JpegWriter &jpeg = writeJpeg);
 
+// What writes a card's bytes into the device it is given: false with the error set when it could
+// not.
+using CardBytes = std::function<bool(QIODevice &out, QString &error)>;
+
+// Writes the bytes `jpeg` gives as the JPEG card `fileName` in `folder`, as writeCardIn writes a
+// card.
+CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
+                                const CardBytes &jpeg);
+
 // Writes `card` to `path` as writeCardIn does, for a path the user picked: a link there is
 // followed to the file it names, which is written instead, unless it is a device or a FIFO.
 CardWriteResult writeCard(const QImage &card, const QString &path,

@@ -221,6 +221,11 @@ bool CardFont::reachesPicture(int y, int pictureHeight) const
     return baseline - loaded->inkAbove < pictureHeight && baseline + loaded->inkBelow >= 0;
 }
 
+qint64 CardFont::inkBottom(int y) const
+{
+    return qint64(y) + loaded->ascent + loaded->inkBelow;
+}
+
 // Rasterises only the part of an outline that lands on the picture: a damaged font's glyph can
 // span tens of thousands of pixels, and a whole bitmap of it would cost a gigabyte.
 CoverageMask CardFont::Loaded::renderClippedOutline(FT_Outline &outline, qint64 originX,

@@ -38,6 +38,10 @@ public:
     // Whether a line whose ascender line lies at y can put any ink on a picture that high.
     bool reachesPicture(int y, int pictureHeight) const;
 
+    // The row below the lowest that a line whose ascender line lies at y may ink, by the font's
+    // own bounds: a damaged font's glyph may still reach further.
+    qint64 inkBottom(int y) const;
+
     // Draws `line` laid out by layOutLine, antialiased, opaque `color`. The pen starts at x and
     // the ascender line lies at y; ink outside `card` is clipped. Characters the font lacks are
     // drawn as its missing-glyph shape. Gives the smallest rectangle of `card` holding every

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "rendering/cardfailure.h"
+#include "rendering/cardnotice.h"
+#include "rendering/text/fontcache.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A JPEG card of a JPEG picture, decoded and encoded a band of rows at a time as it is written:
+// the same bytes writeJpeg gives for the card composeNoticedCard makes, without ever holding the
+// whole picture. The rows below the text are decoded on a thread of their own while the ones
+// above them are encoded.
+class StreamedCard
+{
+public:
+    // The card of these inputs with its text drawn, the rest of the picture still to be read.
+    // Nothing when the background is not a JPEG, or where a damaged font may ink further down
+    // than the rows read for the text: that card is composed whole. A failure is the one
+    // composeNoticedCard gives.
+    static std::optional<CardResult<StreamedCard>>
+    prepare(const QString &contentPath, const QString &backgroundPath, const QString &fontPath,
+            const QString &colorName, int pixelSize, FontCache &fonts);
+
+    StreamedCard(StreamedCard &&) noexcept;
+    StreamedCard &operator=(StreamedCard &&) noexcept;
+    ~StreamedCard();
+
+    const std::vector<CardNotice> &notices() const;
+
+    // Encodes the card at `quality` into `out`, once. False when the device or the library
+    // failed, with `error` set, or when the rest of the picture could not be decoded, with
+    // failure() set.
+    bool write(int quality, QIODevice &out, QString &error);
+
+    // Why write() made no card, where the picture was to blame.
+    std::optional<CardFailure> failure() const;
+
+private:
+    struct Parts;
+    explicit StreamedCard(std::unique_ptr<Parts> parts);
+
+    std::unique_ptr<Parts> parts;
+};
