@@ -11,11 +11,11 @@
 #include "cli/recipientlist.h"
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
-#include "rendering/streamedcard.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
+#include "rendering/streamedcard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,8 +69,8 @@ bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &no
 }
 
 // Says how writing the card ended; the exit status.
-int reportWrite(const RenderOptions &options, const CardWriteResult &result, const StopSignals &stop,
-                QTextStream &out, QTextStream &errors)
+int reportWrite(const RenderOptions &options, const CardWriteResult &result,
+                const StopSignals &stop, QTextStream &out, QTextStream &errors)
 {
     const bool written = result.outcome == CardWriteResult::Outcome::Written;
     if (written)
@@ -95,9 +95,8 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
 {
     if (!isJpegCard(options.output))
         return std::nullopt;
-    std::optional<CardResult<StreamedCard>> card =
-        StreamedCard::prepare(options.content, options.background, options.font, options.color,
-                              cardTextPixelSize, fonts);
+    std::optional<CardResult<StreamedCard>> card = StreamedCard::prepare(
+        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
     if (!card)
         return std::nullopt;
     if (!*card)

@@ -93,8 +93,7 @@ struct CardSources
 };
 
 // Opens the inputs as openCardInputs does, decodes the background, in `pixels`, then reads the
-// content's lines that can show on it. The failure says
-// which input could not be used and why.
+// content's lines that can show on it. The failure says which input could not be used and why.
 CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
                                         const QString &fontPath, const QString &colorName,
                                         int pixelSize, FontCache &fonts,

@@ -132,15 +132,17 @@ struct StreamedCard::Parts
     std::optional<CardFailure> failure;
 };
 
-StreamedCard::StreamedCard(std::unique_ptr<Parts> parts) : parts(std::move(parts)) {}
+StreamedCard::StreamedCard(std::unique_ptr<Parts> parts) : parts(std::move(parts))
+{}
 StreamedCard::StreamedCard(StreamedCard &&) noexcept = default;
 StreamedCard &StreamedCard::operator=(StreamedCard &&) noexcept = default;
 StreamedCard::~StreamedCard() = default;
 
-std::optional<CardResult<StreamedCard>>
-StreamedCard::prepare(const QString &contentPath, const QString &backgroundPath,
-                      const QString &fontPath, const QString &colorName, int pixelSize,
-                      FontCache &fonts)
+std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &contentPath,
+                                                              const QString &backgroundPath,
+                                                              const QString &fontPath,
+                                                              const QString &colorName,
+                                                              int pixelSize, FontCache &fonts)
 {
     CardResult<OpenedInputs> inputs =
         openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
@@ -181,8 +183,8 @@ StreamedCard::prepare(const QString &contentPath, const QString &backgroundPath,
                     [headRows](const QRect &ink) { return ink.bottom() >= headRows - 1; }))
         return std::nullopt;
 
-    auto parts = std::make_unique<Parts>(Parts{std::move(inputs->picture), std::move(*rows),
-                                               std::move(head), {}, std::nullopt});
+    auto parts = std::make_unique<Parts>(
+        Parts{std::move(inputs->picture), std::move(*rows), std::move(head), {}, std::nullopt});
     parts->notices = cardNotices(lines->encoding, orientationTagged);
     return CardResult<StreamedCard>(StreamedCard(std::move(parts)));
 }

@@ -177,3 +177,10 @@ QByteArray turnedJpeg(const QImage &picture)
     jpeg.insert(2, QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif);
     return jpeg;
 }
+
+QByteArray brokenLowDown(QByteArray jpeg)
+{
+    jpeg.insert(jpeg.size() * 4 / 5,
+                QByteArray("\xFF\xC0\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 13));
+    return jpeg;
+}

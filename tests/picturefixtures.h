@@ -33,5 +33,9 @@ QByteArray mngWrapping(const QSize &frame, const QByteArray &png);
 // An SVG of 24 x 16 pixels that shows `png` from a data: URI.
 QByteArray svgWrapping(const QByteArray &png);
 
+// `jpeg` with a second frame header four fifths of the way into its bytes: the library gives up
+// only once it has decoded the rows above it.
+QByteArray brokenLowDown(QByteArray jpeg);
+
 // `picture` as a JPEG whose Exif orientation tag says to turn it a quarter clockwise.
 QByteArray turnedJpeg(const QImage &picture);

@@ -7,11 +7,13 @@
 #include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -235,6 +237,12 @@ void tst_CommandLine::init()
                       QTextCodec::codecForName("UTF-16LE")
                           ->fromUnicode(QStringLiteral("Alice\r\n王小明\r\n")));
     writeTestFile(folder.filePath(QStringLiteral("plain.card")), "Happy New Year\nfrom us");
+    QByteArray tall;
+    QBuffer tallBuffer(&tall);
+    tallBuffer.open(QIODevice::WriteOnly);
+    QVERIFY(
+        QImageWriter(&tallBuffer, "jpeg").write(texturedPicture(300, 1500, QImage::Format_RGB888)));
+    writeTestFile(folder.filePath(QStringLiteral("broken.jpg")), brokenLowDown(tall));
     fixtures = filesUnder(dir->path());
 }
 
@@ -259,6 +267,12 @@ void tst_CommandLine::arguments_data()
                           << nothing << nothing;
     QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("newyear-card 1.0")
                              << nothing << nothing;
+    // Decoded a band at a time, as it is written: the file is never put in place.
+    QTest::newRow("JPEG card of a JPEG broken below the text")
+        << renderArguments(QStringLiteral("@/content.card"), QStringLiteral("@/broken.jpg"),
+                           QStringLiteral("@/card.jpg"))
+        << 1 << QString()
+        << QStringList{"newyear-card: @/broken.jpg: not a picture this program reads"} << nothing;
     QTest::newRow("misuse") << QStringList{"render", "--content"} << 2 << QString()
                             << QStringList{"newyear-card: Missing value after '--content'.", usage}
                             << nothing;
@@ -801,6 +815,12 @@ void tst_CommandLine::noticesGoToStderr_data()
         << QByteArray("A\xFF{name}") << false << one << 0
         << QStringList{"newyear-card: notice: @/read.card: neither UTF-8 nor GB18030"} << 1;
     QTest::newRow("orientation tag") << utf8 << true << one << 0 << QStringList{turnNotice} << 1;
+    const QStringList jpegCard{"--output", "@/out/card.jpg"};
+    QTest::newRow("orientation tag, JPEG card")
+        << utf8 << true << jpegCard << 0 << QStringList{turnNotice} << 1;
+    QTest::newRow("orientation tag, JPEG card, strict")
+        << utf8 << true << (QStringList(jpegCard) << "--strict") << 1
+        << QStringList{turnNotice, strictLine} << 0;
     QTest::newRow("list, GB18030")
         << gb18030 << false << list << 0 << QStringList{gbNotice, wrote} << 3;
     QTest::newRow("list with invalid bytes, strict")

@@ -205,7 +205,8 @@ InputResult<JpegRows> JpegRows::start(QIODevice &picture, bool *orientationTagge
     return JpegRows(std::move(decoder));
 }
 
-JpegRows::JpegRows(std::unique_ptr<Decoder> decoder) : decoder(std::move(decoder)) {}
+JpegRows::JpegRows(std::unique_ptr<Decoder> decoder) : decoder(std::move(decoder))
+{}
 JpegRows::JpegRows(JpegRows &&) noexcept = default;
 JpegRows &JpegRows::operator=(JpegRows &&) noexcept = default;
 JpegRows::~JpegRows() = default;
