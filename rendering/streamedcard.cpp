@@ -130,6 +130,7 @@ struct StreamedCard::Parts
     QImage head; // the rows the text may ink, drawn
     std::vector<CardNotice> notices;
     std::optional<CardFailure> failure;
+    std::unique_ptr<BandDecoder> below; // reads the rows, so goes first
 };
 
 StreamedCard::StreamedCard(std::unique_ptr<Parts> parts) : parts(std::move(parts))
@@ -173,7 +174,12 @@ std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &con
         return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::OutOfMemory));
     if (!rows->read(head.bits(), head.bytesPerLine(), headRows))
         return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::NotAPicture));
-    const DrawnLines drawn = drawCardLines(head, *lines, font, inputs->color);
+
+    auto parts = std::make_unique<Parts>(Parts{
+        std::move(inputs->picture), std::move(*rows), std::move(head), {}, std::nullopt, nullptr});
+    // The rows below are decoded while the text is drawn.
+    parts->below = std::make_unique<BandDecoder>(parts->rows, headRows);
+    const DrawnLines drawn = drawCardLines(parts->head, *lines, font, inputs->color);
     // Old bytes or new bytes, never a card with holes.
     if (!font.intact())
         return CardResult<StreamedCard>(failed(CardInput::Font, CardProblem::Unreadable));
@@ -182,9 +188,6 @@ std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &con
         std::any_of(drawn.ink.begin(), drawn.ink.end(),
                     [headRows](const QRect &ink) { return ink.bottom() >= headRows - 1; }))
         return std::nullopt;
-
-    auto parts = std::make_unique<Parts>(
-        Parts{std::move(inputs->picture), std::move(*rows), std::move(head), {}, std::nullopt});
     parts->notices = cardNotices(lines->encoding, orientationTagged);
     return CardResult<StreamedCard>(StreamedCard(std::move(parts)));
 }
@@ -198,7 +201,7 @@ bool StreamedCard::write(int quality, QIODevice &out, QString &error)
 {
     const QImage &head = parts->head;
     const JpegShape shape{parts->rows.size(), head.dotsPerMeterX(), head.dotsPerMeterY()};
-    BandDecoder below(parts->rows, head.height());
+    BandDecoder &below = *parts->below;
     const bool written = writeJpegRows(shape, quality, out, error, [&](int row) {
         return row < head.height() ? head.constScanLine(row) : below.row(row);
     });
