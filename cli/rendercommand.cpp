@@ -88,8 +88,8 @@ int cardFailed(const RenderOptions &options, const CardFailure &failure, QTextSt
     return 1;
 }
 
-// A JPEG card of a JPEG picture, decoded and encoded a band at a time; nothing where the card is
-// to be composed whole.
+// A JPEG card of a JPEG or a plain PNG, decoded and encoded a band at a time; nothing where the
+// card is to be composed whole.
 std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts, QTextStream &out,
                                   QTextStream &errors)
 {

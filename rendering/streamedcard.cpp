@@ -5,6 +5,7 @@
 #include "rendering/output/jpegencoder.h"
 #include "rendering/picture/jpegdecoder.h"
 #include "rendering/picture/pictureformat.h"
+#include "rendering/picture/pngrows.h"
 
 #include <QFile>
 #include <QImage>
@@ -31,7 +32,7 @@ CardFailure failed(CardInput input, CardProblem problem)
 class BandDecoder
 {
 public:
-    BandDecoder(JpegRows &rows, int firstRow)
+    BandDecoder(PictureRows &rows, int firstRow)
         : rows(rows), firstRow(firstRow), stride(qint64(rows.size().width()) * 3),
           bandCount((rows.size().height() - firstRow + bandRows - 1) / bandRows),
           ring(std::size_t(bandsAhead) * bandRows * std::size_t(stride))
@@ -107,7 +108,7 @@ private:
         }
     }
 
-    JpegRows &rows;
+    PictureRows &rows;
     const int firstRow;
     const qint64 stride;
     const int bandCount;
@@ -121,12 +122,27 @@ private:
     std::thread worker;
 };
 
+// The rows of a JPEG, or of a PNG whose card Qt's reader would make from its samples alone; null
+// for any other picture, which is composed whole.
+InputResult<std::unique_ptr<PictureRows>> startRows(QIODevice &picture, bool *orientationTagged)
+{
+    const QByteArray format = pictureFormatOf(picture.peek(29));
+    if (format == "png")
+        return std::unique_ptr<PictureRows>(PngRows::start(picture));
+    if (format != "jpeg")
+        return std::unique_ptr<PictureRows>();
+    InputResult<JpegRows> jpeg = JpegRows::start(picture, orientationTagged, QImage::Format_RGB888);
+    if (!jpeg)
+        return jpeg.failure();
+    return std::unique_ptr<PictureRows>(std::make_unique<JpegRows>(std::move(*jpeg)));
+}
+
 } // namespace
 
 struct StreamedCard::Parts
 {
     std::unique_ptr<QFile> picture; // read by the rows
-    JpegRows rows;
+    std::unique_ptr<PictureRows> rows;
     QImage head; // the rows the text may ink, drawn
     std::vector<CardNotice> notices;
     std::optional<CardFailure> failure;
@@ -149,14 +165,14 @@ std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &con
         openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
     if (!inputs)
         return CardResult<StreamedCard>(inputs.failure());
-    if (pictureFormatOf(inputs->picture->peek(29)) != "jpeg")
-        return std::nullopt;
     bool orientationTagged = false;
-    InputResult<JpegRows> rows =
-        JpegRows::start(*inputs->picture, &orientationTagged, QImage::Format_RGB888);
+    InputResult<std::unique_ptr<PictureRows>> rows =
+        startRows(*inputs->picture, &orientationTagged);
     if (!rows)
         return CardResult<StreamedCard>(failed(CardInput::Background, rows.failure()));
-    const QSize size = rows->size();
+    if (!*rows)
+        return std::nullopt;
+    const QSize size = (*rows)->size();
     std::optional<CardLines> lines =
         readShownCardLines(*inputs->content, *inputs->font, size.height());
     if (!lines)
@@ -172,13 +188,14 @@ std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &con
     QImage head(size.width(), headRows, QImage::Format_RGB888);
     if (head.isNull())
         return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::OutOfMemory));
-    if (!rows->read(head.bits(), head.bytesPerLine(), headRows))
+    (*rows)->applyResolution(head);
+    if (!(*rows)->read(head.bits(), head.bytesPerLine(), headRows))
         return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::NotAPicture));
 
     auto parts = std::make_unique<Parts>(Parts{
         std::move(inputs->picture), std::move(*rows), std::move(head), {}, std::nullopt, nullptr});
     // The rows below are decoded while the text is drawn.
-    parts->below = std::make_unique<BandDecoder>(parts->rows, headRows);
+    parts->below = std::make_unique<BandDecoder>(*parts->rows, headRows);
     const DrawnLines drawn = drawCardLines(parts->head, *lines, font, inputs->color);
     // Old bytes or new bytes, never a card with holes.
     if (!font.intact())
@@ -200,7 +217,7 @@ const std::vector<CardNotice> &StreamedCard::notices() const
 bool StreamedCard::write(int quality, QIODevice &out, QString &error)
 {
     const QImage &head = parts->head;
-    const JpegShape shape{parts->rows.size(), head.dotsPerMeterX(), head.dotsPerMeterY()};
+    const JpegShape shape{parts->rows->size(), head.dotsPerMeterX(), head.dotsPerMeterY()};
     BandDecoder &below = *parts->below;
     const bool written = writeJpegRows(shape, quality, out, error, [&](int row) {
         return row < head.height() ? head.constScanLine(row) : below.row(row);

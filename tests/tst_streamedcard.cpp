@@ -10,11 +10,50 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
 
 const QByteArray shortContent("新年快乐\n万事如意\n此致");
+
+QByteArray encoded(const QImage &picture, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, format).write(picture))
+        qFatal("cannot write a %s", format);
+    return bytes;
+}
+
+// `png` with every chunk of `type` left out.
+QByteArray withoutChunk(const QByteArray &png, const QByteArray &type)
+{
+    QByteArray kept = png.left(8);
+    for (int at = 8; at + 8 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) != type)
+            kept += png.mid(at, 12 + length);
+        at += 12 + length;
+    }
+    return kept;
+}
+
+// `png` with `chunk` right after its header chunk.
+QByteArray withChunk(const QByteArray &png, const QByteArray &chunk)
+{
+    return png.left(33) + chunk + png.mid(33);
+}
+
+QByteArray resolution(quint32 x, quint32 y, quint8 unit)
+{
+    QByteArray data(9, '\0');
+    qToBigEndian(x, data.data());
+    qToBigEndian(y, data.data() + 4);
+    data[8] = char(unit);
+    return pngChunk("pHYs", data);
+}
 
 QByteArray jpegOf(const QImage &picture, bool progressive = false)
 {
@@ -48,7 +87,9 @@ private slots:
     void initTestCase();
     void sameBytesAsTheWholeCard_data();
     void sameBytesAsTheWholeCard();
+    void aPictureBrokenBelowTheTextMakesNoCard_data();
     void aPictureBrokenBelowTheTextMakesNoCard();
+    void otherPicturesAreComposedWhole_data();
     void otherPicturesAreComposedWhole();
 
 private:
@@ -91,6 +132,21 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
         << jpegOf(texturedPicture(300, 20, QImage::Format_RGB888)) << linesOf(3);
     QTest::newRow("content in GBK")
         << baseline << QByteArray("\xd0\xc2\xc4\xea\xbf\xec\xc0\xd6\n\xb8\xa3");
+
+    // Transparent pixels keep the colour stored under them.
+    const QByteArray rgba = encoded(texturedPicture(400, 700, QImage::Format_RGBA8888), "png");
+    QTest::newRow("PNG RGBA") << rgba << shortContent;
+    QTest::newRow("PNG RGB") << encoded(tall, "png") << shortContent;
+    const QByteArray plain = withoutChunk(rgba, "pHYs");
+    QTest::newRow("PNG with no resolution") << plain << shortContent;
+    QTest::newRow("PNG at 5000 dots a metre")
+        << withChunk(plain, resolution(5000, 4000, 1)) << shortContent;
+    QTest::newRow("PNG at a resolution of no unit")
+        << withChunk(plain, resolution(5000, 4000, 0)) << shortContent;
+    QTest::newRow("PNG at a resolution of 0")
+        << withChunk(plain, resolution(0, 0, 1)) << shortContent;
+    QTest::newRow("PNG at the largest resolution")
+        << withChunk(plain, resolution(0xFFFFFFFF, 0x80000000, 1)) << shortContent;
 }
 
 void tst_StreamedCard::sameBytesAsTheWholeCard()
@@ -124,11 +180,23 @@ void tst_StreamedCard::sameBytesAsTheWholeCard()
     QCOMPARE((*streamed)->notices(), whole->notices);
 }
 
+void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+
+    const QImage tall = texturedPicture(300, 1500, QImage::Format_RGB888);
+    QTest::newRow("JPEG with a second frame header") << brokenLowDown(jpegOf(tall));
+    const QByteArray png = encoded(tall, "png");
+    QTest::newRow("PNG cut short") << png.left(png.size() * 4 / 5);
+    QByteArray damaged = png;
+    damaged[damaged.size() * 4 / 5] = char(damaged[damaged.size() * 4 / 5] ^ 0x55);
+    QTest::newRow("PNG with a damaged chunk") << damaged;
+}
+
 void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard()
 {
-    const QString picturePath =
-        file(QStringLiteral("broken.jpg"),
-             brokenLowDown(jpegOf(texturedPicture(300, 1500, QImage::Format_RGB888))));
+    QFETCH(QByteArray, picture);
+    const QString picturePath = file(QStringLiteral("broken"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), shortContent);
     const QString red = QStringLiteral("red");
 
@@ -153,11 +221,31 @@ void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard()
     QCOMPARE(failure->problem, CardProblem::NotAPicture);
 }
 
+void tst_StreamedCard::otherPicturesAreComposedWhole_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+
+    const QImage picture = texturedPicture(300, 200, QImage::Format_RGBA8888);
+    const QByteArray png = encoded(picture, "png");
+    QTest::newRow("PNG of 16 bits")
+        << encoded(picture.convertToFormat(QImage::Format_RGBA64), "png");
+    QTest::newRow("PNG of a palette")
+        << encoded(picture.convertToFormat(QImage::Format_Indexed8), "png");
+    QTest::newRow("PNG of grey") << encoded(picture.convertToFormat(QImage::Format_Grayscale8),
+                                            "png");
+    QTest::newRow("PNG with text") << withChunk(png, pngChunk("tEXt", "Title\0Card"));
+    QTest::newRow("PNG with a gamma")
+        << withChunk(png, pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)));
+    QTest::newRow("PNG with a transparent colour")
+        << withChunk(encoded(picture.convertToFormat(QImage::Format_RGB888), "png"),
+                     pngChunk("tRNS", QByteArray(6, '\0')));
+    QTest::newRow("BMP") << encoded(picture, "bmp");
+}
+
 void tst_StreamedCard::otherPicturesAreComposedWhole()
 {
-    const QString picturePath =
-        writeTestPicture(dir.filePath(QStringLiteral("picture.png")),
-                         texturedPicture(300, 200, QImage::Format_RGB888), "png");
+    QFETCH(QByteArray, picture);
+    const QString picturePath = file(QStringLiteral("picture"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), shortContent);
     FontCache fonts;
     QVERIFY(!StreamedCard::prepare(contentPath, picturePath, font, QStringLiteral("red"),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rendering/cardfailure.h"
+#include "rendering/picture/picturerows.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -14,7 +15,7 @@
 // chroma upsampling, grey levels spread to the three channels, Adobe's CMYK multiplied out. The
 // header is checked first: more pixels than the card limit allows, or more memory than the decode
 // budget, is refused before any pixel memory is taken.
-class JpegRows
+class JpegRows : public PictureRows
 {
 public:
     // Reads the header and starts decoding. `orientationTagged` tells whether its Exif data
@@ -24,15 +25,18 @@ public:
 
     JpegRows(JpegRows &&) noexcept;
     JpegRows &operator=(JpegRows &&) noexcept;
-    ~JpegRows();
+    ~JpegRows() override;
 
-    QSize size() const;
+    QSize size() const override;
     QImage::Format format() const;
     int rowsRead() const;
 
     // Decodes the next `count` rows, top down, to `first` and each `stride` bytes after it; false
     // when the library failed or fewer rows are left.
-    bool read(uchar *first, qint64 stride, int count);
+    bool read(uchar *first, qint64 stride, int count) override;
+
+    // Qt's reader leaves a JPEG's picture at its default resolution.
+    void applyResolution(QImage &) const override {}
 
 private:
     struct Decoder;

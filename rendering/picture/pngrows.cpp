@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "rendering/picture/pngrows.h"
+
+#include "rendering/picture/background.h"
+#include "rendering/picture/decodebudget.h"
+#include "rendering/picture/headerreader.h"
+
+#include <png.h>
+
+namespace {
+
+// More chunks than a picture is written with; a file of tiny chunks is left to the whole decode.
+constexpr int mostChunks = 100'000;
+
+// Whether the PNG at `start` holds no chunk but its header, its image data, its end and its
+// resolution: any other one Qt's reader may turn into text, a colour space or transparency on the
+// card. A file that ends early passes; decoding it fails as Qt's reader does.
+bool onlyPlainChunks(QIODevice &picture, qint64 start)
+{
+    HeaderReader headers(picture, start);
+    if (headers.bytesAt(0, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return false;
+    qint64 offset = 8;
+    for (int chunk = 0; chunk < mostChunks; ++chunk) {
+        const QByteArray header = headers.bytesAt(offset, 8);
+        if (header.size() < 8)
+            return true;
+        const QByteArray type = header.mid(4);
+        if (type == "IEND")
+            return true;
+        if (type != "IHDR" && type != "IDAT" && type != "pHYs")
+            return false;
+        offset += 12 + qint64(bigEndian32(header, 0));
+    }
+    return false;
+}
+
+[[noreturn]] void failDecoding(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// A damaged picture fails or not as it does in Qt's reader; the terminal need not hear of it.
+void ignoreWarning(png_structp, png_const_charp)
+{}
+
+void readFromDevice(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *device = static_cast<QIODevice *>(png_get_io_ptr(png));
+    if (device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
+        png_error(png, "Read Error");
+}
+
+} // namespace
+
+// libpng's reader and what it said of the picture; errors jump back to the setjmp of the function
+// that called into the library, which owns nothing the jump would skip.
+struct PngRows::Decoder
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    int rowsRead = 0;
+
+    explicit Decoder(QIODevice &picture)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &failDecoding, &ignoreWarning);
+        if (!png)
+            return;
+        info = png_create_info_struct(png);
+        png_set_read_fn(png, &picture, &readFromDevice);
+    }
+    ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    bool readInfo()
+    {
+        if (setjmp(png_jmpbuf(png)))
+            return false;
+        png_read_info(png, info);
+        return true;
+    }
+
+    bool dropAlpha()
+    {
+        if (setjmp(png_jmpbuf(png)))
+            return false;
+        png_set_strip_alpha(png);
+        png_read_update_info(png, info);
+        return true;
+    }
+
+    bool readRows(uchar *first, qint64 stride, int count, bool last)
+    {
+        if (setjmp(png_jmpbuf(png)))
+            return false;
+        for (int row = 0; row < count; ++row) {
+            png_read_row(png, first + row * stride, nullptr);
+            ++rowsRead;
+        }
+        if (last)
+            png_read_end(png, nullptr);
+        return true;
+    }
+};
+
+PngRows::PngRows(std::unique_ptr<Decoder> decoder) : decoder(std::move(decoder))
+{}
+PngRows::~PngRows() = default;
+
+std::unique_ptr<PngRows> PngRows::start(QIODevice &picture)
+{
+    const qint64 start = picture.pos();
+    if (!onlyPlainChunks(picture, start))
+        return nullptr;
+    auto decoder = std::make_unique<Decoder>(picture);
+    if (!decoder->png || !decoder->info || !decoder->readInfo())
+        return nullptr;
+    png_structp png = decoder->png;
+    png_infop info = decoder->info;
+    const int colorType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) != 8 ||
+        (colorType != PNG_COLOR_TYPE_RGB && colorType != PNG_COLOR_TYPE_RGB_ALPHA) ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return nullptr;
+    const QSize size(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)));
+    if (size.isEmpty() || qint64(size.width()) * size.height() > largestBackgroundPixels)
+        return nullptr;
+    // The same budget as the whole picture decoded by Qt's reader, into 32-bit pixels.
+    const QImage::Format made =
+        colorType == PNG_COLOR_TYPE_RGB ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    if (decodeCostProblem("png", made, picture, start, size))
+        return nullptr;
+    if (colorType == PNG_COLOR_TYPE_RGB_ALPHA && !decoder->dropAlpha())
+        return nullptr;
+    return std::make_unique<PngRows>(std::move(decoder));
+}
+
+QSize PngRows::size() const
+{
+    return {int(png_get_image_width(decoder->png, decoder->info)),
+            int(png_get_image_height(decoder->png, decoder->info))};
+}
+
+bool PngRows::read(uchar *first, qint64 stride, int count)
+{
+    const int height = size().height();
+    if (count < 0 || count > height - decoder->rowsRead)
+        return false;
+    return decoder->readRows(first, stride, count, decoder->rowsRead + count == height);
+}
+
+void PngRows::applyResolution(QImage &picture) const
+{
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (!png_get_pHYs(decoder->png, decoder->info, &x, &y, &unit) || unit != PNG_RESOLUTION_METER)
+        return;
+    picture.setDotsPerMeterX(int(x));
+    picture.setDotsPerMeterY(int(y));
+}

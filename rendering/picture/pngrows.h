@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "rendering/picture/picturerows.h"
+
+#include <QIODevice>
+
+#include <memory>
+
+// An 8-bit RGB or RGBA PNG, not interlaced, read row by row with libpng: the RGB samples as
+// stored, as Qt's reader gives them and the card keeps them under transparent pixels.
+class PngRows : public PictureRows
+{
+public:
+    // The rows of the PNG at `picture`'s position, its header read. Null for any picture whose
+    // card Qt's reader would make otherwise, or not at all: another depth or colour type,
+    // interlace, a palette, a transparent colour, text, a colour space or any other chunk but its
+    // resolution, more pixels than the card limit or the decode budget allow, a damaged header. The
+    // device must outlive the rows.
+    static std::unique_ptr<PngRows> start(QIODevice &picture);
+
+    struct Decoder;
+    // Made by start() alone: no one else has a decoder to give.
+    explicit PngRows(std::unique_ptr<Decoder> decoder);
+    ~PngRows() override;
+
+    QSize size() const override;
+    bool read(uchar *first, qint64 stride, int count) override;
+    void applyResolution(QImage &picture) const override;
+
+private:
+    std::unique_ptr<Decoder> decoder;
+};
