@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Picture bytes through composition (decoding, conversion to RGB888, drawing with the sample font)
-// and the preview encoder.
+// Picture bytes through composition (decoding, conversion to RGB888, drawing with the sample font),
+// the preview encoder, and the card made a band at a time, which must be the whole card's bytes.
 
 #include "fuzz/scratchfile.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "rendering/output/cardwriter.h"
 #include "rendering/output/previewstream.h"
+#include "rendering/streamedcard.h"
 #include "rendering/text/fontcache.h"
 
 #include <QBuffer>
@@ -75,6 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray preview = encodePreviewStream(*card);
     const qint64 rowBytes = (qint64(card->width()) * 3 + 3) & ~qint64(3);
     if (!preview.isEmpty() && preview.size() != 54 + rowBytes * card->height())
+        __builtin_trap();
+
+    std::optional<CardResult<StreamedCard>> streamed =
+        StreamedCard::prepare(inputs.content.path(), inputs.picture.path(), inputs.font,
+                              QStringLiteral("red"), cardTextPixelSize, inputs.fonts);
+    if (!streamed)
+        return 0;
+    if (!*streamed)
+        __builtin_trap();
+    QByteArray whole;
+    QBuffer wholeBuffer(&whole);
+    wholeBuffer.open(QIODevice::WriteOnly);
+    QString error;
+    QByteArray banded;
+    QBuffer bandedBuffer(&banded);
+    bandedBuffer.open(QIODevice::WriteOnly);
+    if (!writeJpeg(*card, cardJpegQuality, wholeBuffer, error) ||
+        !(*streamed)->write(cardJpegQuality, bandedBuffer, error) || banded != whole)
         __builtin_trap();
     return 0;
 }
