@@ -184,3 +184,24 @@ QByteArray brokenLowDown(QByteArray jpeg)
                 QByteArray("\xFF\xC0\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 13));
     return jpeg;
 }
+
+QByteArray pngWithChunk(const QByteArray &png, const QByteArray &chunk)
+{
+    return png.left(33) + chunk + png.mid(33);
+}
+
+QByteArray pngWithResolution(const QByteArray &png, quint32 x, quint32 y, quint8 unit)
+{
+    QByteArray kept = png.left(8);
+    for (int at = 8; at + 8 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) != "pHYs")
+            kept += png.mid(at, 12 + length);
+        at += 12 + length;
+    }
+    QByteArray resolution(9, '\0');
+    qToBigEndian(x, resolution.data());
+    qToBigEndian(y, resolution.data() + 4);
+    resolution[8] = char(unit);
+    return pngWithChunk(kept, pngChunk("pHYs", resolution));
+}

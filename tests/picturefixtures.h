@@ -33,6 +33,13 @@ QByteArray mngWrapping(const QSize &frame, const QByteArray &png);
 // An SVG of 24 x 16 pixels that shows `png` from a data: URI.
 QByteArray svgWrapping(const QByteArray &png);
 
+// `png` with its resolution chunk, if any, replaced by one of `x` by `y` in `unit` (1 for the
+// metre, 0 for none).
+QByteArray pngWithResolution(const QByteArray &png, quint32 x, quint32 y, quint8 unit);
+
+// `png` with `chunk` right after its header chunk.
+QByteArray pngWithChunk(const QByteArray &png, const QByteArray &chunk);
+
 // `jpeg` with a second frame header four fifths of the way into its bytes: the library gives up
 // only once it has decoded the rows above it.
 QByteArray brokenLowDown(QByteArray jpeg);

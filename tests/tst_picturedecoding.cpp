@@ -222,6 +222,12 @@ void tst_PictureDecoding::samePixelsAsQt_data()
     QTest::newRow("PNG palette") << pngFixture(PNG_COLOR_TYPE_PALETTE, 8, false);
     QTest::newRow("PNG grey with key") << greyPngWithKey(QSize(fixtureWidth, fixtureHeight), 90, 7);
     QTest::newRow("PNG interlaced") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, true);
+    const QByteArray rgba = pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+    QTest::newRow("PNG at 5000 x 4000 dots a metre") << pngWithResolution(rgba, 5000, 4000, 1);
+    QTest::newRow("PNG at a resolution of no unit") << pngWithResolution(rgba, 5000, 4000, 0);
+    QTest::newRow("PNG at a resolution of 0") << pngWithResolution(rgba, 0, 0, 1);
+    QTest::newRow("PNG at the largest resolution")
+        << pngWithResolution(rgba, 0xFFFFFFFF, 0x80000000, 1);
 }
 
 void tst_PictureDecoding::samePixelsAsQt()
@@ -244,6 +250,9 @@ void tst_PictureDecoding::samePixelsAsQt()
         QVERIFY(card);
         QCOMPARE(card->size(), expected.size());
         QVERIFY2(*card == expected, "the pixels differ from Qt's");
+        // The card's JPEG header says the resolution.
+        QCOMPARE(card->dotsPerMeterX(), expected.dotsPerMeterX());
+        QCOMPARE(card->dotsPerMeterY(), expected.dotsPerMeterY());
     }
 }
 
@@ -264,9 +273,7 @@ void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
         setMemoryAdvice(before);
         QVERIFY(usual && refused);
         QVERIFY2(*usual == *refused, format);
-        // A JPEG is decoded into the allocator's memory; a PNG stays in Qt's.
-        if (QByteArray(format) == "JPEG")
-            QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
+        QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
     }
 }
 

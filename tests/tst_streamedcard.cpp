@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -25,34 +24,6 @@ QByteArray encoded(const QImage &picture, const char *format)
     if (!QImageWriter(&buffer, format).write(picture))
         qFatal("cannot write a %s", format);
     return bytes;
-}
-
-// `png` with every chunk of `type` left out.
-QByteArray withoutChunk(const QByteArray &png, const QByteArray &type)
-{
-    QByteArray kept = png.left(8);
-    for (int at = 8; at + 8 <= png.size();) {
-        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
-        if (png.mid(at + 4, 4) != type)
-            kept += png.mid(at, 12 + length);
-        at += 12 + length;
-    }
-    return kept;
-}
-
-// `png` with `chunk` right after its header chunk.
-QByteArray withChunk(const QByteArray &png, const QByteArray &chunk)
-{
-    return png.left(33) + chunk + png.mid(33);
-}
-
-QByteArray resolution(quint32 x, quint32 y, quint8 unit)
-{
-    QByteArray data(9, '\0');
-    qToBigEndian(x, data.data());
-    qToBigEndian(y, data.data() + 4);
-    data[8] = char(unit);
-    return pngChunk("pHYs", data);
 }
 
 QByteArray jpegOf(const QImage &picture, bool progressive = false)
@@ -137,16 +108,8 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
     const QByteArray rgba = encoded(texturedPicture(400, 700, QImage::Format_RGBA8888), "png");
     QTest::newRow("PNG RGBA") << rgba << shortContent;
     QTest::newRow("PNG RGB") << encoded(tall, "png") << shortContent;
-    const QByteArray plain = withoutChunk(rgba, "pHYs");
-    QTest::newRow("PNG with no resolution") << plain << shortContent;
     QTest::newRow("PNG at 5000 dots a metre")
-        << withChunk(plain, resolution(5000, 4000, 1)) << shortContent;
-    QTest::newRow("PNG at a resolution of no unit")
-        << withChunk(plain, resolution(5000, 4000, 0)) << shortContent;
-    QTest::newRow("PNG at a resolution of 0")
-        << withChunk(plain, resolution(0, 0, 1)) << shortContent;
-    QTest::newRow("PNG at the largest resolution")
-        << withChunk(plain, resolution(0xFFFFFFFF, 0x80000000, 1)) << shortContent;
+        << pngWithResolution(rgba, 5000, 4000, 1) << shortContent;
 }
 
 void tst_StreamedCard::sameBytesAsTheWholeCard()
@@ -233,12 +196,13 @@ void tst_StreamedCard::otherPicturesAreComposedWhole_data()
         << encoded(picture.convertToFormat(QImage::Format_Indexed8), "png");
     QTest::newRow("PNG of grey") << encoded(picture.convertToFormat(QImage::Format_Grayscale8),
                                             "png");
-    QTest::newRow("PNG with text") << withChunk(png, pngChunk("tEXt", "Title\0Card"));
+    QTest::newRow("PNG with text")
+        << pngWithChunk(png, pngChunk("tEXt", QByteArray("Title\0Card", 10)));
     QTest::newRow("PNG with a gamma")
-        << withChunk(png, pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)));
+        << pngWithChunk(png, pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)));
     QTest::newRow("PNG with a transparent colour")
-        << withChunk(encoded(picture.convertToFormat(QImage::Format_RGB888), "png"),
-                     pngChunk("tRNS", QByteArray(6, '\0')));
+        << pngWithChunk(encoded(picture.convertToFormat(QImage::Format_RGB888), "png"),
+                        pngChunk("tRNS", QByteArray(6, '\0')));
     QTest::newRow("BMP") << encoded(picture, "bmp");
 }
 

@@ -6,6 +6,7 @@
 #include "rendering/picture/hugepageimage.h"
 #include "rendering/picture/jpegdecoder.h"
 #include "rendering/picture/pictureformat.h"
+#include "rendering/picture/pngrows.h"
 #include "rendering/picture/tiffdecoder.h"
 
 #include <QByteArray>
@@ -81,6 +82,27 @@ bool tooLarge(const QSize &size)
     return size.isValid() && qint64(size.width()) * size.height() > largestBackgroundPixels;
 }
 
+// A PNG that PngRows takes, decoded straight to RGB888 in huge-page memory; nothing, with the
+// picture where it was, for any other.
+std::optional<InputResult<QImage>> decodePlainPng(QIODevice &picture)
+{
+    const qint64 start = picture.pos();
+    const std::unique_ptr<PngRows> rows = PngRows::start(picture);
+    if (!rows) {
+        if (!picture.seek(start))
+            return InputResult<QImage>(CardProblem::Unreadable);
+        return std::nullopt;
+    }
+    const QSize size = rows->size();
+    QImage image = hugePageImage(size.width(), size.height(), QImage::Format_RGB888);
+    if (image.isNull())
+        return InputResult<QImage>(CardProblem::OutOfMemory);
+    rows->applyResolution(image);
+    if (!rows->read(const_cast<uchar *>(image.constBits()), image.bytesPerLine(), size.height()))
+        return InputResult<QImage>(CardProblem::NotAPicture);
+    return InputResult<QImage>(std::move(image));
+}
+
 } // namespace
 
 InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged,
@@ -92,6 +114,14 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
         return decodeJpeg(picture, orientationTagged,
                           pixels == BackgroundPixels::Rgb888 ? QImage::Format_RGB888
                                                              : QImage::Format_RGB32);
+    if (format == "png" && pixels == BackgroundPixels::Rgb888) {
+        if (std::optional<InputResult<QImage>> png = decodePlainPng(picture)) {
+            // Qt's reader reads no orientation from a PNG.
+            if (orientationTagged)
+                *orientationTagged = false;
+            return std::move(*png);
+        }
+    }
     const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);
     const bool greyPng = isGreyPng(head);

@@ -14,8 +14,8 @@
 // the first frame is read and no orientation tag is applied; converted to RGB888, alpha is dropped
 // without blending, so transparent pixels keep their stored colour. `orientationTagged`, when
 // given, tells whether the picture carries an orientation tag. With `pixels` Rgb888, a picture
-// its decoder can make in RGB888 directly (JPEG) comes back so, for a card that will be RGB888
-// with no preview made from it first.
+// its decoder can make in RGB888 directly (JPEG, a PNG that PngRows takes) comes back so, for a
+// card that will be RGB888 with no preview made from it first.
 enum class BackgroundPixels
 {
     AsDecoded,
