@@ -5,8 +5,10 @@
 #include "fuzz/scratchfile.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/output/previewstream.h"
+#include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
 #include "rendering/text/fontcache.h"
 
@@ -62,11 +64,35 @@ bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
 
 } // namespace
 
+// Decoded for the window (Qt's readers, bar JPEG) and for the command line (straight to RGB888
+// where it can be), a picture gives the same pixels and resolution, or fails alike.
+void decodedAlikeBothWays(const QString &path)
+{
+    const auto decoded = [&path](BackgroundPixels pixels) -> InputResult<QImage> {
+        InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+        if (!picture)
+            return picture.failure();
+        InputResult<QImage> background = decodeBackground(**picture, nullptr, pixels);
+        if (!background)
+            return background.failure();
+        return inRgb888(std::move(*background));
+    };
+    const InputResult<QImage> forWindow = decoded(BackgroundPixels::AsDecoded);
+    const InputResult<QImage> forCard = decoded(BackgroundPixels::Rgb888);
+    if (bool(forWindow) != bool(forCard))
+        __builtin_trap();
+    if (forWindow &&
+        (*forWindow != *forCard || forWindow->dotsPerMeterX() != forCard->dotsPerMeterX() ||
+         forWindow->dotsPerMeterY() != forCard->dotsPerMeterY()))
+        __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static Inputs inputs;
     if (declaresMoreThanBudget(data, size) || !inputs.picture.write(data, size))
         return 0;
+    decodedAlikeBothWays(inputs.picture.path());
     const std::optional<QImage> card =
         composeCard(inputs.content.path(), inputs.picture.path(), inputs.font,
                     QStringLiteral("red"), cardTextPixelSize, inputs.fonts);
