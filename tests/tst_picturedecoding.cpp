@@ -195,6 +195,7 @@ private slots:
     void samePixelsAsQt_data();
     void samePixelsAsQt();
     void refusedHugePagesGiveTheSameCard();
+    void aShortBmpEndsInBlackRows();
     void memoryUsedAgainGivesTheSameCard_data();
     void memoryUsedAgainGivesTheSameCard();
 
@@ -274,6 +275,41 @@ void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
         QVERIFY(usual && refused);
         QVERIFY2(*usual == *refused, format);
         QVERIFY2(ownsHugePages(*refused), "the card is not in the allocator's memory");
+    }
+}
+
+// A BMP is stored bottom row first: cut short, its top rows are missing, and are black on the card
+// whatever memory the decoder was given.
+void tst_PictureDecoding::aShortBmpEndsInBlackRows()
+{
+    const QSize size(64, 40);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(filledPicture(size.width(), size.height(), qRgb(255, 255, 255)).save(&buffer, "BMP"));
+    const int rowBytes = size.width() * 3;
+    const int rowsKept = 10;
+    const QString path =
+        writeTestFile(dir.filePath(QStringLiteral("short.bmp")),
+                      bmp.left(bmp.size() - (size.height() - rowsKept) * rowBytes));
+
+    for (const BackgroundPixels pixels : {BackgroundPixels::AsDecoded, BackgroundPixels::Rgb888}) {
+        // Memory of the picture's size, written and let go, for the decoder to be handed again.
+        std::vector<unsigned char> stale(std::size_t(size.width()) * size.height() * 4, 0xAB);
+        stale = {};
+        InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+        QVERIFY(picture);
+        InputResult<QImage> decoded = decodeBackground(**picture, nullptr, pixels);
+        QVERIFY(decoded);
+        InputResult<QImage> card = inRgb888(std::move(*decoded));
+        QVERIFY(card);
+        QCOMPARE(card->size(), size);
+        for (int y = 0; y < size.height(); ++y) {
+            const QRgb expected =
+                y < size.height() - rowsKept ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            for (int x = 0; x < size.width(); ++x)
+                QCOMPARE(card->pixel(x, y), expected);
+        }
     }
 }
 

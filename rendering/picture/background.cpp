@@ -154,6 +154,12 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
     // the conversions that follow then copy instead of working in place, and cost more than the
     // page faults saved.
     QImage decoded;
+    // Qt's BMP reader stops where a short file ends and leaves the rows it did not reach as the
+    // memory held before; handed a picture of its size and format, it decodes into that one.
+    if (reader.format() == "bmp") {
+        decoded = QImage(declared, reader.imageFormat());
+        decoded.fill(0);
+    }
     if (!reader.read(&decoded) || decoded.isNull())
         return CardProblem::NotAPicture;
     if (greyPng)
