@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,7 +46,9 @@ QSize declaredSize(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QSize size = reader.size();
+    const QSize reported = reader.size();
+    // A BMP stored top row first declares a negative height.
+    QSize size(reported.width(), int(std::min<qint64>(qAbs(qint64(reported.height())), INT_MAX)));
     if (bytes.size() >= 10 && (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))) {
         const auto byte = [&bytes](int index) { return int(quint8(bytes[index])); };
         size = size.expandedTo(QSize(byte(6) | byte(7) << 8, byte(8) | byte(9) << 8));

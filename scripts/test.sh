@@ -57,7 +57,9 @@ for target in content picture font; do
     echo "-- fuzz_$target for $fuzz_seconds s"
     found="$root/build/fuzz/corpus/$target"
     mkdir -p "$found"
-    ASAN_OPTIONS=detect_leaks=1 \
+    # A request for more memory than there is gets no memory, as it does outside the sanitizer:
+    # Qt's image libraries (libmng, for one) ask for what a damaged header says, and cope.
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
         "$root/build/fuzz/fuzz/fuzz_$target" "${fuzz_limit[@]}" -timeout=10 \

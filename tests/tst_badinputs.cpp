@@ -239,6 +239,15 @@ void tst_BadInputs::initTestCase()
     file("png-in.svg", svgWrapping(hugePng));
     file("progressive.jpg", progressiveJpegDeclaring(14000, 14000));
     file("no-pixels.tga", tgaDeclaring(4000, 4000, 0));
+    // Stored top row first, as its negative height says.
+    QByteArray topDown = pictureBytes("BMP");
+    const auto setField = [&topDown](int at, qint32 value) {
+        const qint32 stored = qToLittleEndian(value);
+        topDown.replace(at, 4, reinterpret_cast<const char *>(&stored), 4);
+    };
+    setField(18, 20000);
+    setField(22, -20000);
+    file("top-down.bmp", topDown);
     file("no-colour-map.tga", tgaDeclaring(100, 1, 10'000));
     file("rgba64.png", pngOfZeros(14000, 14000, 16, 6));
     file("huge-screen.gif", gifOnScreen(15000, 15000));
@@ -311,6 +320,8 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << content << folder + "/progressive.jpg" << font << Ink::None << 1000;
     QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
         << content << folder + "/rgba64.png" << font << Ink::None << 1000;
+    QTest::newRow("top-down BMP declaring 20000 x 20000")
+        << content << folder + "/top-down.bmp" << font << Ink::None << 1000;
     // Qt's TGA reader goes on reading a byte at a time past the end of the file.
     QTest::newRow("TGA of 45 bytes declaring 4000 x 4000")
         << content << folder + "/no-pixels.tga" << font << Ink::Inked << 1500;

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <csetjmp>
@@ -195,6 +196,7 @@ private slots:
     void samePixelsAsQt_data();
     void samePixelsAsQt();
     void refusedHugePagesGiveTheSameCard();
+    void aShortBmpEndsInBlackRows_data();
     void aShortBmpEndsInBlackRows();
     void memoryUsedAgainGivesTheSameCard_data();
     void memoryUsedAgainGivesTheSameCard();
@@ -278,15 +280,28 @@ void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
     }
 }
 
-// A BMP is stored bottom row first: cut short, its top rows are missing, and are black on the card
-// whatever memory the decoder was given.
+void tst_PictureDecoding::aShortBmpEndsInBlackRows_data()
+{
+    QTest::addColumn<bool>("topDown"); // stored top row first, as a negative height says
+
+    QTest::newRow("bottom up") << false;
+    QTest::newRow("top down") << true;
+}
+
+// Cut short, a BMP lacks the rows stored last, and they are black on the card whatever memory the
+// decoder was given.
 void tst_PictureDecoding::aShortBmpEndsInBlackRows()
 {
+    QFETCH(bool, topDown);
     const QSize size(64, 40);
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(filledPicture(size.width(), size.height(), qRgb(255, 255, 255)).save(&buffer, "BMP"));
+    if (topDown) {
+        const qint32 height = qToLittleEndian<qint32>(-size.height());
+        bmp.replace(22, 4, reinterpret_cast<const char *>(&height), 4);
+    }
     const int rowBytes = size.width() * 3;
     const int rowsKept = 10;
     const QString path =
@@ -305,8 +320,8 @@ void tst_PictureDecoding::aShortBmpEndsInBlackRows()
         QVERIFY(card);
         QCOMPARE(card->size(), size);
         for (int y = 0; y < size.height(); ++y) {
-            const QRgb expected =
-                y < size.height() - rowsKept ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+            const bool kept = topDown ? y < rowsKept : y >= size.height() - rowsKept;
+            const QRgb expected = kept ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
             for (int x = 0; x < size.width(); ++x)
                 QCOMPARE(card->pixel(x, y), expected);
         }

@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <cstdlib>
+#include <limits>
+
 namespace {
 
 // A reader for `format`, or one that recognises the format from the content when it is not
@@ -43,7 +46,16 @@ QSize gifScreenSize(QIODevice &picture)
 // taking the frame's height or width where the screen has none.
 QSize declaredSize(QImageReader &reader, const QSize &gifScreen)
 {
-    const QSize frame = reader.size();
+    const QSize reported = reader.size();
+    // A BMP stored top row first says so with a negative height, and Qt's reader passes it on;
+    // a reader that cannot tell gives an empty QSize.
+    const auto magnitude = [](int length) {
+        return length == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
+                                                         : std::abs(length);
+    };
+    const QSize frame = reported == QSize()
+                            ? reported
+                            : QSize(magnitude(reported.width()), magnitude(reported.height()));
     return gifScreen.isValid() ? frame.expandedTo(gifScreen) : frame;
 }
 
