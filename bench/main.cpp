@@ -529,10 +529,10 @@ int main(int argc, char **argv)
          1.3},
         {"startup_window", "process/startup/window", {"process/startup/bare_window"}, 0.8},
         {"render_sample_card", "process/render/sample_card", {"process/version"}, 2.5},
-        // Guards against a slower card; reaching the 0.80 wanted would take decoding and encoding
-        // on separate cores, or a faster inflate than zlib's for the PNG.
-        {"render_photo", "process/render/photo_jpeg", {"process/decode/photo_jpeg"}, 1.3},
-        {"render_4k", "process/render/uhd_png", {"process/decode/uhd_png"}, 1.4},
+        // Guards against a slower card. The photo's card sits at the 0.80 wanted, its decoder and
+        // its encoder each busy on a core of their own; the PNG's waits on zlib's inflate.
+        {"render_photo", "process/render/photo_jpeg", {"process/decode/photo_jpeg"}, 1.0},
+        {"render_4k", "process/render/uhd_png", {"process/decode/uhd_png"}, 1.2},
         {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
         {"save_jpeg_synced", "save/jpeg", {"floor/encode_jpeg_synced/uhd"}, 0},
         {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},
