@@ -648,6 +648,10 @@ void tst_CommandLine::windowStartsWithoutImagePlugins()
     while (!windowsOn(server.name).contains(QStringLiteral("600x500+")) &&
            program.state() == QProcess::Running && !deadline.hasExpired())
         program.waitForFinished(200);
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the window ended with status %1: %2")
+                            .arg(program.exitCode())
+                            .arg(QString::fromUtf8(program.readAllStandardError()))));
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
     const bool read = maps.open(QIODevice::ReadOnly);
     const QByteArray mapped = maps.readAll();
