@@ -178,6 +178,21 @@ QImage qtDecoded(const QString &path, bool *orientationTagged)
     return picture.convertToFormat(QImage::Format_RGB888);
 }
 
+// A JPEG that Qt writes at that resolution: in dots per inch or per centimetre, whichever is
+// closer.
+QByteArray jpegAtResolution(int dotsPerMeterX, int dotsPerMeterY)
+{
+    QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGB888);
+    picture.setDotsPerMeterX(dotsPerMeterX);
+    picture.setDotsPerMeterY(dotsPerMeterY);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG"))
+        qFatal("cannot write a JPEG");
+    return bytes;
+}
+
 int refuseAdvice(void *, std::size_t, int)
 {
     return -1;
@@ -218,6 +233,8 @@ void tst_PictureDecoding::samePixelsAsQt_data()
     const QByteArray baseline = jpegFixture(JpegKind::Baseline);
     QTest::newRow("JPEG truncated") << baseline.left(baseline.size() * 2 / 3);
     QTest::newRow("JPEG Exif rotated") << jpegFixture(JpegKind::ExifRotated);
+    QTest::newRow("JPEG at 300 dots an inch") << jpegAtResolution(11811, 11811);
+    QTest::newRow("JPEG at 50 by 40 dots a centimetre") << jpegAtResolution(5000, 4000);
     QTest::newRow("PNG RGBA") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
     QTest::newRow("PNG RGB") << pngFixture(PNG_COLOR_TYPE_RGB, 8, false);
     QTest::newRow("PNG 16-bit RGBA") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 16, false);

@@ -217,6 +217,18 @@ QSize JpegRows::size() const
     return {int(info.output_width), int(info.output_height)};
 }
 
+void JpegRows::applyResolution(QImage &picture) const
+{
+    const jpeg_decompress_struct &info = decoder->decompressor.info;
+    if (info.density_unit == 1) {
+        picture.setDotsPerMeterX(int(100. * info.X_density / 2.54));
+        picture.setDotsPerMeterY(int(100. * info.Y_density / 2.54));
+    } else if (info.density_unit == 2) {
+        picture.setDotsPerMeterX(int(100. * info.X_density));
+        picture.setDotsPerMeterY(int(100. * info.Y_density));
+    }
+}
+
 QImage::Format JpegRows::format() const
 {
     return decoder->format;
@@ -244,6 +256,7 @@ InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QIma
     QImage image = hugePageImage(size.width(), size.height(), format);
     if (image.isNull())
         return CardProblem::OutOfMemory;
+    rows->applyResolution(image);
     if (!rows->read(const_cast<uchar *>(image.constBits()), image.bytesPerLine(), size.height()))
         return CardProblem::NotAPicture;
     return image;

@@ -35,8 +35,8 @@ public:
     // when the library failed or fewer rows are left.
     bool read(uchar *first, qint64 stride, int count) override;
 
-    // Qt's reader leaves a JPEG's picture at its default resolution.
-    void applyResolution(QImage &) const override {}
+    // The JFIF header's density, in dots per inch or per centimetre, as Qt's reader reads it.
+    void applyResolution(QImage &picture) const override;
 
 private:
     struct Decoder;
