@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/testfiles.h"
 
+#include <QBuffer>
+
 #include <QFile>
 #include <QTest>
 #include <QtEndian>
@@ -68,6 +70,16 @@ QString writeTestPicture(const QString &path, const QImage &picture, const char 
         QTest::qFail(qPrintable(QStringLiteral("cannot write the test picture %1").arg(path)),
                      __FILE__, __LINE__);
     return path;
+}
+
+QByteArray encodedPicture(const QImage &picture, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format, quality))
+        qFatal("cannot encode a %s picture", format);
+    return bytes;
 }
 
 quint32 crc32(const QByteArray &bytes)

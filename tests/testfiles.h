@@ -31,6 +31,9 @@ QImage texturedPicture(int width, int height, QImage::Format format);
 // Saves `picture` to `path` in `format`, failing the calling test if that is impossible.
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format);
 
+// `picture` encoded in `format` by Qt's writer, at `quality` where one is given.
+QByteArray encodedPicture(const QImage &picture, const char *format, int quality = -1);
+
 // The CRC-32 that PNG chunks, gzip and zip files carry.
 quint32 crc32(const QByteArray &bytes);
 

@@ -7,7 +7,6 @@
 #include "tests/sanitizer.h"
 #include "tests/testfiles.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -89,12 +88,7 @@ QByteArray pictureBytes(const char *format)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgba(x * 10, y * 15, 90, 255 - x * 5));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, format))
-        qFatal("cannot encode a %s picture", format);
-    return bytes;
+    return encodedPicture(picture, format);
 }
 
 // Formats that Qt reads but does not write, made by hand: 2 x 1 pixels each. The TGA carries a

@@ -7,7 +7,6 @@
 #include "tests/testfiles.h"
 #include "tests/tifffixtures.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
@@ -68,16 +67,6 @@ constexpr QRgb paper = qRgb(30, 60, 90);
 bool isInk(const QImage &card, int x, int y)
 {
     return (card.pixel(x, y) & RGB_MASK) != (paper & RGB_MASK);
-}
-
-QByteArray pngOf(const QImage &picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG"))
-        qFatal("cannot encode a PNG");
-    return bytes;
 }
 
 // The smallest rectangle holding every inked pixel of `area`.
@@ -282,17 +271,20 @@ void tst_CardComposer::backgroundColorsAreKept_data()
     QImage transparent(40, 20, QImage::Format_ARGB32);
     transparent.fill(qRgba(200, 100, 50, 0));
     QTest::newRow("transparent pixels keep their stored colour")
-        << pngOf(transparent) << qRgb(200, 100, 50);
+        << encodedPicture(transparent, "PNG") << qRgb(200, 100, 50);
     QImage translucent(40, 20, QImage::Format_ARGB32);
     translucent.fill(qRgba(20, 220, 140, 90));
-    QTest::newRow("translucent pixels are not blended") << pngOf(translucent) << qRgb(20, 220, 140);
+    QTest::newRow("translucent pixels are not blended")
+        << encodedPicture(translucent, "PNG") << qRgb(20, 220, 140);
     QImage grey(40, 20, QImage::Format_Grayscale8);
     grey.fill(77);
-    QTest::newRow("greyscale gives three equal channels") << pngOf(grey) << qRgb(77, 77, 77);
+    QTest::newRow("greyscale gives three equal channels")
+        << encodedPicture(grey, "PNG") << qRgb(77, 77, 77);
     QImage palette(40, 20, QImage::Format_Indexed8);
     palette.setColorTable({qRgba(10, 20, 30, 0), qRgb(250, 250, 250)});
     palette.fill(0);
-    QTest::newRow("palette with a transparent entry") << pngOf(palette) << qRgb(10, 20, 30);
+    QTest::newRow("palette with a transparent entry")
+        << encodedPicture(palette, "PNG") << qRgb(10, 20, 30);
     QTest::newRow("grey marked transparent by a colour key")
         << greyPngWithKey(QSize(40, 20), 255, 255) << qRgb(255, 255, 255);
     QTest::newRow("grey beside the colour key")

@@ -7,13 +7,11 @@
 #include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QImageWriter>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -237,12 +235,9 @@ void tst_CommandLine::init()
                       QTextCodec::codecForName("UTF-16LE")
                           ->fromUnicode(QStringLiteral("Alice\r\n王小明\r\n")));
     writeTestFile(folder.filePath(QStringLiteral("plain.card")), "Happy New Year\nfrom us");
-    QByteArray tall;
-    QBuffer tallBuffer(&tall);
-    tallBuffer.open(QIODevice::WriteOnly);
-    QVERIFY(
-        QImageWriter(&tallBuffer, "jpeg").write(texturedPicture(300, 1500, QImage::Format_RGB888)));
-    writeTestFile(folder.filePath(QStringLiteral("broken.jpg")), brokenLowDown(tall));
+    writeTestFile(
+        folder.filePath(QStringLiteral("broken.jpg")),
+        brokenLowDown(encodedPicture(texturedPicture(300, 1500, QImage::Format_RGB888), "JPEG")));
     fixtures = filesUnder(dir->path());
 }
 

@@ -185,12 +185,7 @@ QByteArray jpegAtResolution(int dotsPerMeterX, int dotsPerMeterY)
     QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGB888);
     picture.setDotsPerMeterX(dotsPerMeterX);
     picture.setDotsPerMeterY(dotsPerMeterY);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPEG"))
-        qFatal("cannot write a JPEG");
-    return bytes;
+    return encodedPicture(picture, "JPEG");
 }
 
 int refuseAdvice(void *, std::size_t, int)

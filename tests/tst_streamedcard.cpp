@@ -16,16 +16,6 @@ namespace {
 
 const QByteArray shortContent("新年快乐\n万事如意\n此致");
 
-QByteArray encoded(const QImage &picture, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, format).write(picture))
-        qFatal("cannot write a %s", format);
-    return bytes;
-}
-
 QByteArray jpegOf(const QImage &picture, bool progressive = false)
 {
     QByteArray bytes;
@@ -37,6 +27,23 @@ QByteArray jpegOf(const QImage &picture, bool progressive = false)
     if (!writer.write(picture))
         qFatal("cannot write a JPEG");
     return bytes;
+}
+
+// What a card wrote, and whether it says it wrote all of it.
+struct Written
+{
+    bool whole;
+    QByteArray bytes;
+    QString error;
+};
+
+Written writtenBy(StreamedCard &card)
+{
+    Written written{false, {}, {}};
+    QBuffer buffer(&written.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    written.whole = card.write(cardJpegQuality, buffer, written.error);
+    return written;
 }
 
 // The content's lines, one a line, each a few characters long.
@@ -105,9 +112,10 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
         << baseline << QByteArray("\xd0\xc2\xc4\xea\xbf\xec\xc0\xd6\n\xb8\xa3");
 
     // Transparent pixels keep the colour stored under them.
-    const QByteArray rgba = encoded(texturedPicture(400, 700, QImage::Format_RGBA8888), "png");
+    const QByteArray rgba =
+        encodedPicture(texturedPicture(400, 700, QImage::Format_RGBA8888), "png");
     QTest::newRow("PNG RGBA") << rgba << shortContent;
-    QTest::newRow("PNG RGB") << encoded(tall, "png") << shortContent;
+    QTest::newRow("PNG RGB") << encodedPicture(tall, "png") << shortContent;
     QTest::newRow("PNG at 5000 dots a metre")
         << pngWithResolution(rgba, 5000, 4000, 1) << shortContent;
 }
@@ -133,13 +141,11 @@ void tst_StreamedCard::sameBytesAsTheWholeCard()
     std::optional<CardResult<StreamedCard>> streamed =
         StreamedCard::prepare(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
     QVERIFY(streamed && *streamed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QVERIFY2((*streamed)->write(cardJpegQuality, buffer, error), qPrintable(error));
+    const Written written = writtenBy(**streamed);
+    QVERIFY2(written.whole, qPrintable(written.error));
     QVERIFY(!(*streamed)->failure());
-    QCOMPARE(bytes.size(), expected.size());
-    QVERIFY(bytes == expected);
+    QCOMPARE(written.bytes.size(), expected.size());
+    QVERIFY(written.bytes == expected);
     QCOMPARE((*streamed)->notices(), whole->notices);
 }
 
@@ -149,7 +155,7 @@ void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard_data()
 
     const QImage tall = texturedPicture(300, 1500, QImage::Format_RGB888);
     QTest::newRow("JPEG with a second frame header") << brokenLowDown(jpegOf(tall));
-    const QByteArray png = encoded(tall, "png");
+    const QByteArray png = encodedPicture(tall, "png");
     QTest::newRow("PNG cut short") << png.left(png.size() * 4 / 5);
     QByteArray damaged = png;
     damaged[damaged.size() * 4 / 5] = char(damaged[damaged.size() * 4 / 5] ^ 0x55);
@@ -173,11 +179,7 @@ void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard()
     std::optional<CardResult<StreamedCard>> streamed =
         StreamedCard::prepare(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
     QVERIFY(streamed && *streamed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QString error;
-    QVERIFY(!(*streamed)->write(cardJpegQuality, buffer, error));
+    QVERIFY(!writtenBy(**streamed).whole);
     const std::optional<CardFailure> failure = (*streamed)->failure();
     QVERIFY(failure);
     QCOMPARE(failure->input, CardInput::Background);
@@ -189,21 +191,21 @@ void tst_StreamedCard::otherPicturesAreComposedWhole_data()
     QTest::addColumn<QByteArray>("picture");
 
     const QImage picture = texturedPicture(300, 200, QImage::Format_RGBA8888);
-    const QByteArray png = encoded(picture, "png");
+    const QByteArray png = encodedPicture(picture, "png");
     QTest::newRow("PNG of 16 bits")
-        << encoded(picture.convertToFormat(QImage::Format_RGBA64), "png");
+        << encodedPicture(picture.convertToFormat(QImage::Format_RGBA64), "png");
     QTest::newRow("PNG of a palette")
-        << encoded(picture.convertToFormat(QImage::Format_Indexed8), "png");
-    QTest::newRow("PNG of grey") << encoded(picture.convertToFormat(QImage::Format_Grayscale8),
-                                            "png");
+        << encodedPicture(picture.convertToFormat(QImage::Format_Indexed8), "png");
+    QTest::newRow("PNG of grey") << encodedPicture(
+        picture.convertToFormat(QImage::Format_Grayscale8), "png");
     QTest::newRow("PNG with text")
         << pngWithChunk(png, pngChunk("tEXt", QByteArray("Title\0Card", 10)));
     QTest::newRow("PNG with a gamma")
         << pngWithChunk(png, pngChunk("gAMA", QByteArray("\0\0\xB1\x8F", 4)));
     QTest::newRow("PNG with a transparent colour")
-        << pngWithChunk(encoded(picture.convertToFormat(QImage::Format_RGB888), "png"),
+        << pngWithChunk(encodedPicture(picture.convertToFormat(QImage::Format_RGB888), "png"),
                         pngChunk("tRNS", QByteArray(6, '\0')));
-    QTest::newRow("BMP") << encoded(picture, "bmp");
+    QTest::newRow("BMP") << encodedPicture(picture, "bmp");
 }
 
 void tst_StreamedCard::otherPicturesAreComposedWhole()

@@ -105,14 +105,7 @@ std::optional<InputResult<QImage>> decodePlainPng(QIODevice &picture)
             return InputResult<QImage>(CardProblem::Unreadable);
         return std::nullopt;
     }
-    const QSize size = rows->size();
-    QImage image = hugePageImage(size.width(), size.height(), QImage::Format_RGB888);
-    if (image.isNull())
-        return InputResult<QImage>(CardProblem::OutOfMemory);
-    rows->applyResolution(image);
-    if (!rows->read(const_cast<uchar *>(image.constBits()), image.bytesPerLine(), size.height()))
-        return InputResult<QImage>(CardProblem::NotAPicture);
-    return InputResult<QImage>(std::move(image));
+    return decodeAllRows(*rows, QImage::Format_RGB888);
 }
 
 } // namespace

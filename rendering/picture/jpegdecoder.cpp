@@ -4,7 +4,6 @@
 #include "rendering/output/jpeglibrary.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/headerreader.h"
-#include "rendering/picture/hugepageimage.h"
 
 #include <jerror.h>
 
@@ -251,13 +250,6 @@ InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QIma
     InputResult<JpegRows> rows = JpegRows::start(picture, orientationTagged, format);
     if (!rows)
         return rows.failure();
-    const QSize size = rows->size();
     // Whole-picture memory only once the header and the first scan have been accepted.
-    QImage image = hugePageImage(size.width(), size.height(), format);
-    if (image.isNull())
-        return CardProblem::OutOfMemory;
-    rows->applyResolution(image);
-    if (!rows->read(const_cast<uchar *>(image.constBits()), image.bytesPerLine(), size.height()))
-        return CardProblem::NotAPicture;
-    return image;
+    return decodeAllRows(*rows, format);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "rendering/cardfailure.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -20,3 +22,7 @@ public:
     // the picture states none.
     virtual void applyResolution(QImage &picture) const = 0;
 };
+
+// Every row of `rows`, in `format` (the one they were started in), with their resolution, in
+// huge-page memory.
+InputResult<QImage> decodeAllRows(PictureRows &rows, QImage::Format format);
