@@ -14,6 +14,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -118,10 +119,46 @@ QByteArray jpegFixture(JpegKind kind)
     return jpeg;
 }
 
-// A PNG written by libpng, which writes what Qt's writer does not: interlacing, 16 bits.
-QByteArray pngFixture(int colorType, int bitDepth, bool interlaced)
+// How libpng is to write a PNG fixture, beyond its pixels.
+struct PngWriting
 {
-    const QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGBA8888);
+    int filters = PNG_ALL_FILTERS;
+    std::size_t chunkBytes = 8192;
+    int windowBits = 15;
+    // The fixture's own picture when null.
+    QImage picture = {};
+};
+
+PngWriting inChunksOf(std::size_t bytes)
+{
+    PngWriting writing;
+    writing.chunkBytes = bytes;
+    return writing;
+}
+
+// Samples of four far-apart values at random: every filter then meets ties among its
+// predictors and sums that wrap.
+QImage coarseNoise()
+{
+    QImage picture(fixtureWidth, fixtureHeight, QImage::Format_RGBA8888);
+    quint32 state = 2026;
+    for (int y = 0; y < fixtureHeight; ++y) {
+        uchar *sample = picture.scanLine(y);
+        for (int x = 0; x < 4 * fixtureWidth; ++x) {
+            state = state * 1664525 + 1013904223;
+            sample[x] = uchar((state >> 24) % 4 * 85);
+        }
+    }
+    return picture;
+}
+
+// A PNG written by libpng, which writes what Qt's writer does not: interlacing, 16 bits, one
+// filter for every row, small chunks, a small zlib window.
+QByteArray pngFixture(int colorType, int bitDepth, bool interlaced, PngWriting writing = {})
+{
+    const QImage picture = writing.picture.isNull() ? texturedPicture(fixtureWidth, fixtureHeight,
+                                                                      QImage::Format_RGBA8888)
+                                                    : writing.picture;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     QByteArray out;
@@ -136,6 +173,9 @@ QByteArray pngFixture(int colorType, int bitDepth, bool interlaced)
                 ->append(reinterpret_cast<const char *>(data), int(length));
         },
         nullptr);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, writing.filters);
+    png_set_compression_buffer_size(png, writing.chunkBytes);
+    png_set_compression_window_bits(png, writing.windowBits);
     png_set_IHDR(png, info, fixtureWidth, fixtureHeight, bitDepth, colorType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -165,6 +205,52 @@ QByteArray pngFixture(int colorType, int bitDepth, bool interlaced)
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+// The chunks of `png`, from its header on.
+QList<QByteArray> pngChunks(const QByteArray &png)
+{
+    QList<QByteArray> chunks;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        chunks << png.mid(at, 12 + length);
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// `png` with its image data in one chunk, its zlib stream changed by `change`; every CRC holds.
+QByteArray withImageData(const QByteArray &png, const std::function<QByteArray(QByteArray)> &change)
+{
+    QByteArray stream;
+    QByteArray before;
+    for (const QByteArray &chunk : pngChunks(png)) {
+        if (chunk.mid(4, 4) == "IDAT")
+            stream += chunk.mid(8, chunk.size() - 12);
+        else if (stream.isEmpty())
+            before += chunk;
+    }
+    return png.left(8) + before + pngChunk("IDAT", change(stream)) + pngChunk("IEND", {});
+}
+
+// The rows a zlib stream of a fixture holds, and such a stream of `rows`.
+QByteArray inflated(const QByteArray &stream)
+{
+    QByteArray sized(4, '\0');
+    qToBigEndian<quint32>(quint32(fixtureHeight * (1 + 4 * fixtureWidth)), sized.data());
+    return qUncompress(sized + stream);
+}
+
+QByteArray deflated(const QByteArray &rows)
+{
+    return qCompress(rows).mid(4);
+}
+
+// `png` with the byte `fromEnd` bytes before its end inverted.
+QByteArray flippedFromEnd(QByteArray png, int fromEnd)
+{
+    png[png.size() - fromEnd] = char(~png[png.size() - fromEnd]);
+    return png;
 }
 
 // The picture as Qt's reader makes it, converted as a card from it always was.
@@ -205,6 +291,8 @@ private slots:
     void init() { QVERIFY(dir.isValid()); }
     void samePixelsAsQt_data();
     void samePixelsAsQt();
+    void aDamagedPngEndsAsInQt_data();
+    void aDamagedPngEndsAsInQt();
     void refusedHugePagesGiveTheSameCard();
     void aShortBmpEndsInBlackRows_data();
     void aShortBmpEndsInBlackRows();
@@ -237,6 +325,22 @@ void tst_PictureDecoding::samePixelsAsQt_data()
     QTest::newRow("PNG palette") << pngFixture(PNG_COLOR_TYPE_PALETTE, 8, false);
     QTest::newRow("PNG grey with key") << greyPngWithKey(QSize(fixtureWidth, fixtureHeight), 90, 7);
     QTest::newRow("PNG interlaced") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, true);
+    const std::pair<const char *, int> filters[] = {{"none", PNG_FILTER_NONE},
+                                                    {"sub", PNG_FILTER_SUB},
+                                                    {"up", PNG_FILTER_UP},
+                                                    {"average", PNG_FILTER_AVG},
+                                                    {"Paeth", PNG_FILTER_PAETH}};
+    for (const auto &[name, filter] : filters) {
+        const PngWriting writing{filter, 8192, 15, coarseNoise()};
+        QTest::addRow("PNG RGBA, every row filtered %s", name)
+            << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, writing);
+        QTest::addRow("PNG RGB, every row filtered %s", name)
+            << pngFixture(PNG_COLOR_TYPE_RGB, 8, false, writing);
+    }
+    QTest::newRow("PNG of 100-byte chunks")
+        << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, inChunksOf(100));
+    QTest::newRow("PNG of a 512-byte zlib window")
+        << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {PNG_ALL_FILTERS, 8192, 9, {}});
     const QByteArray rgba = pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
     QTest::newRow("PNG at 5000 x 4000 dots a metre") << pngWithResolution(rgba, 5000, 4000, 1);
     QTest::newRow("PNG at a resolution of no unit") << pngWithResolution(rgba, 5000, 4000, 0);
@@ -269,6 +373,65 @@ void tst_PictureDecoding::samePixelsAsQt()
         QCOMPARE(card->dotsPerMeterX(), expected.dotsPerMeterX());
         QCOMPARE(card->dotsPerMeterY(), expected.dotsPerMeterY());
     }
+}
+
+// Image data that libpng reads otherwise than a sound one, or refuses, makes the card Qt's reader
+// makes, or none where Qt's reader makes none.
+void tst_PictureDecoding::aDamagedPngEndsAsInQt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray png = pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+    QTest::newRow("damaged zlib checksum")
+        << withImageData(png, [](QByteArray stream) { return flippedFromEnd(stream, 1); });
+    QTest::newRow("unknown filter") << withImageData(png, [](QByteArray stream) {
+        QByteArray rows = inflated(stream);
+        rows[(1 + 4 * fixtureWidth) * 7] = 5;
+        return deflated(rows);
+    });
+    QTest::newRow("a row too many") << withImageData(png, [](QByteArray stream) {
+        return deflated(inflated(stream) + QByteArray(1 + 4 * fixtureWidth, '\0'));
+    });
+    QTest::newRow("a row too few") << withImageData(png, [](QByteArray stream) {
+        return deflated(inflated(stream).chopped(1 + 4 * fixtureWidth));
+    });
+    QTest::newRow("bytes after the zlib stream")
+        << withImageData(png, [](QByteArray stream) { return stream + "more"; });
+    QTest::newRow("preset dictionary") << withImageData(png, [](QByteArray stream) {
+        // FDICT set, with the header's check bits mended.
+        return QByteArray::fromHex("78bb") + "\0\0\0\0" + stream.mid(2);
+    });
+    QTest::newRow("a zlib window smaller than the stream reaches")
+        << withImageData(png, [](QByteArray stream) {
+               // 512 bytes, with the header's check bits mended.
+               return QByteArray::fromHex("1819") + stream.mid(2);
+           });
+    QTest::newRow("damaged image data CRC") << flippedFromEnd(png, 13);
+    QTest::newRow("damaged end CRC") << flippedFromEnd(png, 1);
+    QTest::newRow("no end") << png.chopped(12);
+    const QList<QByteArray> chunks =
+        pngChunks(pngFixture(PNG_COLOR_TYPE_RGB, 8, false, inChunksOf(100)));
+    QByteArray resolutionAmidData = "\x89PNG\r\n\x1a\n";
+    for (int chunk = 0; chunk < chunks.size(); ++chunk) {
+        resolutionAmidData += chunks[chunk];
+        if (chunk == 2)
+            resolutionAmidData += pngChunk("pHYs", QByteArray::fromHex("000013880000138801"));
+    }
+    QTest::newRow("a resolution amid the image data") << resolutionAmidData;
+}
+
+void tst_PictureDecoding::aDamagedPngEndsAsInQt()
+{
+    QFETCH(QByteArray, file);
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
+    bool qtTagged = false;
+    const QImage expected = qtDecoded(path, &qtTagged);
+    InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+    QVERIFY(picture);
+    bool tagged = false;
+    InputResult<QImage> decoded = decodeBackground(**picture, &tagged, BackgroundPixels::Rgb888);
+    QCOMPARE(bool(decoded), !expected.isNull());
+    if (decoded)
+        QVERIFY2(*decoded == expected, "the pixels differ from Qt's");
 }
 
 // Where the kernel refuses huge pages, ordinary ones make the very same card.

@@ -130,7 +130,35 @@ void *mapAligned(std::size_t length)
     return reinterpret_cast<void *>(aligned);
 }
 
+// Memory for `bytes` in whole huge pages, the spare's if it fits; null when none can be had.
+void *takeHugePages(std::size_t bytes)
+{
+    const std::size_t length = (bytes + hugePage - 1) & ~(hugePage - 1);
+    void *start = mappings().reuse(length);
+    if (start)
+        return start;
+    start = mapAligned(length);
+    if (!start)
+        return nullptr;
+    // Refused advice leaves ordinary pages, which work the same.
+    advise.load()(start, length, MADV_HUGEPAGE);
+    mappings().add(start, length);
+    return start;
+}
+
 } // namespace
+
+void HugePageRelease::operator()(uchar *start) const
+{
+    releaseMapping(start);
+}
+
+HugePageBytes hugePageBytes(std::size_t length)
+{
+    if (length == 0 || length > std::size_t(std::numeric_limits<qint64>::max() / 2))
+        return nullptr;
+    return HugePageBytes(static_cast<uchar *>(takeHugePages(length)));
+}
 
 QImage hugePageImage(int width, int height, QImage::Format format)
 {
@@ -140,17 +168,9 @@ QImage hugePageImage(int width, int height, QImage::Format format)
     if (stride > std::numeric_limits<int>::max() ||
         stride * height > std::numeric_limits<qint64>::max() / 2)
         return {};
-    const std::size_t length =
-        (std::size_t(stride) * std::size_t(height) + hugePage - 1) & ~(hugePage - 1);
-    void *start = mappings().reuse(length);
-    if (!start) {
-        start = mapAligned(length);
-        if (!start)
-            return {};
-        // Refused advice leaves ordinary pages, which work the same.
-        advise.load()(start, length, MADV_HUGEPAGE);
-        mappings().add(start, length);
-    }
+    void *start = takeHugePages(std::size_t(stride) * std::size_t(height));
+    if (!start)
+        return {};
     QImage image(static_cast<uchar *>(start), width, height, stride, format, &releaseMapping,
                  start);
     if (image.isNull())

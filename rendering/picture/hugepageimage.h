@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <memory>
 
 // Full-size pictures and cards live in memory mapped on 2 MiB boundaries and advised for
 // transparent huge pages: a fresh 100 MB picture then faults in fifty pages instead of twenty-five
@@ -13,6 +14,15 @@
 // null when the memory cannot be had. The memory last freed is kept, reclaimable by the kernel,
 // for the next picture that fits it.
 QImage hugePageImage(int width, int height, QImage::Format format);
+
+struct HugePageRelease
+{
+    void operator()(uchar *start) const;
+};
+using HugePageBytes = std::unique_ptr<uchar[], HugePageRelease>;
+
+// `length` uninitialised bytes in such memory; null when they cannot be had.
+HugePageBytes hugePageBytes(std::size_t length);
 
 // Whether `image` holds its pixels alone in memory that hugePageImage made.
 bool ownsHugePages(const QImage &image);

@@ -3,37 +3,12 @@
 
 #include "rendering/picture/background.h"
 #include "rendering/picture/decodebudget.h"
-#include "rendering/picture/headerreader.h"
+#include "rendering/picture/inflatedpng.h"
+#include "rendering/picture/pngchunks.h"
 
 #include <png.h>
 
 namespace {
-
-// More chunks than a picture is written with; a file of tiny chunks is left to the whole decode.
-constexpr int mostChunks = 100'000;
-
-// Whether the PNG at `start` holds no chunk but its header, its image data, its end and its
-// resolution: any other one Qt's reader may turn into text, a colour space or transparency on the
-// card. A file that ends early passes; decoding it fails as Qt's reader does.
-bool onlyPlainChunks(QIODevice &picture, qint64 start)
-{
-    HeaderReader headers(picture, start);
-    if (headers.bytesAt(0, 8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return false;
-    qint64 offset = 8;
-    for (int chunk = 0; chunk < mostChunks; ++chunk) {
-        const QByteArray header = headers.bytesAt(offset, 8);
-        if (header.size() < 8)
-            return true;
-        const QByteArray type = header.mid(4);
-        if (type == "IEND")
-            return true;
-        if (type != "IHDR" && type != "IDAT" && type != "pHYs")
-            return false;
-        offset += 12 + qint64(bigEndian32(header, 0));
-    }
-    return false;
-}
 
 [[noreturn]] void failDecoding(png_structp png, png_const_charp)
 {
@@ -68,6 +43,9 @@ struct PngRows::Decoder
             return;
         info = png_create_info_struct(png);
         png_set_read_fn(png, &picture, &readFromDevice);
+        // As Qt's reader: a stream that reaches back further than its header's window says is
+        // read with zlib's largest window, not refused.
+        png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
     }
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     Decoder(const Decoder &) = delete;
@@ -104,14 +82,16 @@ struct PngRows::Decoder
     }
 };
 
-PngRows::PngRows(std::unique_ptr<Decoder> decoder) : decoder(std::move(decoder))
+PngRows::PngRows(std::unique_ptr<Decoder> decoder, std::unique_ptr<InflatedPng> inflated)
+    : decoder(std::move(decoder)), inflated(std::move(inflated))
 {}
 PngRows::~PngRows() = default;
 
 std::unique_ptr<PngRows> PngRows::start(QIODevice &picture)
 {
     const qint64 start = picture.pos();
-    if (!onlyPlainChunks(picture, start))
+    const std::optional<PngChunks> chunks = plainPngChunks(picture, start);
+    if (!chunks)
         return nullptr;
     auto decoder = std::make_unique<Decoder>(picture);
     if (!decoder->png || !decoder->info || !decoder->readInfo())
@@ -133,7 +113,9 @@ std::unique_ptr<PngRows> PngRows::start(QIODevice &picture)
         return nullptr;
     if (colorType == PNG_COLOR_TYPE_RGB_ALPHA && !decoder->dropAlpha())
         return nullptr;
-    return std::make_unique<PngRows>(std::move(decoder));
+    std::unique_ptr<InflatedPng> inflated = InflatedPng::inflate(
+        picture, start, *chunks, size, colorType == PNG_COLOR_TYPE_RGB ? 3 : 4);
+    return std::make_unique<PngRows>(std::move(decoder), std::move(inflated));
 }
 
 QSize PngRows::size() const
@@ -144,6 +126,8 @@ QSize PngRows::size() const
 
 bool PngRows::read(uchar *first, qint64 stride, int count)
 {
+    if (inflated)
+        return inflated->read(first, stride, count);
     const int height = size().height();
     if (count < 0 || count > height - decoder->rowsRead)
         return false;

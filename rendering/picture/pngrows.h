@@ -7,8 +7,11 @@
 
 #include <memory>
 
-// An 8-bit RGB or RGBA PNG, not interlaced, read row by row with libpng: the RGB samples as
-// stored, as Qt's reader gives them and the card keeps them under transparent pixels.
+class InflatedPng;
+
+// An 8-bit RGB or RGBA PNG, not interlaced: the RGB samples as stored, as Qt's reader gives them
+// and the card keeps them under transparent pixels. Its header is read with libpng; its rows come
+// from its image data inflated at once where that is sound, and from libpng row by row otherwise.
 class PngRows : public PictureRows
 {
 public:
@@ -21,7 +24,7 @@ public:
 
     struct Decoder;
     // Made by start() alone: no one else has a decoder to give.
-    explicit PngRows(std::unique_ptr<Decoder> decoder);
+    PngRows(std::unique_ptr<Decoder> decoder, std::unique_ptr<InflatedPng> inflated);
     ~PngRows() override;
 
     QSize size() const override;
@@ -30,4 +33,5 @@ public:
 
 private:
     std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<InflatedPng> inflated;
 };

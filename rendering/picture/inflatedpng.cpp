@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "rendering/picture/inflatedpng.h"
+
+#include "rendering/picture/decodebudget.h"
+#include "rendering/picture/headerreader.h"
+#include "rendering/picture/pngfilters.h"
+
+#include <libdeflate.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct FreeDecompressor
+{
+    void operator()(libdeflate_decompressor *decompressor) const
+    {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+quint32 bigEndian32At(const uchar *bytes)
+{
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 |
+           quint32(bytes[3]);
+}
+
+bool crcHolds(const uchar *chunk, quint32 length)
+{
+    return libdeflate_crc32(0, chunk + 4, 4 + std::size_t(length)) ==
+           bigEndian32At(chunk + 8 + length);
+}
+
+// Packs the data of the IDAT chunks in `chunks` (`length` bytes, then an IEND) to their start;
+// the data's length, or -1 when a chunk is not what the layout said or its CRC is wrong.
+qint64 packImageData(uchar *chunks, qint64 length)
+{
+    qint64 packed = 0;
+    qint64 offset = 0;
+    while (offset < length) {
+        const quint32 dataLength = bigEndian32At(chunks + offset);
+        if (length - offset < 12 + qint64(dataLength) ||
+            std::memcmp(chunks + offset + 4, "IDAT", 4) != 0 ||
+            !crcHolds(chunks + offset, dataLength))
+            return -1;
+        std::memmove(chunks + packed, chunks + offset + 8, dataLength);
+        packed += dataLength;
+        offset += 12 + qint64(dataLength);
+    }
+    const uchar *end = chunks + length;
+    if (bigEndian32At(end) != 0 || std::memcmp(end + 4, "IEND", 4) != 0 || !crcHolds(end, 0))
+        return -1;
+    return packed;
+}
+
+bool knownFilters(const uchar *rows, std::size_t rowLength, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        if (rows[std::size_t(y) * rowLength] > lastPngFilter)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 start,
+                                                  const PngChunks &chunks, QSize size, int channels)
+{
+    if (!chunks.imageDataLast || size.isEmpty())
+        return nullptr;
+    const std::size_t rowLength = 1 + std::size_t(size.width()) * std::size_t(channels);
+    const qint64 inflatedBytes = qint64(rowLength) * size.height();
+    // Deflate's stored blocks add five bytes to 65,535; a stream longer than that holds more
+    // than the rows.
+    const qint64 deflatedBytes = chunks.imageDataBytes;
+    if (deflatedBytes > inflatedBytes + inflatedBytes / 1000 + 1024 ||
+        deflatedBytes + inflatedBytes > decodeBudget(qint64(size.width()) * size.height()))
+        return nullptr;
+
+    const qint64 span = chunks.imageDataEnd - chunks.imageDataStart;
+    HugePageBytes deflated = hugePageBytes(std::size_t(span + 12));
+    if (!deflated)
+        return nullptr;
+    {
+        HeaderReader headers(picture, start);
+        QIODevice *from = headers.from(chunks.imageDataStart);
+        if (!from || from->read(reinterpret_cast<char *>(deflated.get()), span + 12) != span + 12)
+            return nullptr;
+    }
+    const qint64 streamBytes = packImageData(deflated.get(), span);
+    if (streamBytes < 0)
+        return nullptr;
+
+    HugePageBytes rows = hugePageBytes(std::size_t(inflatedBytes));
+    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!rows || !decompressor)
+        return nullptr;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    if (libdeflate_zlib_decompress_ex(decompressor.get(), deflated.get(), std::size_t(streamBytes),
+                                      rows.get(), std::size_t(inflatedBytes), &read,
+                                      &written) != LIBDEFLATE_SUCCESS ||
+        read != std::size_t(streamBytes) || written != std::size_t(inflatedBytes) ||
+        !knownFilters(rows.get(), rowLength, size.height()))
+        return nullptr;
+    return std::make_unique<InflatedPng>(std::move(rows), size, channels);
+}
+
+InflatedPng::InflatedPng(HugePageBytes rows, QSize size, int channels)
+    : rows(std::move(rows)), size(size), channels(channels)
+{}
+
+bool InflatedPng::read(uchar *first, qint64 stride, int count)
+{
+    if (count < 0 || count > size.height() - rowsRead)
+        return false;
+    const std::size_t samples = std::size_t(size.width()) * std::size_t(channels);
+    const std::size_t rowLength = 1 + samples;
+    const std::vector<uchar> zeros(rowsRead == 0 ? samples : 0);
+    for (int done = 0; done < count; ++done, ++rowsRead) {
+        uchar *row = rows.get() + std::size_t(rowsRead) * rowLength;
+        const uchar *prior = rowsRead == 0 ? zeros.data() : row - rowLength + 1;
+        unfilterPngRow(row, prior, samples, channels);
+        uchar *pixel = first + done * stride;
+        if (channels == 3) {
+            std::memcpy(pixel, row + 1, samples);
+            continue;
+        }
+        const uchar *sample = row + 1;
+        for (int x = 0; x < size.width(); ++x, sample += 4, pixel += 3) {
+            pixel[0] = sample[0];
+            pixel[1] = sample[1];
+            pixel[2] = sample[2];
+        }
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "rendering/picture/hugepageimage.h"
+#include "rendering/picture/pngchunks.h"
+
+#include <QIODevice>
+#include <QSize>
+
+#include <memory>
+
+// The image data of an 8-bit RGB or RGBA PNG, not interlaced, inflated at once with libdeflate
+// (twice as fast as zlib's inflate, which libpng feeds a chunk at a time), its rows unfiltered as
+// they are read.
+class InflatedPng
+{
+public:
+    // Null, leaving the picture to libpng, for image data libpng might read otherwise: a
+    // damaged chunk or stream, rows too few or too many, data after them, an unknown filter, or
+    // more memory than the decode budget allows.
+    // `start` is where the PNG's signature is; `picture` is left where it was.
+    static std::unique_ptr<InflatedPng> inflate(QIODevice &picture, qint64 start,
+                                                const PngChunks &chunks, QSize size, int channels);
+
+    InflatedPng(HugePageBytes rows, QSize size, int channels);
+
+    // The next `count` rows, as RGB888, to `first` and each `stride` bytes after it; false when
+    // fewer are left.
+    bool read(uchar *first, qint64 stride, int count);
+
+private:
+    HugePageBytes rows;
+    QSize size;
+    int channels;
+    int rowsRead = 0;
+};
