@@ -9,6 +9,7 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/output/previewstream.h"
 #include "rendering/picture/background.h"
+#include "rendering/picture/pngchunks.h"
 #include "rendering/streamedcard.h"
 #include "rendering/text/fontcache.h"
 
@@ -68,8 +69,31 @@ bool declaresMoreThanBudget(const std::uint8_t *data, std::size_t size)
 
 } // namespace
 
-// Decoded for the window (Qt's readers, bar JPEG) and for the command line (straight to RGB888
-// where it can be), a picture gives the same pixels and resolution, or fails alike.
+// A plain 8-bit RGB or RGBA PNG, which the program decodes itself both ways, gives the pixels Qt's
+// reader gives, or fails where it fails.
+void readAsQtReadsIt(const QString &path, const InputResult<QImage> &ours)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = file.peek(29);
+    const bool plain = head.size() == 29 && head.startsWith("\x89PNG\r\n\x1a\n") &&
+                       head.mid(12, 4) == "IHDR" && head[24] == 8 &&
+                       (head[25] == 2 || head[25] == 6) && head[28] == 0 && plainPngChunks(file, 0);
+    if (!plain)
+        return;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    const QImage qt = reader.read();
+    if (ours ? qt.isNull() || qt.convertToFormat(QImage::Format_RGB888) != *ours
+             : !qt.isNull() && ours.failure() == CardProblem::NotAPicture)
+        __builtin_trap();
+}
+
+// Decoded for the window (Qt's readers, bar JPEG and plain PNG) and for the command line
+// (straight to RGB888 where it can be), a picture gives the same pixels and resolution, or fails
+// alike.
 void decodedAlikeBothWays(const QString &path)
 {
     const auto decoded = [&path](BackgroundPixels pixels) -> InputResult<QImage> {
@@ -89,6 +113,7 @@ void decodedAlikeBothWays(const QString &path)
         (*forWindow != *forCard || forWindow->dotsPerMeterX() != forCard->dotsPerMeterX() ||
          forWindow->dotsPerMeterY() != forCard->dotsPerMeterY()))
         __builtin_trap();
+    readAsQtReadsIt(path, forCard);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

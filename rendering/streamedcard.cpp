@@ -128,7 +128,7 @@ InputResult<std::unique_ptr<PictureRows>> startRows(QIODevice &picture, bool *or
 {
     const QByteArray format = pictureFormatOf(picture.peek(29));
     if (format == "png")
-        return std::unique_ptr<PictureRows>(PngRows::start(picture));
+        return std::unique_ptr<PictureRows>(PngRows::start(picture, QImage::Format_RGB888));
     if (format != "jpeg")
         return std::unique_ptr<PictureRows>();
     InputResult<JpegRows> jpeg = JpegRows::start(picture, orientationTagged, QImage::Format_RGB888);

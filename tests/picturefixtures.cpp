@@ -91,6 +91,22 @@ QByteArray pngOfZeros(quint32 width, quint32 height, quint8 bitDepth, quint8 col
     return png(width, height, bitDepth, colorType, zlib);
 }
 
+QByteArray pngOfRandomRows(quint32 width, quint32 height, quint8 colorType)
+{
+    const int rowBytes = 1 + int(width) * channels(colorType);
+    QByteArray rows(rowBytes * int(height), '\0');
+    quint32 state = 2028;
+    for (int y = 0; y < int(height); ++y) {
+        char *row = rows.data() + y * rowBytes;
+        row[0] = char(y % 5);
+        for (int x = 1; x < rowBytes; ++x) {
+            state = state * 1664525 + 1013904223;
+            row[x] = char(state >> 24);
+        }
+    }
+    return png(width, height, 8, colorType, qCompress(rows).mid(4));
+}
+
 QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key)
 {
     const QByteArray row = QByteArray(1, '\0') + QByteArray(size.width(), char(level));

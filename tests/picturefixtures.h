@@ -5,11 +5,16 @@
 #include <QImage>
 #include <QSize>
 
-// Pictures that declare much more than their bytes hold, made in memory for the tests.
+// Pictures made in memory for the tests, most of them declaring much more than their bytes hold.
 
 // A complete PNG whose every sample is zero, at the given bit depth and PNG colour type: a
 // zlib stream of zeros a thousand times smaller than the rows it inflates to.
 QByteArray pngOfZeros(quint32 width, quint32 height, quint8 bitDepth, quint8 colorType);
+
+// An 8-bit PNG of that PNG colour type whose rows take the five filters in turn, their bytes drawn
+// at random: image data of about its rows' size, whose pixels are only right where each row is
+// unfiltered against the one above it.
+QByteArray pngOfRandomRows(quint32 width, quint32 height, quint8 colorType);
 
 // An 8-bit grey PNG of `size` filled with `level`, the grey `key` marked transparent.
 QByteArray greyPngWithKey(const QSize &size, quint8 level, quint8 key);

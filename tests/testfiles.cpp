@@ -64,6 +64,21 @@ QImage texturedPicture(int width, int height, QImage::Format format)
     return picture.convertToFormat(format);
 }
 
+QImage noisyPicture(int width, int height, QImage::Format format)
+{
+    QImage picture(width, height, QImage::Format_RGBA8888);
+    quint32 state = 2027;
+    for (int y = 0; y < height; ++y) {
+        uchar *sample = picture.scanLine(y);
+        for (int x = 0; x < 4 * width; ++x) {
+            state = state * 1664525 + 1013904223;
+            const quint32 draw = state >> 23;
+            sample[x] = uchar(draw & 1 ? draw >> 1 : (draw >> 1) % 4 * 85);
+        }
+    }
+    return picture.convertToFormat(format);
+}
+
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format)
 {
     if (!picture.save(path, format))

@@ -28,6 +28,11 @@ QImage filledPicture(int width, int height, QRgb color);
 // change in scaling or conversion shows.
 QImage texturedPicture(int width, int height, QImage::Format format);
 
+// A picture in `format` of which half the samples are random and half one of four far-apart
+// values: it compresses poorly, and each PNG filter meets ties among its predictors and sums
+// that wrap.
+QImage noisyPicture(int width, int height, QImage::Format format);
+
 // Saves `picture` to `path` in `format`, failing the calling test if that is impossible.
 QString writeTestPicture(const QString &path, const QImage &picture, const char *format);
 

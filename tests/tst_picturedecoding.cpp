@@ -24,6 +24,10 @@ namespace {
 
 constexpr int fixtureWidth = 67; // not a whole number of blocks either way
 constexpr int fixtureHeight = 45;
+// A noisy PNG this large holds over 1 MiB of image data, which is inflated at once.
+constexpr int largeWidth = 1000;
+constexpr int largeHeight = 600;
+constexpr int largeRgbaRowBytes = 1 + 4 * largeWidth;
 
 enum class JpegKind
 {
@@ -129,36 +133,24 @@ struct PngWriting
     QImage picture = {};
 };
 
-PngWriting inChunksOf(std::size_t bytes)
+// A noisy picture of the large size, written with those settings.
+PngWriting largeNoise(int filters = PNG_ALL_FILTERS, std::size_t chunkBytes = 8192,
+                      int windowBits = 15)
 {
-    PngWriting writing;
-    writing.chunkBytes = bytes;
-    return writing;
-}
-
-// Samples of four far-apart values at random: every filter then meets ties among its
-// predictors and sums that wrap.
-QImage coarseNoise()
-{
-    QImage picture(fixtureWidth, fixtureHeight, QImage::Format_RGBA8888);
-    quint32 state = 2026;
-    for (int y = 0; y < fixtureHeight; ++y) {
-        uchar *sample = picture.scanLine(y);
-        for (int x = 0; x < 4 * fixtureWidth; ++x) {
-            state = state * 1664525 + 1013904223;
-            sample[x] = uchar((state >> 24) % 4 * 85);
-        }
-    }
-    return picture;
+    return {filters, chunkBytes, windowBits,
+            noisyPicture(largeWidth, largeHeight, QImage::Format_RGBA8888)};
 }
 
 // A PNG written by libpng, which writes what Qt's writer does not: interlacing, 16 bits, one
 // filter for every row, small chunks, a small zlib window.
 QByteArray pngFixture(int colorType, int bitDepth, bool interlaced, PngWriting writing = {})
 {
-    const QImage picture = writing.picture.isNull() ? texturedPicture(fixtureWidth, fixtureHeight,
-                                                                      QImage::Format_RGBA8888)
-                                                    : writing.picture;
+    const QImage picture = (writing.picture.isNull() ? texturedPicture(fixtureWidth, fixtureHeight,
+                                                                       QImage::Format_RGBA8888)
+                                                     : writing.picture)
+                               .convertToFormat(QImage::Format_RGBA8888);
+    const int width = picture.width();
+    const int height = picture.height();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     QByteArray out;
@@ -176,7 +168,7 @@ QByteArray pngFixture(int colorType, int bitDepth, bool interlaced, PngWriting w
     png_set_filter(png, PNG_FILTER_TYPE_BASE, writing.filters);
     png_set_compression_buffer_size(png, writing.chunkBytes);
     png_set_compression_window_bits(png, writing.windowBits);
-    png_set_IHDR(png, info, fixtureWidth, fixtureHeight, bitDepth, colorType,
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
@@ -190,12 +182,12 @@ QByteArray pngFixture(int colorType, int bitDepth, bool interlaced, PngWriting w
                          : colorType == PNG_COLOR_TYPE_RGB     ? 3
                                                                : 1;
     const int sampleBytes = bitDepth / 8;
-    std::vector<std::vector<png_byte>> rows(fixtureHeight);
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(height));
     std::vector<png_bytep> pointers;
-    for (int y = 0; y < fixtureHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         const uchar *rgba = picture.constScanLine(y);
         std::vector<png_byte> &row = rows[std::size_t(y)];
-        for (int x = 0; x < fixtureWidth; ++x)
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
                 for (int b = 0; b < sampleBytes; ++b)
                     row.push_back(png_byte(rgba[4 * x + c] ^ (b * 0x5A)));
@@ -233,12 +225,12 @@ QByteArray withImageData(const QByteArray &png, const std::function<QByteArray(Q
     return png.left(8) + before + pngChunk("IDAT", change(stream)) + pngChunk("IEND", {});
 }
 
-// The rows a zlib stream of a fixture holds, and such a stream of `rows`.
+// The rows a zlib stream holds, and such a stream of `rows`.
 QByteArray inflated(const QByteArray &stream)
 {
-    QByteArray sized(4, '\0');
-    qToBigEndian<quint32>(quint32(fixtureHeight * (1 + 4 * fixtureWidth)), sized.data());
-    return qUncompress(sized + stream);
+    // What Qt takes for the size it first tries; it grows as it must.
+    const QByteArray sizeHint("\0\0\0\1", 4);
+    return qUncompress(sizeHint + stream);
 }
 
 QByteArray deflated(const QByteArray &rows)
@@ -272,6 +264,22 @@ QByteArray jpegAtResolution(int dotsPerMeterX, int dotsPerMeterY)
     picture.setDotsPerMeterX(dotsPerMeterX);
     picture.setDotsPerMeterY(dotsPerMeterY);
     return encodedPicture(picture, "JPEG");
+}
+
+// Whether a 32-bit picture's alpha is opaque everywhere, as Qt requires of RGB32 and as its
+// comparison of two RGB32 pictures does not check.
+bool opaque(const QImage &picture)
+{
+    if (picture.depth() != 32)
+        return true;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *pixel = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(pixel[x]) != 255)
+                return false;
+        }
+    }
+    return true;
 }
 
 int refuseAdvice(void *, std::size_t, int)
@@ -331,16 +339,20 @@ void tst_PictureDecoding::samePixelsAsQt_data()
                                                     {"average", PNG_FILTER_AVG},
                                                     {"Paeth", PNG_FILTER_PAETH}};
     for (const auto &[name, filter] : filters) {
-        const PngWriting writing{filter, 8192, 15, coarseNoise()};
+        const PngWriting writing = largeNoise(filter);
         QTest::addRow("PNG RGBA, every row filtered %s", name)
             << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, writing);
         QTest::addRow("PNG RGB, every row filtered %s", name)
             << pngFixture(PNG_COLOR_TYPE_RGB, 8, false, writing);
     }
+    QTest::newRow("PNG RGBA, rows filtered every way")
+        << pngOfRandomRows(largeWidth, largeHeight, 6);
+    QTest::newRow("PNG RGB, rows filtered every way")
+        << pngOfRandomRows(largeWidth, largeHeight, 2);
     QTest::newRow("PNG of 100-byte chunks")
-        << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, inChunksOf(100));
+        << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, largeNoise(PNG_ALL_FILTERS, 100));
     QTest::newRow("PNG of a 512-byte zlib window")
-        << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {PNG_ALL_FILTERS, 8192, 9, {}});
+        << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, largeNoise(PNG_ALL_FILTERS, 8192, 9));
     const QByteArray rgba = pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
     QTest::newRow("PNG at 5000 x 4000 dots a metre") << pngWithResolution(rgba, 5000, 4000, 1);
     QTest::newRow("PNG at a resolution of no unit") << pngWithResolution(rgba, 5000, 4000, 0);
@@ -364,6 +376,7 @@ void tst_PictureDecoding::samePixelsAsQt()
         bool tagged = !qtTagged;
         InputResult<QImage> decoded = decodeBackground(**picture, &tagged, pixels);
         QVERIFY2(decoded, "the picture was refused");
+        QVERIFY2(opaque(*decoded), "the picture is not opaque");
         QCOMPARE(tagged, qtTagged);
         InputResult<QImage> card = inRgb888(std::move(*decoded));
         QVERIFY(card);
@@ -380,19 +393,19 @@ void tst_PictureDecoding::samePixelsAsQt()
 void tst_PictureDecoding::aDamagedPngEndsAsInQt_data()
 {
     QTest::addColumn<QByteArray>("file");
-    const QByteArray png = pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false);
+    const QByteArray png = pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false, largeNoise());
     QTest::newRow("damaged zlib checksum")
         << withImageData(png, [](QByteArray stream) { return flippedFromEnd(stream, 1); });
     QTest::newRow("unknown filter") << withImageData(png, [](QByteArray stream) {
         QByteArray rows = inflated(stream);
-        rows[(1 + 4 * fixtureWidth) * 7] = 5;
+        rows[largeRgbaRowBytes * 7] = 5;
         return deflated(rows);
     });
     QTest::newRow("a row too many") << withImageData(png, [](QByteArray stream) {
-        return deflated(inflated(stream) + QByteArray(1 + 4 * fixtureWidth, '\0'));
+        return deflated(inflated(stream) + QByteArray(largeRgbaRowBytes, '\0'));
     });
     QTest::newRow("a row too few") << withImageData(png, [](QByteArray stream) {
-        return deflated(inflated(stream).chopped(1 + 4 * fixtureWidth));
+        return deflated(inflated(stream).chopped(largeRgbaRowBytes));
     });
     QTest::newRow("bytes after the zlib stream")
         << withImageData(png, [](QByteArray stream) { return stream + "more"; });
@@ -409,7 +422,7 @@ void tst_PictureDecoding::aDamagedPngEndsAsInQt_data()
     QTest::newRow("damaged end CRC") << flippedFromEnd(png, 1);
     QTest::newRow("no end") << png.chopped(12);
     const QList<QByteArray> chunks =
-        pngChunks(pngFixture(PNG_COLOR_TYPE_RGB, 8, false, inChunksOf(100)));
+        pngChunks(pngFixture(PNG_COLOR_TYPE_RGB, 8, false, largeNoise(PNG_ALL_FILTERS, 100)));
     QByteArray resolutionAmidData = "\x89PNG\r\n\x1a\n";
     for (int chunk = 0; chunk < chunks.size(); ++chunk) {
         resolutionAmidData += chunks[chunk];
@@ -425,13 +438,16 @@ void tst_PictureDecoding::aDamagedPngEndsAsInQt()
     const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
     bool qtTagged = false;
     const QImage expected = qtDecoded(path, &qtTagged);
-    InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
-    QVERIFY(picture);
-    bool tagged = false;
-    InputResult<QImage> decoded = decodeBackground(**picture, &tagged, BackgroundPixels::Rgb888);
-    QCOMPARE(bool(decoded), !expected.isNull());
-    if (decoded)
-        QVERIFY2(*decoded == expected, "the pixels differ from Qt's");
+    for (const BackgroundPixels pixels : {BackgroundPixels::AsDecoded, BackgroundPixels::Rgb888}) {
+        InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+        QVERIFY(picture);
+        InputResult<QImage> decoded = decodeBackground(**picture, nullptr, pixels);
+        QCOMPARE(bool(decoded), !expected.isNull());
+        if (!decoded)
+            continue;
+        QVERIFY2(opaque(*decoded), "the picture is not opaque");
+        QVERIFY2(*inRgb888(std::move(*decoded)) == expected, "the pixels differ from Qt's");
+    }
 }
 
 // Where the kernel refuses huge pages, ordinary ones make the very same card.
@@ -440,7 +456,8 @@ void tst_PictureDecoding::refusedHugePagesGiveTheSameCard()
     const QString content = writeTestFile(dir.filePath(QStringLiteral("content.txt")),
                                           "Dear all\nA happy new year\nFrom us");
     const QString font = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
-    const QImage large = texturedPicture(1500, 900, QImage::Format_RGB888);
+    // Over 4 MiB as a card: smaller ones live in ordinary memory.
+    const QImage large = texturedPicture(1600, 1000, QImage::Format_RGB888);
     for (const char *format : {"JPEG", "PNG"}) {
         const QString background = writeTestPicture(
             dir.filePath(QStringLiteral("large.") + QString::fromLatin1(format).toLower()), large,
@@ -507,9 +524,10 @@ void tst_PictureDecoding::memoryUsedAgainGivesTheSameCard_data()
 {
     QTest::addColumn<QByteArray>("before"); // the picture whose memory the card is made in
     QTest::addColumn<QByteArray>("after");
-    // 1501 pixels: RGB888 rows end in a byte of padding.
-    const QImage textured = texturedPicture(1501, 900, QImage::Format_RGB888);
-    const QImage flat = filledPicture(1501, 900, qRgb(250, 250, 250));
+    // 1501 pixels: RGB888 rows end in a byte of padding. Over 4 MiB as a card, so that it lives
+    // in the allocator's memory.
+    const QImage textured = texturedPicture(1501, 1000, QImage::Format_RGB888);
+    const QImage flat = filledPicture(1501, 1000, qRgb(250, 250, 250));
     const auto jpeg = [](const QImage &picture) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

@@ -118,6 +118,8 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
     QTest::newRow("PNG RGB") << encodedPicture(tall, "png") << shortContent;
     QTest::newRow("PNG at 5000 dots a metre")
         << pngWithResolution(rgba, 5000, 4000, 1) << shortContent;
+    // Over 1 MiB of image data, inflated at once and unfiltered a band at a time.
+    QTest::newRow("PNG of every filter") << pngOfRandomRows(1000, 700, 6) << shortContent;
 }
 
 void tst_StreamedCard::sameBytesAsTheWholeCard()

@@ -94,18 +94,18 @@ bool tooLarge(const QSize &size)
     return size.isValid() && qint64(size.width()) * size.height() > largestBackgroundPixels;
 }
 
-// A PNG that PngRows takes, decoded straight to RGB888 in huge-page memory; nothing, with the
+// A PNG that PngRows takes, decoded straight to `format` in huge-page memory; nothing, with the
 // picture where it was, for any other.
-std::optional<InputResult<QImage>> decodePlainPng(QIODevice &picture)
+std::optional<InputResult<QImage>> decodePlainPng(QIODevice &picture, QImage::Format format)
 {
     const qint64 start = picture.pos();
-    const std::unique_ptr<PngRows> rows = PngRows::start(picture);
+    const std::unique_ptr<PngRows> rows = PngRows::start(picture, format);
     if (!rows) {
         if (!picture.seek(start))
             return InputResult<QImage>(CardProblem::Unreadable);
         return std::nullopt;
     }
-    return decodeAllRows(*rows, QImage::Format_RGB888);
+    return decodeAllRows(*rows, format);
 }
 
 } // namespace
@@ -115,12 +115,13 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
 {
     const QByteArray head = picture.peek(29);
     const QByteArray format = pictureFormatOf(head);
+    // What the program's own decoders make: what the card is, or what the preview is drawn from.
+    const QImage::Format direct =
+        pixels == BackgroundPixels::Rgb888 ? QImage::Format_RGB888 : QImage::Format_RGB32;
     if (format == "jpeg")
-        return decodeJpeg(picture, orientationTagged,
-                          pixels == BackgroundPixels::Rgb888 ? QImage::Format_RGB888
-                                                             : QImage::Format_RGB32);
-    if (format == "png" && pixels == BackgroundPixels::Rgb888) {
-        if (std::optional<InputResult<QImage>> png = decodePlainPng(picture)) {
+        return decodeJpeg(picture, orientationTagged, direct);
+    if (format == "png") {
+        if (std::optional<InputResult<QImage>> png = decodePlainPng(picture, direct)) {
             // Qt's reader reads no orientation from a PNG.
             if (orientationTagged)
                 *orientationTagged = false;

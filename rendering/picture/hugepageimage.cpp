@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <sys/mman.h>
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+// Below two huge pages, ordinary memory: the kernel's fresh huge pages may never have been
+// touched, and clearing them can cost more than the page faults they save on a small picture.
+constexpr std::size_t smallestMapped = 2 * hugePage;
 
 std::atomic<MemoryAdvice> advise{&::madvise};
 
@@ -150,14 +155,19 @@ void *takeHugePages(std::size_t bytes)
 
 void HugePageRelease::operator()(uchar *start) const
 {
-    releaseMapping(start);
+    if (mapped)
+        releaseMapping(start);
+    else
+        std::free(start);
 }
 
 HugePageBytes hugePageBytes(std::size_t length)
 {
     if (length == 0 || length > std::size_t(std::numeric_limits<qint64>::max() / 2))
         return nullptr;
-    return HugePageBytes(static_cast<uchar *>(takeHugePages(length)));
+    if (length < smallestMapped)
+        return HugePageBytes(static_cast<uchar *>(std::malloc(length)), HugePageRelease{false});
+    return HugePageBytes(static_cast<uchar *>(takeHugePages(length)), HugePageRelease{true});
 }
 
 QImage hugePageImage(int width, int height, QImage::Format format)
@@ -168,6 +178,8 @@ QImage hugePageImage(int width, int height, QImage::Format format)
     if (stride > std::numeric_limits<int>::max() ||
         stride * height > std::numeric_limits<qint64>::max() / 2)
         return {};
+    if (std::size_t(stride) * std::size_t(height) < smallestMapped)
+        return QImage(width, height, format);
     void *start = takeHugePages(std::size_t(stride) * std::size_t(height));
     if (!start)
         return {};

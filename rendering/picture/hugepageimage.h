@@ -8,7 +8,8 @@
 
 // Full-size pictures and cards live in memory mapped on 2 MiB boundaries and advised for
 // transparent huge pages: a fresh 100 MB picture then faults in fifty pages instead of twenty-five
-// thousand. Where the kernel refuses the advice the memory is used as it is.
+// thousand. Where the kernel refuses the advice the memory is used as it is. Less than 4 MiB
+// lives in ordinary memory.
 
 // An uninitialised picture of that size and format in such memory, freed with its last QImage;
 // null when the memory cannot be had. The memory last freed is kept, reclaimable by the kernel,
@@ -17,6 +18,7 @@ QImage hugePageImage(int width, int height, QImage::Format format);
 
 struct HugePageRelease
 {
+    bool mapped;
     void operator()(uchar *start) const;
 };
 using HugePageBytes = std::unique_ptr<uchar[], HugePageRelease>;

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Below this, zlib inflates in a few milliseconds, and a copy of all the rows costs more than
+// libdeflate saves.
+constexpr qint64 smallestWorthInflating = 1 << 20;
+
 struct FreeDecompressor
 {
     void operator()(libdeflate_decompressor *decompressor) const
@@ -66,7 +70,8 @@ bool knownFilters(const uchar *rows, std::size_t rowLength, int height)
 } // namespace
 
 std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 start,
-                                                  const PngChunks &chunks, QSize size, int channels)
+                                                  const PngChunks &chunks, QSize size, int channels,
+                                                  QImage::Format format)
 {
     if (!chunks.imageDataLast || size.isEmpty())
         return nullptr;
@@ -75,7 +80,8 @@ std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 sta
     // Deflate's stored blocks add five bytes to 65,535; a stream longer than that holds more
     // than the rows.
     const qint64 deflatedBytes = chunks.imageDataBytes;
-    if (deflatedBytes > inflatedBytes + inflatedBytes / 1000 + 1024 ||
+    if (deflatedBytes < smallestWorthInflating ||
+        deflatedBytes > inflatedBytes + inflatedBytes / 1000 + 1024 ||
         deflatedBytes + inflatedBytes > decodeBudget(qint64(size.width()) * size.height()))
         return nullptr;
 
@@ -106,12 +112,30 @@ std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 sta
         read != std::size_t(streamBytes) || written != std::size_t(inflatedBytes) ||
         !knownFilters(rows.get(), rowLength, size.height()))
         return nullptr;
-    return std::make_unique<InflatedPng>(std::move(rows), size, channels);
+    return std::make_unique<InflatedPng>(std::move(rows), size, channels, format);
 }
 
-InflatedPng::InflatedPng(HugePageBytes rows, QSize size, int channels)
-    : rows(std::move(rows)), size(size), channels(channels)
+InflatedPng::InflatedPng(HugePageBytes rows, QSize size, int channels, QImage::Format format)
+    : rows(std::move(rows)), size(size), channels(channels), format(format)
 {}
+
+void InflatedPng::storePixels(const uchar *samples, uchar *pixels) const
+{
+    const int width = size.width();
+    if (format == QImage::Format_RGB32) {
+        auto *pixel = reinterpret_cast<QRgb *>(pixels);
+        for (int x = 0; x < width; ++x, samples += channels)
+            pixel[x] = qRgb(samples[0], samples[1], samples[2]);
+    } else if (channels == 3) {
+        std::memcpy(pixels, samples, std::size_t(width) * 3);
+    } else {
+        for (int x = 0; x < width; ++x, samples += 4, pixels += 3) {
+            pixels[0] = samples[0];
+            pixels[1] = samples[1];
+            pixels[2] = samples[2];
+        }
+    }
+}
 
 bool InflatedPng::read(uchar *first, qint64 stride, int count)
 {
@@ -124,17 +148,7 @@ bool InflatedPng::read(uchar *first, qint64 stride, int count)
         uchar *row = rows.get() + std::size_t(rowsRead) * rowLength;
         const uchar *prior = rowsRead == 0 ? zeros.data() : row - rowLength + 1;
         unfilterPngRow(row, prior, samples, channels);
-        uchar *pixel = first + done * stride;
-        if (channels == 3) {
-            std::memcpy(pixel, row + 1, samples);
-            continue;
-        }
-        const uchar *sample = row + 1;
-        for (int x = 0; x < size.width(); ++x, sample += 4, pixel += 3) {
-            pixel[0] = sample[0];
-            pixel[1] = sample[1];
-            pixel[2] = sample[2];
-        }
+        storePixels(row + 1, first + done * stride);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "rendering/picture/pngchunks.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QSize>
 
 #include <memory>
@@ -17,20 +18,25 @@ class InflatedPng
 public:
     // Null, leaving the picture to libpng, for image data libpng might read otherwise: a
     // damaged chunk or stream, rows too few or too many, data after them, an unknown filter, or
-    // more memory than the decode budget allows.
-    // `start` is where the PNG's signature is; `picture` is left where it was.
+    // more memory than the decode budget allows. `start` is where the PNG's signature is;
+    // `picture` is left where it was. Rows are given in `format`: RGB888 or opaque RGB32.
     static std::unique_ptr<InflatedPng> inflate(QIODevice &picture, qint64 start,
-                                                const PngChunks &chunks, QSize size, int channels);
+                                                const PngChunks &chunks, QSize size, int channels,
+                                                QImage::Format format);
 
-    InflatedPng(HugePageBytes rows, QSize size, int channels);
+    InflatedPng(HugePageBytes rows, QSize size, int channels, QImage::Format format);
 
-    // The next `count` rows, as RGB888, to `first` and each `stride` bytes after it; false when
-    // fewer are left.
+    // The next `count` rows to `first` and each `stride` bytes after it; false when fewer are
+    // left.
     bool read(uchar *first, qint64 stride, int count);
 
 private:
+    // One row's samples, without its filter byte, to the card's pixels.
+    void storePixels(const uchar *samples, uchar *pixels) const;
+
     HugePageBytes rows;
     QSize size;
     int channels;
+    QImage::Format format;
     int rowsRead = 0;
 };

@@ -59,11 +59,27 @@ struct PngRows::Decoder
         return true;
     }
 
-    bool dropAlpha()
+    // Has libpng give rows in `format`: RGB888, or 32-bit pixels whose alpha the caller makes
+    // opaque.
+    bool giveRows(int colorType, QImage::Format format)
     {
         if (setjmp(png_jmpbuf(png)))
             return false;
-        png_set_strip_alpha(png);
+        const bool rgba = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+        if (format == QImage::Format_RGB888) {
+            if (rgba)
+                png_set_strip_alpha(png);
+        } else {
+            // A QRgb's bytes in memory: B, G, R, A on a little-endian machine, A, R, G, B on a
+            // big-endian one.
+            const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+            if (littleEndian)
+                png_set_bgr(png);
+            if (!rgba)
+                png_set_filler(png, 0xFF, littleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+            else if (!littleEndian)
+                png_set_swap_alpha(png);
+        }
         png_read_update_info(png, info);
         return true;
     }
@@ -82,12 +98,13 @@ struct PngRows::Decoder
     }
 };
 
-PngRows::PngRows(std::unique_ptr<Decoder> decoder, std::unique_ptr<InflatedPng> inflated)
-    : decoder(std::move(decoder)), inflated(std::move(inflated))
+PngRows::PngRows(std::unique_ptr<Decoder> decoder, std::unique_ptr<InflatedPng> inflated,
+                 bool alphaToDrop)
+    : decoder(std::move(decoder)), inflated(std::move(inflated)), alphaToDrop(alphaToDrop)
 {}
 PngRows::~PngRows() = default;
 
-std::unique_ptr<PngRows> PngRows::start(QIODevice &picture)
+std::unique_ptr<PngRows> PngRows::start(QIODevice &picture, QImage::Format format)
 {
     const qint64 start = picture.pos();
     const std::optional<PngChunks> chunks = plainPngChunks(picture, start);
@@ -111,11 +128,13 @@ std::unique_ptr<PngRows> PngRows::start(QIODevice &picture)
         colorType == PNG_COLOR_TYPE_RGB ? QImage::Format_RGB32 : QImage::Format_ARGB32;
     if (decodeCostProblem("png", made, picture, start, size))
         return nullptr;
-    if (colorType == PNG_COLOR_TYPE_RGB_ALPHA && !decoder->dropAlpha())
+    if (!decoder->giveRows(colorType, format))
         return nullptr;
-    std::unique_ptr<InflatedPng> inflated = InflatedPng::inflate(
-        picture, start, *chunks, size, colorType == PNG_COLOR_TYPE_RGB ? 3 : 4);
-    return std::make_unique<PngRows>(std::move(decoder), std::move(inflated));
+    const bool rgba = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+    std::unique_ptr<InflatedPng> inflated =
+        InflatedPng::inflate(picture, start, *chunks, size, rgba ? 4 : 3, format);
+    return std::make_unique<PngRows>(std::move(decoder), std::move(inflated),
+                                     rgba && format == QImage::Format_RGB32);
 }
 
 QSize PngRows::size() const
@@ -129,9 +148,17 @@ bool PngRows::read(uchar *first, qint64 stride, int count)
     if (inflated)
         return inflated->read(first, stride, count);
     const int height = size().height();
-    if (count < 0 || count > height - decoder->rowsRead)
+    if (count < 0 || count > height - decoder->rowsRead ||
+        !decoder->readRows(first, stride, count, decoder->rowsRead + count == height))
         return false;
-    return decoder->readRows(first, stride, count, decoder->rowsRead + count == height);
+    if (alphaToDrop) {
+        for (int row = 0; row < count; ++row) {
+            auto *pixel = reinterpret_cast<QRgb *>(first + row * stride);
+            for (int x = 0; x < size().width(); ++x)
+                pixel[x] |= 0xFF000000;
+        }
+    }
+    return true;
 }
 
 void PngRows::applyResolution(QImage &picture) const
