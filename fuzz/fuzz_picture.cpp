@@ -9,6 +9,7 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/output/previewstream.h"
 #include "rendering/picture/background.h"
+#include "rendering/picture/inflatedpng.h"
 #include "rendering/picture/pngchunks.h"
 #include "rendering/streamedcard.h"
 #include "rendering/text/fontcache.h"
@@ -37,6 +38,8 @@ struct Inputs
         const QByteArray text("新年快乐 Happy New Year\n万事如意\n敬上");
         content.write(reinterpret_cast<const std::uint8_t *>(text.constData()),
                       std::size_t(text.size()));
+        // However small, a plain PNG's image data is inflated at once, as a large one's is.
+        setSmallestInflated(0);
     }
 };
 

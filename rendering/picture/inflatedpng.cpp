@@ -7,14 +7,13 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// Below this, zlib inflates in a few milliseconds, and a copy of all the rows costs more than
-// libdeflate saves.
-constexpr qint64 smallestWorthInflating = 1 << 20;
+std::atomic<qint64> smallestInflated{1 << 20};
 
 struct FreeDecompressor
 {
@@ -80,7 +79,7 @@ std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 sta
     // Deflate's stored blocks add five bytes to 65,535; a stream longer than that holds more
     // than the rows.
     const qint64 deflatedBytes = chunks.imageDataBytes;
-    if (deflatedBytes < smallestWorthInflating ||
+    if (deflatedBytes < smallestInflated.load() ||
         deflatedBytes > inflatedBytes + inflatedBytes / 1000 + 1024 ||
         deflatedBytes + inflatedBytes > decodeBudget(qint64(size.width()) * size.height()))
         return nullptr;
@@ -113,6 +112,11 @@ std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 sta
         !knownFilters(rows.get(), rowLength, size.height()))
         return nullptr;
     return std::make_unique<InflatedPng>(std::move(rows), size, channels, format);
+}
+
+qint64 setSmallestInflated(qint64 bytes)
+{
+    return smallestInflated.exchange(bytes);
 }
 
 InflatedPng::InflatedPng(HugePageBytes rows, QSize size, int channels, QImage::Format format)

@@ -40,3 +40,8 @@ private:
     QImage::Format format;
     int rowsRead = 0;
 };
+
+// Image data of fewer bytes than this, 1 MiB by default, is left to libpng: zlib inflates it in a
+// few milliseconds, and a copy of all the rows costs more than libdeflate saves. The picture
+// fuzzer sets 0, so that its small files reach the whole-buffer path; gives the one it replaces.
+qint64 setSmallestInflated(qint64 bytes);
