@@ -509,8 +509,8 @@ int main(int argc, char **argv)
     add("save/bmp", save, *uhdCard, out.filePath("card.bmp"));
 
     RatioTable table({
-        {"compose_1080p", "compose/hd_png", {"floor/decode/hd_png"}, 1.2},
-        {"compose_4k", "compose/uhd_png", {"floor/decode/uhd_png"}, 1.2},
+        {"compose_1080p", "compose/hd_png", {"floor/decode/hd_png"}, 1.0},
+        {"compose_4k", "compose/uhd_png", {"floor/decode/uhd_png"}, 1.0},
         {"compose_photo", "compose/photo_jpeg", {"floor/decode/photo_jpeg"}, 1.2},
         {"compose_1m_lines",
          "compose/hd_png_1m_lines",
@@ -532,7 +532,7 @@ int main(int argc, char **argv)
         // Guards against a slower card. The photo's card sits at the 0.80 wanted, its decoder and
         // its encoder each busy on a core of their own; the PNG's waits on zlib's inflate.
         {"render_photo", "process/render/photo_jpeg", {"process/decode/photo_jpeg"}, 1.0},
-        {"render_4k", "process/render/uhd_png", {"process/decode/uhd_png"}, 1.2},
+        {"render_4k", "process/render/uhd_png", {"process/decode/uhd_png"}, 1.0},
         {"save_jpeg", "save/jpeg", {"floor/encode_jpeg/uhd"}, 1.2},
         {"save_jpeg_synced", "save/jpeg", {"floor/encode_jpeg_synced/uhd"}, 0},
         {"save_png", "save/png", {"floor/encode_png/uhd"}, 0},
