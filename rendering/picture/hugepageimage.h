@@ -18,7 +18,7 @@ QImage hugePageImage(int width, int height, QImage::Format format);
 
 struct HugePageRelease
 {
-    bool mapped;
+    bool mapped = true;
     void operator()(uchar *start) const;
 };
 using HugePageBytes = std::unique_ptr<uchar[], HugePageRelease>;

@@ -20,7 +20,7 @@ public:
     // card Qt's reader would make otherwise, or not at all: another depth or colour type,
     // interlace, a palette, a transparent colour, text, a colour space or any other chunk but its
     // resolution, more pixels than the card limit or the decode budget allow, a damaged header. The
-    // device must outlive the rows.
+    // rows come in `format`, RGB888 or RGB32. The device must outlive the rows.
     static std::unique_ptr<PngRows> start(QIODevice &picture, QImage::Format format);
 
     struct Decoder;
