@@ -5,6 +5,8 @@
 #include "rendering/picture/headerreader.h"
 #include "rendering/picture/pngfilters.h"
 
+#include <QtEndian>
+
 #include <libdeflate.h>
 
 #include <atomic>
@@ -23,16 +25,10 @@ struct FreeDecompressor
     }
 };
 
-quint32 bigEndian32At(const uchar *bytes)
-{
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 |
-           quint32(bytes[3]);
-}
-
 bool crcHolds(const uchar *chunk, quint32 length)
 {
     return libdeflate_crc32(0, chunk + 4, 4 + std::size_t(length)) ==
-           bigEndian32At(chunk + 8 + length);
+           qFromBigEndian<quint32>(chunk + 8 + length);
 }
 
 // Packs the data of the IDAT chunks in `chunks` (`length` bytes, then an IEND) to their start;
@@ -42,7 +38,7 @@ qint64 packImageData(uchar *chunks, qint64 length)
     qint64 packed = 0;
     qint64 offset = 0;
     while (offset < length) {
-        const quint32 dataLength = bigEndian32At(chunks + offset);
+        const quint32 dataLength = qFromBigEndian<quint32>(chunks + offset);
         if (length - offset < 12 + qint64(dataLength) ||
             std::memcmp(chunks + offset + 4, "IDAT", 4) != 0 ||
             !crcHolds(chunks + offset, dataLength))
@@ -52,7 +48,8 @@ qint64 packImageData(uchar *chunks, qint64 length)
         offset += 12 + qint64(dataLength);
     }
     const uchar *end = chunks + length;
-    if (bigEndian32At(end) != 0 || std::memcmp(end + 4, "IEND", 4) != 0 || !crcHolds(end, 0))
+    if (qFromBigEndian<quint32>(end) != 0 || std::memcmp(end + 4, "IEND", 4) != 0 ||
+        !crcHolds(end, 0))
         return -1;
     return packed;
 }

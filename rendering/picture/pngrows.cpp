@@ -152,9 +152,10 @@ bool PngRows::read(uchar *first, qint64 stride, int count)
         !decoder->readRows(first, stride, count, decoder->rowsRead + count == height))
         return false;
     if (alphaToDrop) {
+        const int width = size().width();
         for (int row = 0; row < count; ++row) {
             auto *pixel = reinterpret_cast<QRgb *>(first + row * stride);
-            for (int x = 0; x < size().width(); ++x)
+            for (int x = 0; x < width; ++x)
                 pixel[x] |= 0xFF000000;
         }
     }
