@@ -5,7 +5,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
-#include "rendering/picture/inputkind.h"
+#include "window/inputkind.h"
 #include "window/cardpreview.h"
 #include "window/closedboxreturn.h"
 #include "window/defaultpaths.h"

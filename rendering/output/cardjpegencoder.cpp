@@ -2,7 +2,7 @@
 #include "rendering/output/cardjpegencoder.h"
 
 #include "rendering/output/jpegencoder.h"
-#include "rendering/output/jpeglibrary.h"
+#include "rendering/output/jpegcompression.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/jpegdecoder.h"
 
-#include "rendering/output/jpeglibrary.h"
+#include "rendering/support/jpeglibrary.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/headerreader.h"
 
