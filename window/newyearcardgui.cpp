@@ -5,12 +5,12 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
-#include "window/inputkind.h"
 #include "window/cardpreview.h"
 #include "window/closedboxreturn.h"
 #include "window/defaultpaths.h"
 #include "window/desktopidentity.h"
 #include "window/filedrop.h"
+#include "window/inputkind.h"
 #include "window/messages.h"
 #include "window/messagestrip.h"
 
