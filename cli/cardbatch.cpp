@@ -51,9 +51,9 @@ public:
             case CardOutcome::Kind::Failed:
                 ++progress.failed;
                 failedSinceReport = true;
+                progress.outcomes.push_back(std::move(outcome));
                 break;
             }
-            progress.outcomes.push_back(std::move(outcome));
             reportNow = failedSinceReport || over();
         }
         // Other cards wait for the next report, which keeps the reporting thread asleep.
@@ -99,6 +99,22 @@ CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
     return {card.row, card.path, CardOutcome::Kind::Failed, problem, {}};
 }
 
+// Card `index` made by `make`; a card that runs out of memory fails alone, even where the list's
+// own values could not be copied for it.
+template <typename Make> CardOutcome guarded(const CardSource &cards, std::size_t index, Make make)
+{
+    try {
+        return make(cards.at(index));
+    } catch (const std::bad_alloc &) {
+    }
+    try {
+        const BatchCard card = cards.at(index);
+        return {card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+    } catch (const std::bad_alloc &) {
+        return {int(index) + 1, {}, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+    }
+}
+
 // What one thread keeps from one card to the next.
 struct Workbench
 {
@@ -108,11 +124,11 @@ struct Workbench
 };
 
 CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, const BatchCard &card,
-                     bool skipExisting, Workbench &bench)
+                     const BatchSettings &settings, Workbench &bench)
 {
     const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
     // Cards are only ever renamed into place, so a file standing there is a whole card.
-    if (skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
+    if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
         return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (const std::optional<CardProblem> problem =
             composeOnBackground(bench.card, inputs.background,
@@ -120,14 +136,19 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
                                 bench.font, inputs.color))
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.
-    if (!bench.font.intact())
-        return {card.row, inputs.fontPath, CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+    if (!bench.font.intact()) {
+        CardOutcome outcome{
+            card.row, inputs.fontPath, CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+        outcome.fontFailed = true;
+        return outcome;
+    }
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
-    CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
-                        writeCardIn(folder, fileName, bench.card.image, onBackground)};
+    CardOutcome outcome{
+        card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
+        writeCardIn(folder, fileName, bench.card.image, onBackground, settings.written)};
     if (outcome.write.outcome != CardWriteResult::Outcome::Written)
         outcome.kind = CardOutcome::Kind::Failed;
     return outcome;
@@ -135,21 +156,36 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
 
 void work(const BatchInputs &inputs, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
-          bool skipExisting, Tally &tally)
+          const BatchSettings &settings, Tally &tally)
 {
-    const auto finish = [&tally](CardOutcome outcome, std::size_t index) {
+    const auto finish = [&](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
+        if (outcome.kind != CardOutcome::Kind::Failed && settings.settled)
+            settings.settled(index, outcome.kind);
         tally.finish(std::move(outcome));
     };
-    InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
-    if (!font) {
+    std::optional<InputResult<CardFont>> font;
+    try {
+        font.emplace(CardFont::fromFile(inputs.font, inputs.pixelSize));
+    } catch (const std::bad_alloc &) {
+        font.emplace(CardProblem::OutOfMemory);
+    }
+    if (!*font) {
+        const CardProblem problem = font->failure();
         for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-            finish(failedOutcome(cards.at(index), font.failure()), index);
+            finish(
+                guarded(cards, index,
+                        [problem](const BatchCard &card) { return failedOutcome(card, problem); }),
+                index);
         return;
     }
-    Workbench bench{*font, {}, CardJpegEncoder(blocks)};
+    Workbench bench{**font, {}, CardJpegEncoder(blocks)};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-        finish(makeCard(inputs, folder, cards.at(index), skipExisting, bench), index);
+        finish(guarded(cards, index,
+                       [&](const BatchCard &card) {
+                           return makeCard(inputs, folder, card, settings, bench);
+                       }),
+               index);
 }
 
 } // namespace
@@ -168,11 +204,11 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
     try {
         for (std::size_t i = 0; i < count; ++i)
             threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
-                                 std::cref(cards), settings.skipExisting, std::ref(tally));
+                                 std::cref(cards), std::cref(settings), std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, folder, blocks, cards, settings.skipExisting, tally);
+            work(inputs, folder, blocks, cards, settings, tally);
     }
 
     BatchProgress progress;

@@ -105,13 +105,21 @@ bool CardFileNames::extensionVaries() const
     return fileName.lastIndexOf(QLatin1Char('}')) > fileName.lastIndexOf(QLatin1Char('.'));
 }
 
-std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names)
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
+                                             NameMatch match)
 {
+    // The name the file system would look up for a path.
+    const auto key = [match](const QString &path) {
+        return match == NameMatch::Exact ? path
+                                         : path.normalized(QString::NormalizationForm_C)
+                                               .toCaseFolded()
+                                               .normalized(QString::NormalizationForm_C);
+    };
     // A hash per card, not its path: a long list would otherwise take many times its own size.
     std::vector<uint> hashes;
     hashes.reserve(list.size());
     for (std::size_t index = 0; index < list.size(); ++index)
-        hashes.push_back(qHash(names.path(list.at(index))));
+        hashes.push_back(qHash(key(names.path(list.at(index)))));
     std::sort(hashes.begin(), hashes.end());
     QSet<uint> shared;
     for (std::size_t index = 1; index < hashes.size(); ++index)
@@ -122,16 +130,23 @@ std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const Ca
         return std::nullopt;
 
     // Equal hashes, perhaps equal paths: only those are compared.
-    QHash<QString, int> taken; // path: where its row starts
+    struct Taker
+    {
+        int start; // where its row starts
+        QString path;
+    };
+    QHash<QString, Taker> taken; // by key
     for (std::size_t index = 0; index < list.size(); ++index) {
         const Recipient recipient = list.at(index);
         const QString path = names.path(recipient);
-        if (!shared.contains(qHash(path)))
+        const QString name = key(path);
+        if (!shared.contains(qHash(name)))
             continue;
-        const auto earlier = taken.constFind(path);
+        const auto earlier = taken.constFind(name);
         if (earlier != taken.constEnd())
-            return SharedCardPath{list.lineAt(*earlier), list.lineAt(recipient.start), path};
-        taken.insert(path, recipient.start);
+            return SharedCardPath{list.lineAt(earlier->start), list.lineAt(recipient.start),
+                                  earlier->path, path};
+        taken.insert(name, {recipient.start, path});
     }
     return std::nullopt;
 }

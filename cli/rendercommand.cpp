@@ -6,9 +6,11 @@
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
+#include "cli/manifesttarget.h"
 #include "cli/personalcontent.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
+#include "cli/staletemporaries.h"
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
@@ -185,7 +188,7 @@ Result<RecipientList, QString> readList(const RenderOptions &options, QTextStrea
 // nothing. Every card of the list is checked, not only this shard's, so that every shard of a
 // list refuses it alike.
 std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
-                                        const QString &listPath)
+                                        const QString &listPath, NameMatch match)
 {
     const std::size_t checked = names.extensionVaries() ? list.size() : 1;
     for (std::size_t index = 0; index < checked; ++index) {
@@ -193,7 +196,7 @@ std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFil
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
     }
-    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names))
+    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names, match))
         return sharedPathLine(listPath, *shared);
     return std::nullopt;
 }
@@ -229,9 +232,13 @@ public:
 
     void show(const BatchProgress &progress)
     {
-        for (const CardOutcome &outcome : progress.outcomes)
-            if (outcome.kind == CardOutcome::Kind::Failed)
-                errors << clearLine() << outcomeLine(outcome) << '\n';
+        for (const CardOutcome &outcome : progress.outcomes) {
+            // Every card after a font changed fails alike: said once.
+            if (outcome.kind != CardOutcome::Kind::Failed || (outcome.fontFailed && fontTold))
+                continue;
+            fontTold = fontTold || outcome.fontFailed;
+            errors << clearLine() << outcomeLine(outcome) << '\n';
+        }
         if (terminal)
             errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
         errors.flush();
@@ -254,16 +261,22 @@ private:
     const int total;
     const bool terminal;
     QElapsedTimer clock;
+    bool fontTold = false;
 };
 
 // Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
 // megabytes. Given back to the system they would be faulted in afresh for every card, which costs
 // as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
 // needs. Set here, for the whole process, since only a list of cards wants it.
-void keepFreedMemory()
+void keepFreedMemory(const MemoryRoom &room)
 {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Each thread's arena reserves address space the allocator never unmaps, so under an
+    // address-space limit the threads share the process's own heap, which trimming gives back
+    // for the one-at-a-time retry.
+    if (room.addressSpace)
+        ::mallopt(M_ARENA_MAX, 1);
 }
 
 bool failedForMemory(const CardOutcome &outcome)
@@ -288,8 +301,27 @@ void setAsideForMemory(BatchProgress &progress, std::vector<std::size_t> &retrie
     progress.failed -= int(retried.size());
 }
 
+// How the file system of `folderPath`, or of the nearest folder above it that stands when it does
+// not yet, compares names.
+NameMatch nameMatchAt(const QString &folderPath)
+{
+    QString existing = QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath());
+    while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    const Result<OutputFolder, int> folder = OutputFolder::open(existing);
+    return folder && folder->foldsCase() ? NameMatch::IgnoringCase : NameMatch::Exact;
+}
+
+timespec now()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_REALTIME, &time);
+    return time;
+}
+
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
+    const timespec runStart = now();
     std::vector<CardNotice> notices;
     Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
@@ -321,14 +353,32 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                << '\n';
         return 2;
     }
+    std::optional<ManifestTarget> manifestFile;
+    if (!options.manifest.isEmpty()) {
+        if (const std::optional<QString> column = CardManifest::collidingColumn(list->columns())) {
+            errors << QStringLiteral("newyear-card: %1: the column %2 has the name of one of the "
+                                     "manifest's own (%3); rename it")
+                          .arg(QDir::toNativeSeparators(options.recipients), *column,
+                               CardManifest::ownColumns().join(QStringLiteral(", ")))
+                   << '\n';
+            return 2;
+        }
+        Result<ManifestTarget, QString> target =
+            manifestTarget(options.manifest, options.recipients);
+        if (!target) {
+            errors << target.failure() << '\n';
+            return 2;
+        }
+        manifestFile.emplace(std::move(*target));
+    }
+    const QString folderPath = QFileInfo(options.output).path();
+    const NameMatch match = nameMatchAt(folderPath);
     const CardFileNames names(options.output, list->columns(), list->total());
-    if (const std::optional<QString> problem = cardFilesProblem(*list, names, options.recipients)) {
+    if (const std::optional<QString> problem =
+            cardFilesProblem(*list, names, options.recipients, match)) {
         errors << *problem << '\n';
         return 1;
     }
-    list->keepShard(options.shardIndex, options.shardCount);
-    const CardSource cards = shardCards(*list, names);
-    const QString folderPath = QFileInfo(options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
     const Result<OutputFolder, int> folder = OutputFolder::open(folderPath);
@@ -336,18 +386,35 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         errors << folderFailureLine(folderPath, folder.failure()) << '\n';
         return 1;
     }
+    if (manifestFile && manifestIsCard(*manifestFile, *folder, *list, names, match)) {
+        errors << QStringLiteral("newyear-card: %1: is the file of one of the cards; the manifest "
+                                 "must go to a file of its own")
+                      .arg(QDir::toNativeSeparators(options.manifest))
+               << '\n';
+        return 2;
+    }
+    list->keepShard(options.shardIndex, options.shardCount);
+    const CardSource cards = shardCards(*list, names);
+    // What a run killed while writing left under temporary names goes first.
+    removeStaleTemporaries(*folder, cards, runStart);
 
     ProgressDisplay display(errors, int(cards.count));
-    CardManifest manifest(list->columns(), cards);
-    keepFreedMemory();
+    CardManifest manifest(list->columns(), cards,
+                          options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
+    const MemoryRoom room = memoryRoom();
+    keepFreedMemory(room);
+    RunFiles written(cards.count);
     const StopSignals stop;
     BatchSettings settings;
-    settings.jobs = options.jobs > 0
-                        ? options.jobs
-                        : defaultJobs(qint64(inputs->background.sizeInBytes()), memoryRoom());
+    settings.jobs = options.jobs > 0 ? options.jobs
+                                     : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
+    settings.written = &written;
+    settings.settled = [&manifest](std::size_t index, CardOutcome::Kind kind) {
+        manifest.settle(index, kind);
+    };
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
@@ -362,6 +429,9 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         // What the threads kept for their next cards goes back first.
         ::malloc_trim(0);
         settings.jobs = 1;
+        settings.settled = [&](std::size_t index, CardOutcome::Kind kind) {
+            manifest.settle(retried[index], kind);
+        };
         CardSource again{retried.size(),
                          [&](std::size_t index) { return cards.at(retried[index]); },
                          cards.anyJpeg};
@@ -380,13 +450,13 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         done.stopped = remade.stopped;
     }
     display.finish(done, done.stopped ? stop.signal() : 0);
-    QString manifestError;
-    const bool listed =
-        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
-    if (!listed)
-        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
-                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
-               << '\n';
+    bool listed = true;
+    if (manifestFile) {
+        const CardWriteResult result = manifest.write(manifestFile->folder, manifestFile->fileName);
+        listed = result.outcome == CardWriteResult::Outcome::Written;
+        if (!listed)
+            errors << writeFailureLine(options.manifest, result) << '\n';
+    }
     // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
     if (done.stopped)
         return 128 + stop.signal();

@@ -550,8 +550,34 @@ void tst_CommandLineParsing::failureLines_data()
     QTest::newRow("no names") << noNamesLine(QStringLiteral("/in/names.txt"))
                               << QStringLiteral("newyear-card: /in/names.txt: no names");
     QTest::newRow("shared file")
-        << sharedPathLine(QStringLiteral("/in/names.txt"), {2, 5, QStringLiteral("/out/a.png")})
+        << sharedPathLine(QStringLiteral("/in/names.txt"),
+                          {2, 5, QStringLiteral("/out/a.png"), QStringLiteral("/out/a.png")})
         << QStringLiteral("newyear-card: /in/names.txt: lines 2 and 5 would both write /out/a.png");
+    QTest::newRow("file shared on a case-folding file system")
+        << sharedPathLine(QStringLiteral("/in/names.txt"),
+                          {2, 5, QStringLiteral("/out/Ann.png"), QStringLiteral("/out/ANN.png")})
+        << QStringLiteral("newyear-card: /in/names.txt: lines 2 and 5 would both write "
+                          "/out/Ann.png, which the folder's file system does not tell from "
+                          "/out/ANN.png");
+    CardOutcome takenCard{3, QStringLiteral("/out/ann.png"), CardOutcome::Kind::Failed,
+                          std::nullopt, CardWriteResult{CardWriteResult::Outcome::Taken, {}, 0}};
+    QTest::newRow("file taken by a card of the run")
+        << outcomeLine(takenCard)
+        << QStringLiteral("newyear-card: /out/ann.png: another card of this run was written "
+                          "there, under a name the folder's file system takes as the same; it is "
+                          "left as it is");
+    // Every card after the font changed fails for it; the line names the font, not a card.
+    CardOutcome fontCard{
+        7, QStringLiteral("/fonts/f.ttf"), CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+    fontCard.fontFailed = true;
+    QTest::newRow("font changed") << outcomeLine(fontCard)
+                                  << QStringLiteral("newyear-card: /fonts/f.ttf: changed or could "
+                                                    "not be read while the cards were made; the "
+                                                    "cards drawn since are not written");
+    QTest::newRow("font changed, manifest reason")
+        << outcomeReason(fontCard)
+        << QStringLiteral("the font /fonts/f.ttf changed or could not be read while the cards "
+                          "were made; the cards drawn since are not written");
 }
 
 void tst_CommandLineParsing::failureLines()
