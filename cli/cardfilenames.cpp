@@ -110,8 +110,11 @@ std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const Ca
 {
     // The name the file system would look up for a path.
     const auto key = [match](const QString &path) {
+        // Upper case first: file systems that compare upper-cased names take "ı" and "i" as
+        // one, which case folding alone keeps apart.
         return match == NameMatch::Exact ? path
                                          : path.normalized(QString::NormalizationForm_C)
+                                               .toUpper()
                                                .toCaseFolded()
                                                .normalized(QString::NormalizationForm_C);
     };

@@ -403,7 +403,11 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                           options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
     const MemoryRoom room = memoryRoom();
     keepFreedMemory(room);
-    RunFiles written(cards.count);
+    // Where the file system folds names as this program does not, twins can still meet; the
+    // table of the run's files, 16 to 32 bytes a card, is kept only where they could.
+    std::optional<RunFiles> written;
+    if (match == NameMatch::IgnoringCase)
+        written.emplace(cards.count);
     const StopSignals stop;
     BatchSettings settings;
     settings.jobs = options.jobs > 0 ? options.jobs
@@ -411,7 +415,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
-    settings.written = &written;
+    settings.written = written ? &*written : nullptr;
     settings.settled = [&manifest](std::size_t index, CardOutcome::Kind kind) {
         manifest.settle(index, kind);
     };

@@ -12,7 +12,7 @@
 class RunFiles
 {
 public:
-    // Room for `files` files, each of which may be written twice.
+    // Room for `files` files, each of which may be written twice: 24 to 48 bytes a file.
     explicit RunFiles(std::size_t files);
 
     // Remembers the file with `inode`; false when no room is left, so that it is not guarded.
