@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -268,15 +269,23 @@ private:
 // megabytes. Given back to the system they would be faulted in afresh for every card, which costs
 // as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
 // needs. Set here, for the whole process, since only a list of cards wants it.
-void keepFreedMemory(const MemoryRoom &room)
+void keepFreedMemory()
 {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    // Each thread's arena reserves address space the allocator never unmaps, so under an
-    // address-space limit the threads share the process's own heap, which trimming gives back
-    // for the one-at-a-time retry.
-    if (room.addressSpace)
-        ::mallopt(M_ARENA_MAX, 1);
+}
+
+// Under an address-space limit every thread counts with its stack and its arena of the
+// allocator's, 64 MB reserved that the allocator never unmaps, even once the thread is gone. So
+// there the threads share the process's own heap, which trimming gives back, and Qt converts
+// pictures on two threads of its own rather than one per core: it waits forever for a thread it
+// could not start.
+void fitThreadsInAddressSpace(const MemoryRoom &room)
+{
+    if (!room.addressSpace)
+        return;
+    ::mallopt(M_ARENA_MAX, 1);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
 }
 
 bool failedForMemory(const CardOutcome &outcome)
@@ -322,6 +331,8 @@ timespec now()
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
     const timespec runStart = now();
+    const MemoryRoom room = memoryRoom();
+    fitThreadsInAddressSpace(room);
     std::vector<CardNotice> notices;
     Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
@@ -401,13 +412,12 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     ProgressDisplay display(errors, int(cards.count));
     CardManifest manifest(list->columns(), cards,
                           options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
-    const MemoryRoom room = memoryRoom();
-    keepFreedMemory(room);
+    keepFreedMemory();
     // Where the file system folds names as this program does not, twins can still meet; the
     // table of the run's files, 16 to 32 bytes a card, is kept only where they could.
     std::optional<RunFiles> written;
     if (match == NameMatch::IgnoringCase)
-        written.emplace(cards.count);
+        written.emplace(cards.count, runStart);
     const StopSignals stop;
     BatchSettings settings;
     settings.jobs = options.jobs > 0 ? options.jobs

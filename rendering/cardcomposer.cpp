@@ -122,6 +122,11 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
             return CardProblem::OutOfMemory;
         std::memcpy(const_cast<uchar *>(image.constBits()), background.constBits(),
                     std::size_t(background.sizeInBytes()));
+        // The card is the background with its text: its resolution and metadata too.
+        image.setDotsPerMeterX(background.dotsPerMeterX());
+        image.setDotsPerMeterY(background.dotsPerMeterY());
+        for (const QString &key : background.textKeys())
+            image.setText(key, background.text(key));
     }
     card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;

@@ -131,7 +131,7 @@ CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *r
     struct stat self;
     // Known before it has its name, so that a twin written at once on another thread sees it.
     if (run && ::fstat(file.descriptor(), &self) == 0 && run->add(self.st_ino))
-        mayReplace = [run](const struct stat &there) { return !run->holds(there.st_ino); };
+        mayReplace = [run](const struct stat &there) { return !run->mayHold(there); };
     if (const int error = file.commit(mayReplace))
         return mayReplace && error == EEXIST
                    ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}

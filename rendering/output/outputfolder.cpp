@@ -68,12 +68,10 @@ bool OutputFolder::foldsCase() const
         ::openat(fd, lower.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
     if (probe < 0)
         return foldingFileSystem(fd);
-    struct stat made;
+    // No file has the capitals' name, so finding it finds the probe. FUSE file systems give each
+    // name its own inode number, so the numbers cannot tell.
     struct stat upper;
-    const bool folds =
-        ::fstat(probe, &made) == 0 &&
-        ::fstatat(fd, lower.toUpper().constData(), &upper, AT_SYMLINK_NOFOLLOW) == 0 &&
-        made.st_dev == upper.st_dev && made.st_ino == upper.st_ino;
+    const bool folds = ::fstatat(fd, lower.toUpper().constData(), &upper, AT_SYMLINK_NOFOLLOW) == 0;
     ::close(probe);
     ::unlinkat(fd, lower.constData(), 0);
     return folds;

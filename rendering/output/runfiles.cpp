@@ -20,8 +20,9 @@ std::size_t slotOf(std::uint64_t inode, std::size_t mask)
 
 } // namespace
 
-RunFiles::RunFiles(std::size_t files)
-    : mask(slotCount(files) - 1), entries(std::make_unique<std::atomic<std::uint64_t>[]>(mask + 1))
+RunFiles::RunFiles(std::size_t files, const timespec &runStart)
+    : start(runStart), mask(slotCount(files) - 1),
+      entries(std::make_unique<std::atomic<std::uint64_t>[]>(mask + 1))
 {}
 
 bool RunFiles::add(std::uint64_t inode)
@@ -51,4 +52,12 @@ bool RunFiles::holds(std::uint64_t inode) const
             return false;
     }
     return false;
+}
+
+bool RunFiles::mayHold(const struct stat &there) const
+{
+    const timespec &changed = there.st_mtim;
+    const bool sinceStart = changed.tv_sec > start.tv_sec ||
+                            (changed.tv_sec == start.tv_sec && changed.tv_nsec >= start.tv_nsec);
+    return holds(there.st_ino) || (S_ISREG(there.st_mode) && sinceStart);
 }

@@ -224,6 +224,8 @@ bool packAsRgb888(QImage &image)
     }
     packed.setDotsPerMeterX(image.dotsPerMeterX());
     packed.setDotsPerMeterY(image.dotsPerMeterY());
+    for (const QString &key : image.textKeys())
+        packed.setText(key, image.text(key));
     image = std::move(packed);
     return true;
 }
