@@ -46,16 +46,21 @@ QString numbered(qint64 number, int width)
 
 } // namespace
 
-QString safeFileName(const QString &value)
+QString safeFileName(const QString &value, int longest)
 {
     QString safe;
-    safe.reserve(value.size());
+    safe.reserve(std::min(int(value.size()), longest));
     for (const QChar c : value) {
+        if (safe.size() == longest)
+            break;
         if (isBidiControl(c))
             continue;
         safe +=
             c == QLatin1Char('/') || c.category() == QChar::Other_Control ? QLatin1Char('_') : c;
     }
+    // A pair cut in two would be a character of its own.
+    if (safe.size() == longest && !safe.isEmpty() && safe.at(safe.size() - 1).isHighSurrogate())
+        safe.chop(1);
     if (safe == QLatin1String(".") || safe == QLatin1String(".."))
         safe.fill(QLatin1Char('_'));
     return safe;
@@ -92,7 +97,8 @@ QString CardFileNames::path(const Recipient &recipient) const
         const int column = int(columns.indexOf(key));
         if (column < 0)
             return std::nullopt;
-        return utf8Prefix(safeFileName(recipient.fields.at(column)), valueRoom);
+        // A UTF-16 unit takes at least a byte, so no more units than bytes can fit.
+        return utf8Prefix(safeFileName(recipient.fields.at(column), valueRoom), valueRoom);
     });
     // The placeholders next to dots could still make a file name of dots alone.
     if (file == QLatin1String(".") || file == QLatin1String(".."))

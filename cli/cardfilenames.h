@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 // Two lines of a recipient list, counted from 1, whose cards would both be written to `path`:
@@ -20,8 +21,9 @@ struct SharedCardPath
 
 // A value of a list as it may stand in a file name: bidi controls, which could make the name read
 // otherwise than it is, are dropped; '/' and control characters, NUL among them, become '_'; and
-// a value of only dots, "." or "..", has each dot replaced as well.
-QString safeFileName(const QString &value);
+// a value of only dots, "." or "..", has each dot replaced as well. Only the first `longest`
+// UTF-16 units of the safe form are made, so that a huge value is never copied whole.
+QString safeFileName(const QString &value, int longest = std::numeric_limits<int>::max());
 
 // The files of a list's cards: `pattern` with {n} as the recipient's number (from 1, zero-padded
 // to the list's length) and each column's placeholder as the safe form of its value, shortened

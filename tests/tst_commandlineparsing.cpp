@@ -23,6 +23,8 @@ private slots:
     void parseWindowArguments();
     void safeFileName_data();
     void safeFileName();
+    void safeFileNameStopsAtItsLength_data();
+    void safeFileNameStopsAtItsLength();
     void cardFileNames_data();
     void cardFileNames();
     void longNamesAreCutToFit_data();
@@ -342,6 +344,30 @@ void tst_CommandLineParsing::safeFileName()
     QFETCH(QString, name);
     QFETCH(QString, safe);
     QCOMPARE(::safeFileName(name), safe);
+}
+
+void tst_CommandLineParsing::safeFileNameStopsAtItsLength_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("cut") << QStringLiteral("abcdef") << 3 << QStringLiteral("abc");
+    QTest::newRow("dropped controls take no room")
+        << QString::fromUtf16(u"\u202Eab\u202Ccd") << 3 << QStringLiteral("abc");
+    QTest::newRow("a pair is not split")
+        << QString::fromUtf16(u"a\U0001F600b") << 2 << QStringLiteral("a");
+    QTest::newRow("a pair that fits")
+        << QString::fromUtf16(u"a\U0001F600b") << 3 << QString::fromUtf16(u"a\U0001F600");
+    QTest::newRow("25 MB to a file name's room")
+        << QString(25'000'000, QLatin1Char('a')) << 248 << QString(248, QLatin1Char('a'));
+}
+
+void tst_CommandLineParsing::safeFileNameStopsAtItsLength()
+{
+    QFETCH(QString, name);
+    QFETCH(int, longest);
+    QFETCH(QString, safe);
+    QCOMPARE(::safeFileName(name, longest), safe);
 }
 
 void tst_CommandLineParsing::cardFileNames_data()
