@@ -132,9 +132,11 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     // A stop asked for while the card is written waits for it, so no temporary file is left.
     const StopSignals stop;
+    const QString fileName = QFileInfo(options.output).fileName();
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
-               : refusedWrite(folder.failure());
+        !folder               ? refusedWrite(folder.failure())
+        : isPdfCard(fileName) ? writePdfCardIn(*folder, fileName, card->card, options.dotsPerInch)
+                              : writeCardIn(*folder, fileName, card->card);
     return reportWrite(options, result, stop, out, errors);
 }
 
