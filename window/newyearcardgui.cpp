@@ -7,6 +7,7 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/inputkind.h"
 #include "window/cardpreview.h"
+#include "window/cardprinting.h"
 #include "window/closedboxreturn.h"
 #include "window/defaultpaths.h"
 #include "window/desktopidentity.h"
@@ -14,6 +15,7 @@
 #include "window/messages.h"
 #include "window/messagestrip.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +24,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -150,6 +154,13 @@ newyearCardGUI::newyearCardGUI(const QStringList &files)
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             &newyearCardGUI::save);
     new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
+    // Offered on the preview's own menu; its keys work anywhere in the window.
+    print_action = named(new QAction(tr("打印贺卡…"), this), "print_action");
+    print_action->setShortcut(QKeySequence::Print);
+    print_action->setShortcutContext(Qt::WindowShortcut);
+    show_label->setContextMenuPolicy(Qt::ActionsContextMenu);
+    show_label->addAction(print_action);
+    connect(print_action, &QAction::triggered, this, &newyearCardGUI::print);
 
     for (const QString &file : files)
         placeFile(file);
@@ -291,4 +302,36 @@ void newyearCardGUI::save()
                            ? MessageStrip::Kind::Confirmation
                            : MessageStrip::Kind::Failure,
                        CardMessages::saved(name, result));
+}
+
+void newyearCardGUI::print()
+{
+    if (card_image.isNull()) {
+        message_strip->say(
+            MessageStrip::Kind::Failure,
+            CardMessages::nothingToPrint() +
+                (preview->showsCard() ? CardMessages::previousCardDimmed() : QString()));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    // Shown in the dialog as it will be printed.
+    printer.setPageOrientation(cardOrientation(card_image));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+void newyearCardGUI::printTo(QPrinter &printer)
+{
+    if (card_image.isNull()) {
+        message_strip->say(MessageStrip::Kind::Failure, CardMessages::nothingToPrint());
+        return;
+    }
+    QString error;
+    if (printCard(card_image, printer, error))
+        message_strip->say(MessageStrip::Kind::Confirmation,
+                           CardMessages::printed(printer.printerName(), printer.outputFileName()));
+    else
+        message_strip->say(MessageStrip::Kind::Failure, CardMessages::notPrinted(error));
 }
