@@ -47,17 +47,39 @@ QString shownMessage(QWidget *window)
     return strip->isVisibleTo(window) ? strip->text() : QString();
 }
 
+// How a printer may lay a page on its paper.
+enum class Paper
+{
+    AsThePage,  // the page is the paper, in the card's orientation
+    MayBeTurned // a printer whose paper stands upright turns a landscape page on it
+};
+
+// The page's raster turned back upright: of a quarter turn either way, the one that shows `card`.
+QImage upright(const QImage &raster, const QImage &card)
+{
+    const QImage left = raster.transformed(QTransform().rotate(-90));
+    const QImage right = raster.transformed(QTransform().rotate(90));
+    const auto printed = [](const QImage &turned) {
+        return turned.copy(otherColorBounds(turned, qRgb(255, 255, 255)));
+    };
+    return meanDifference(printed(left), card) < meanDifference(printed(right), card) ? left
+                                                                                      : right;
+}
+
 // Checks that `pdf` holds one page, in the card's orientation, on which `card` is printed whole,
 // centred, as large as the printable area allows and unturned.
-void expectPrintedCard(const QString &pdf, const QImage &card)
+void expectPrintedCard(const QString &pdf, const QImage &card, Paper paper = Paper::AsThePage)
 {
     QCOMPARE(pdfPageCount(pdf), 1);
     QVERIFY2(pdfChecksOut(pdf), qPrintable(pdf));
     const QSizeF page = pdfPageSize(pdf, 1);
-    QCOMPARE(page.width() > page.height(), card.width() > card.height());
+    const bool turned = (page.width() > page.height()) != (card.width() > card.height());
+    QVERIFY(!turned || paper == Paper::MayBeTurned);
     const int dotsPerInch = 50;
-    const QImage raster = pdfPageRaster(pdf, 1, dotsPerInch);
+    QImage raster = pdfPageRaster(pdf, 1, dotsPerInch);
     QVERIFY(!raster.isNull());
+    if (turned)
+        raster = upright(raster, card);
     const QRect printed = otherColorBounds(raster, qRgb(255, 255, 255));
     QVERIFY(!printed.isNull());
     // Proportions kept, to a pixel of the raster.
@@ -276,7 +298,7 @@ void tst_CardPrinting::printsToTheCupsQueue()
         size = QFileInfo(printed).size();
         QTest::qWait(300);
     }
-    expectPrintedCard(printed, card);
+    expectPrintedCard(printed, card, Paper::MayBeTurned);
 }
 
 QTEST_MAIN(tst_CardPrinting)
