@@ -66,16 +66,16 @@ QStringList pdfImageFiles(const QString &path)
     return files;
 }
 
-QImage pdfPageRaster(const QString &path, int page, int dotsPerInch)
+QImage pdfPageRaster(const QString &path, int page, double dotsPerInch)
 {
     const QFileInfo pdf(path);
     const QString prefix =
         pdf.dir().filePath(pdf.completeBaseName() + QStringLiteral("-page%1").arg(page));
     const QString number = QString::number(page);
     if (toolOutput(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-f"),
-                    number, QStringLiteral("-l"), number, QStringLiteral("-png"),
-                    QStringLiteral("-singlefile"), path, prefix})
+                   {QStringLiteral("-r"), QString::number(dotsPerInch * (1 - 1e-6), 'f', 6),
+                    QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                    QStringLiteral("-png"), QStringLiteral("-singlefile"), path, prefix})
             .isNull())
         return {};
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);

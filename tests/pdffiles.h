@@ -25,8 +25,10 @@ bool pdfChecksOut(const QString &path);
 // written beside `path`.
 QStringList pdfImageFiles(const QString &path);
 
-// Page `page` of the PDF rendered at `dotsPerInch` (pdftoppm), as RGB888.
-QImage pdfPageRaster(const QString &path, int page, int dotsPerInch);
+// Page `page` of the PDF rendered at `dotsPerInch` (pdftoppm), as RGB888. Rendered a millionth
+// finer than asked: at exactly a page's own resolution poppler takes an image filling the page as
+// a pixel larger than it is and resamples it, which the millionth does not change otherwise.
+QImage pdfPageRaster(const QString &path, int page, double dotsPerInch);
 
 // The largest difference of any colour channel between two pictures of one size; 256 when their
 // sizes differ.
