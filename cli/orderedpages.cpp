@@ -11,23 +11,31 @@ void OrderedPages::put(std::size_t index, std::optional<CardPage> page)
     // The card at `next` is being made by another thread, which never waits here.
     added.wait(lock, [&] { return index <= next + ahead; });
     waiting.emplace(index, std::move(page));
-    addReady();
+    // One thread at a time adds pages, without the lock, so that the others hand theirs in
+    // meanwhile; it adds those too before it goes.
+    if (adding)
+        return;
+    adding = true;
+    while (!waiting.empty() && waiting.begin()->first == next) {
+        std::optional<CardPage> ready = std::move(waiting.begin()->second);
+        waiting.erase(waiting.begin());
+        const bool add = ready && failure.isEmpty();
+        lock.unlock();
+        QString error;
+        if (add && !pdf.addPage(ready->jpeg, ready->pixels, dotsPerInch, error)) {
+            lock.lock();
+            failure = error;
+        } else {
+            lock.lock();
+        }
+        ++next;
+        added.notify_all();
+    }
+    adding = false;
 }
 
 QString OrderedPages::error() const
 {
     const std::lock_guard<std::mutex> lock(mutex);
     return failure;
-}
-
-void OrderedPages::addReady()
-{
-    const std::size_t before = next;
-    for (auto first = waiting.begin(); first != waiting.end() && first->first == next;
-         first = waiting.erase(first), ++next) {
-        if (first->second && failure.isEmpty())
-            pdf.addPage(first->second->jpeg, first->second->pixels, dotsPerInch, failure);
-    }
-    if (next != before)
-        added.notify_all();
 }

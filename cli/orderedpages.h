@@ -35,8 +35,6 @@ public:
     QString error() const;
 
 private:
-    void addReady();
-
     CardPdf &pdf;
     const double dotsPerInch;
     const std::size_t ahead;
@@ -44,5 +42,6 @@ private:
     std::condition_variable added;
     std::size_t next = 0;
     std::map<std::size_t, std::optional<CardPage>> waiting;
+    bool adding = false; // a thread is adding the pages that are ready
     QString failure;
 };

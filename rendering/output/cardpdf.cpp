@@ -27,11 +27,12 @@ void releaseBytes(void *bytes)
     std::unique_ptr<QByteArray>(static_cast<QByteArray *>(bytes));
 }
 
-// A surface `pixels` in size whose picture, for a PDF, is `jpeg` itself. Its own pixels are
-// never drawn, so the memory under them is never touched.
-Surface jpegSurface(const QByteArray &jpeg, QSize pixels)
+// A one-pixel surface whose picture, for a PDF, is `jpeg` itself at its own size. Painted on the
+// unit square scaled to the page, it stands for the whole card: a surface of the card's size would
+// be copied whole by cairo for every page, though its pixels are never shown.
+Surface jpegSurface(const QByteArray &jpeg)
 {
-    Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels.width(), pixels.height()));
+    Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
     auto held = std::make_unique<QByteArray>(jpeg);
     const auto *data = reinterpret_cast<const unsigned char *>(held->constData());
     if (cairo_surface_set_mime_data(image.get(), CAIRO_MIME_TYPE_JPEG, data,
@@ -75,12 +76,13 @@ CardPdf::~CardPdf() = default;
 bool CardPdf::addPage(const QByteArray &jpeg, QSize pixels, double dotsPerInch, QString &error)
 {
     cairo_surface_t *pdf = document->pdf.get();
-    const double scale = pointsPerInch / dotsPerInch;
-    cairo_pdf_surface_set_size(pdf, pixels.width() * scale, pixels.height() * scale);
-    const Surface image = jpegSurface(jpeg, pixels);
+    const double width = pixels.width() * pointsPerInch / dotsPerInch;
+    const double height = pixels.height() * pointsPerInch / dotsPerInch;
+    cairo_pdf_surface_set_size(pdf, width, height);
+    const Surface image = jpegSurface(jpeg);
     {
         const Context page(cairo_create(pdf));
-        cairo_scale(page.get(), scale, scale);
+        cairo_scale(page.get(), width, height);
         cairo_set_source_surface(page.get(), image.get(), 0, 0);
         cairo_paint(page.get());
         cairo_show_page(page.get());
