@@ -4,6 +4,7 @@
 #include "cli/cardfilenames.h"
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
+#include "rendering/inputfile.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -90,8 +91,9 @@ void describe(QCommandLineParser &parser, const Options &options)
     parser.setApplicationDescription(QStringLiteral(
         "Makes New Year cards. Without a command it opens the window, with each FILE placed as\n"
         "if dropped on the preview: a picture as the background, a font as the font, anything\n"
-        "else as the content. render is the command only as the first argument; after --\n"
-        "every word is a file, as in: newyear-card -- render\n\n"
+        "else as the content. A FILE is an existing file or a file: URL; every other argument is\n"
+        "left to Qt, which ignores what it does not know. render is the command only as the\n"
+        "first argument.\n\n"
         "One card:\n"
         "  newyear-card render --content F --background F --font F [--color NAME] --output F\n"
         "A card per recipient:\n"
@@ -110,11 +112,23 @@ void describe(QCommandLineParser &parser, const Options &options)
         parser.addOption(*option);
 }
 
-// A file: URL as the path it names; any other word is a path already.
-QString localPath(const QString &word)
+// The path a file: URL names; empty for any other word.
+QString localPathOfUrl(const QString &word)
 {
+    if (!word.startsWith(QLatin1String("file:")))
+        return {};
     const QUrl url(word);
-    return word.startsWith(QLatin1String("file:")) && url.isLocalFile() ? url.toLocalFile() : word;
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+bool isHelp(const QString &word)
+{
+    return word == QLatin1String("--help") || word == QLatin1String("-h");
+}
+
+bool isVersion(const QString &word)
+{
+    return word == QLatin1String("--version");
 }
 
 CommandLine misuse(const QString &why)
@@ -139,7 +153,8 @@ bool readCount(const QString &text, int min, int max, int &value)
     return true;
 }
 
-// Reads the whole command line strictly: any option but the program's own is a misuse.
+// Reads a command line that starts with a command strictly: any option but the program's own is
+// a misuse.
 CommandLine parse(const QStringList &arguments)
 {
     const Options options;
@@ -158,15 +173,6 @@ CommandLine parse(const QStringList &arguments)
         return line;
     }
     const QStringList words = parser.positionalArguments();
-    if (arguments.value(1) != renderCommand) {
-        for (const QCommandLineOption *option : options.ofRender())
-            if (parser.isSet(*option))
-                return misuse(QStringLiteral("--%1 goes with the render command.")
-                                  .arg(option->names().constFirst()));
-        for (const QString &word : words)
-            line.files << localPath(word);
-        return line;
-    }
     if (words.size() > 1)
         return misuse(QStringLiteral("Unexpected argument '%1'.").arg(words.at(1)));
 
@@ -228,21 +234,28 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     // Only Qt knows the options it and its platform plugins take, and they may stand anywhere, so
     // a command is recognised in the first place alone; the rest is read once Qt has taken its own.
-    if (arguments.size() < 2)
-        return {};
-    const CommandLine first = parse(arguments.mid(0, 2));
-    if (arguments.at(1) == renderCommand || first.action == CommandLine::Action::Help ||
-        first.action == CommandLine::Action::Version)
+    const QString first = arguments.value(1);
+    if (first == renderCommand || isHelp(first) || isVersion(first))
         return parse(arguments);
     return {};
 }
 
 CommandLine parseWindowArguments(const QStringList &arguments)
 {
-    // Here render can only have followed options that Qt took.
-    if (arguments.value(1) == renderCommand)
-        return misuse(QStringLiteral("render goes first, before any other argument."));
-    return parse(arguments);
+    CommandLine line;
+    for (const QString &word : arguments.mid(1)) {
+        if (isHelp(word) || isVersion(word)) {
+            line.action = isHelp(word) ? CommandLine::Action::Help : CommandLine::Action::Version;
+            line.files.clear();
+            return line;
+        }
+        const QString url = localPathOfUrl(word);
+        if (!url.isEmpty())
+            line.files << url;
+        else if (checkFilepath(word))
+            line.files << word;
+    }
+    return line;
 }
 
 QString usageText()
