@@ -16,6 +16,21 @@ namespace {
 
 const QString renderCommand = QStringLiteral("render");
 
+// The commands that are options: as the first argument, or anywhere among what Qt leaves.
+const QCommandLineOption helpOption{{QStringLiteral("h"), QStringLiteral("help")},
+                                    QStringLiteral("Displays help on commandline options.")};
+const QCommandLineOption versionOption{QStringLiteral("version"),
+                                       QStringLiteral("Displays version information.")};
+
+// Whether `word` is `option` as typed: a dash before a one-letter name, two before a longer one.
+bool spells(const QString &word, const QCommandLineOption &option)
+{
+    for (const QString &name : option.names())
+        if (word == (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name)
+            return true;
+    return false;
+}
+
 struct Options
 {
     QCommandLineOption content{QStringLiteral("content"),
@@ -104,8 +119,8 @@ void describe(QCommandLineParser &parser, const Options &options)
         "Notices go to stderr; --strict makes them fail the run.\n"
         "Exit status: 0 done, 1 a card could not be made or written, 2 bad arguments, "
         "130 or 143 stopped by SIGINT or SIGTERM."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
     parser.addPositionalArgument(renderCommand, QStringLiteral("Makes cards without the window."),
                                  QStringLiteral("[render | FILE...]"));
     for (const QCommandLineOption *option : options.ofRender())
@@ -119,16 +134,6 @@ QString localPathOfUrl(const QString &word)
         return {};
     const QUrl url(word);
     return url.isLocalFile() ? url.toLocalFile() : QString();
-}
-
-bool isHelp(const QString &word)
-{
-    return word == QLatin1String("--help") || word == QLatin1String("-h");
-}
-
-bool isVersion(const QString &word)
-{
-    return word == QLatin1String("--version");
 }
 
 CommandLine misuse(const QString &why)
@@ -164,11 +169,11 @@ CommandLine parse(const QStringList &arguments)
         return misuse(parser.errorText());
 
     CommandLine line;
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(helpOption)) {
         line.action = CommandLine::Action::Help;
         return line;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         line.action = CommandLine::Action::Version;
         return line;
     }
@@ -235,7 +240,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     // Only Qt knows the options it and its platform plugins take, and they may stand anywhere, so
     // a command is recognised in the first place alone; the rest is read once Qt has taken its own.
     const QString first = arguments.value(1);
-    if (first == renderCommand || isHelp(first) || isVersion(first))
+    if (first == renderCommand || spells(first, helpOption) || spells(first, versionOption))
         return parse(arguments);
     return {};
 }
@@ -244,8 +249,9 @@ CommandLine parseWindowArguments(const QStringList &arguments)
 {
     CommandLine line;
     for (const QString &word : arguments.mid(1)) {
-        if (isHelp(word) || isVersion(word)) {
-            line.action = isHelp(word) ? CommandLine::Action::Help : CommandLine::Action::Version;
+        if (spells(word, helpOption) || spells(word, versionOption)) {
+            line.action =
+                spells(word, helpOption) ? CommandLine::Action::Help : CommandLine::Action::Version;
             line.files.clear();
             return line;
         }
