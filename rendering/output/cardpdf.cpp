@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardpdf.h"
 
-#include "rendering/text/cdeleter.h"
+#include "rendering/support/cdeleter.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
