@@ -106,6 +106,7 @@ struct Workbench
     CardFont &font;
     CardOnBackground card; // drawn anew for every recipient where the last one's text lay
     CardJpegEncoder jpeg;  // encodes anew only where that text lies
+    int pageBytes = 0;     // the last card's JPEG, as a page of a PDF
 };
 
 // Draws the card on `bench`: nothing when it was drawn, else how it failed.
@@ -153,6 +154,9 @@ CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::
         return std::move(*failed);
     }
     QBuffer jpeg;
+    // Cards of one background come out about the same size: room for it spares the copies of a
+    // growing buffer.
+    jpeg.buffer().reserve(bench.pageBytes + bench.pageBytes / 8);
     jpeg.open(QIODevice::WriteOnly);
     QString error;
     if (!bench.jpeg.write(bench.card.image, bench.card.ink, cardJpegQuality, jpeg, error)) {
@@ -163,6 +167,7 @@ CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::
                 std::nullopt,
                 {CardWriteResult::Outcome::Failed, error, 0}};
     }
+    bench.pageBytes = jpeg.data().size();
     pages.put(index, CardPage{jpeg.data(), bench.card.image.size()});
     return {card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
 }
@@ -184,7 +189,7 @@ void work(const BatchInputs &inputs, const OutputFolder &folder,
         }
         return;
     }
-    Workbench bench{*font, {}, CardJpegEncoder(blocks)};
+    Workbench bench{*font, {}, CardJpegEncoder(blocks), 0};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
         finish(settings.pages
                    ? makeCardPage(inputs, cards.at(index), index, *settings.pages, bench)
