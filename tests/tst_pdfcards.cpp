@@ -178,9 +178,10 @@ void tst_PdfCards::listIntoOnePdfKeepsListOrder()
             QStringList{"all.pdf"});
 }
 
+// Each shard writes its own PDF, its pages at the background's resolution.
 void tst_PdfCards::shardsWriteAPdfEach()
 {
-    const QString bg = dir->filePath("bg.png");
+    const QString bg = writeTestFile(dir->filePath("at127.png"), pngAt(QSize(635, 381), 5000, 1));
     for (const QString shard : {"0/2", "1/2"}) {
         const Run run =
             render(bg, "part-{shard}.pdf", {"--recipients", "three.txt", "--shard", shard});
@@ -189,6 +190,7 @@ void tst_PdfCards::shardsWriteAPdfEach()
     QCOMPARE(pdfPageCount(dir->filePath("part-0.pdf")), 2);
     QCOMPARE(pdfPageCount(dir->filePath("part-1.pdf")), 1);
     QVERIFY(pdfChecksOut(dir->filePath("part-0.pdf")) && pdfChecksOut(dir->filePath("part-1.pdf")));
+    QCOMPARE(pdfPageSize(dir->filePath("part-1.pdf"), 1), QSizeF(360, 216));
 }
 
 void tst_PdfCards::singlePdfRefusals_data()
