@@ -344,17 +344,22 @@ bool writeManifest(const RenderOptions &options, const CardManifest &manifest, Q
     return listed;
 }
 
-// Makes the cards as pages of one PDF, `fileName` in `folder`, put in place once complete.
+// Makes the cards as pages of one PDF at `path` in `folder`, put in place once complete; no PDF
+// for a shard without cards.
 int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const OutputFolder &folder,
-              const QString &fileName, const CardSource &cards, BatchSettings settings,
+              const QString &path, const CardSource &cards, BatchSettings settings,
               CardManifest &manifest, ProgressDisplay &display, const StopSignals &stop,
               QTextStream &errors)
 {
+    if (cards.count == 0) {
+        display.finish({}, 0);
+        return writeManifest(options, manifest, errors) ? 0 : 1;
+    }
     const double dotsPerInch =
         options.dotsPerInch > 0 ? options.dotsPerInch : cardDotsPerInch(inputs.background);
     BatchProgress done;
     const CardWriteResult written =
-        writeFileIn(folder, fileName, [&](QIODevice &out, QString &error) {
+        writeFileIn(folder, QFileInfo(path).fileName(), [&](QIODevice &out, QString &error) {
             CardPdf pdf(out);
             // A few pages for each thread, so that none waits for a slower one at once.
             OrderedPages pages(pdf, dotsPerInch, 4 * std::size_t(settings.jobs));
@@ -374,7 +379,7 @@ int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const Out
     display.finish(done, done.stopped ? stop.signal() : 0);
     const bool placed = written.outcome == CardWriteResult::Outcome::Written;
     if (!placed) {
-        errors << writeFailureLine(cards.at(0).path, written) << '\n';
+        errors << writeFailureLine(path, written) << '\n';
         manifest.unwriteAll(writeFailureReason(written));
     }
     const bool listed = writeManifest(options, manifest, errors);
@@ -435,7 +440,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     list->keepShard(options.shardIndex, options.shardCount);
     const CardSource cards = singlePdf ? shardPages(*list, pdfPath) : shardCards(*list, names);
-    const QString folderPath = QFileInfo(options.output).path();
+    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
     const Result<OutputFolder, int> folder = OutputFolder::open(folderPath);
@@ -458,8 +463,8 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
     if (singlePdf)
-        return renderPdf(options, *inputs, *folder, QFileInfo(pdfPath).fileName(), cards, settings,
-                         manifest, display, stop, errors);
+        return renderPdf(options, *inputs, *folder, pdfPath, cards, settings, manifest, display,
+                         stop, errors);
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {

@@ -4,12 +4,16 @@
 #include "tests/testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 class tst_PdfCards : public QObject
@@ -24,6 +28,7 @@ private slots:
     void shardsWriteAPdfEach();
     void singlePdfRefusals_data();
     void singlePdfRefusals();
+    void stoppedListLeavesNoPdf();
 
 private:
     struct Run
@@ -216,6 +221,47 @@ void tst_PdfCards::singlePdfRefusals()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.errors, line + "\n");
     QVERIFY(!QFile::exists(dir->filePath("all.pdf")));
+}
+
+// Stopped while its pages are written, the list leaves no PDF, whole or in part, and says so.
+void tst_PdfCards::stoppedListLeavesNoPdf()
+{
+    QByteArray names;
+    for (int i = 0; i < 5000; ++i)
+        names += "Name" + QByteArray::number(i) + '\n';
+    writeTestFile(dir->filePath("many.txt"), names);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Written under a temporary name, so that the PDF in the making can be seen.
+    environment.insert("LD_PRELOAD", NO_TMPFILE_LIBRARY);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM),
+                  QStringList{"render", "--content", dir->filePath("content.card"), "--background",
+                              writeTestFile(dir->filePath("bg.png"), pngAt(QSize(1200, 900), 0, 0)),
+                              "--font", sampleFile("fonts/font.TTF"), "--output",
+                              dir->filePath("out/all.pdf"), "--recipients",
+                              dir->filePath("many.txt"), "--jobs", "2"});
+    QVERIFY(program.waitForStarted());
+    const auto inFolder = [&] {
+        return QDir(dir->filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+    const QRegularExpression pending(QStringLiteral("^all\\.pdf\\.[A-Za-z0-9]{6}$"));
+    QElapsedTimer clock;
+    clock.start();
+    while (inFolder().filter(pending).isEmpty() && clock.elapsed() < 60000 &&
+           program.state() == QProcess::Running)
+        QThread::msleep(2);
+    QVERIFY2(!inFolder().filter(pending).isEmpty(), "no PDF was seen in the making");
+    QThread::msleep(200);
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(errors.contains("stopped by SIGTERM") &&
+                 errors.contains(dir->filePath("out/all.pdf") +
+                                 ": cannot be written: stopped before its last page"),
+             qPrintable(errors));
+    QCOMPARE(inFolder(), QStringList());
 }
 
 QTEST_MAIN(tst_PdfCards)
