@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "rendering/output/cardwriter.h"
 #include "tests/pdffiles.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
@@ -29,6 +30,7 @@ private slots:
     void singlePdfRefusals_data();
     void singlePdfRefusals();
     void stoppedListLeavesNoPdf();
+    void savedPdfIsThePrintReadyCard();
 
 private:
     struct Run
@@ -262,6 +264,24 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
                                  ": cannot be written: stopped before its last page"),
              qPrintable(errors));
     QCOMPARE(inFolder(), QStringList());
+}
+
+// The window saves under a .pdf name, in any case, the PDF that render writes.
+void tst_PdfCards::savedPdfIsThePrintReadyCard()
+{
+    QImage card = background(QSize(635, 381));
+    card.setDotsPerMeterX(5000);
+    card.setDotsPerMeterY(5000);
+    const QString pdf = dir->filePath("saved.PDF");
+    QCOMPARE(int(writeCard(card, pdf).outcome), int(CardWriteResult::Outcome::Written));
+    QCOMPARE(int(writeCard(card, dir->filePath("saved.jpg")).outcome),
+             int(CardWriteResult::Outcome::Written));
+    QCOMPARE(pdfPageCount(pdf), 1);
+    QVERIFY(pdfChecksOut(pdf));
+    QCOMPARE(pdfPageSize(pdf, 1), QSizeF(360, 216));
+    const QStringList images = pdfImageFiles(pdf);
+    QCOMPARE(images.size(), 1);
+    QVERIFY(fileBytes(images.first()) == fileBytes(dir->filePath("saved.jpg")));
 }
 
 QTEST_MAIN(tst_PdfCards)
