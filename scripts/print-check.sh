@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
+[[ $(id -u) -eq 0 ]] || { echo "print-check.sh: needs root, to run the cups-pdf backend" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/newyear-print.XXXXXX)
 queue="newyear-card-test-$$"
