@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "rendering/picture/inputkind.h"
 #include "tests/testfiles.h"
+#include "window/inputkind.h"
 
 #include <QFile>
 #include <QTemporaryDir>

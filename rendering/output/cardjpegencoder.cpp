@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardjpegencoder.h"
 
+#include "rendering/output/jpegcompression.h"
 #include "rendering/output/jpegencoder.h"
-#include "rendering/output/jpeglibrary.h"
 
 #include <QBuffer>
 

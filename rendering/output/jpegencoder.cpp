@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/jpegencoder.h"
 
-#include "rendering/output/jpeglibrary.h"
+#include "rendering/output/jpegcompression.h"
 
 #include <QColorSpace>
 
@@ -35,4 +35,9 @@ bool writeJpegRows(const JpegShape &card, int quality, QIODevice &out, QString &
         }
         return true;
     });
+}
+
+JpegShape shapeOf(const QImage &card)
+{
+    return {card.size(), card.dotsPerMeterX(), card.dotsPerMeterY()};
 }

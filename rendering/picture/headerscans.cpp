@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/headerscans.h"
 
-#include "rendering/text/cdeleter.h"
+#include "rendering/support/cdeleter.h"
 
 #include <QXmlStreamReader>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/jpegdecoder.h"
 
-#include "rendering/output/jpeglibrary.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/headerreader.h"
+#include "rendering/support/jpeglibrary.h"
 
 #include <jerror.h>
 

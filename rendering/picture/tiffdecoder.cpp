@@ -2,7 +2,7 @@
 #include "rendering/picture/tiffdecoder.h"
 
 #include "rendering/picture/decodebudget.h"
-#include "rendering/text/cdeleter.h"
+#include "rendering/support/cdeleter.h"
 
 #include <tiffio.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/text/cardfont.h"
 
-#include "rendering/text/cdeleter.h"
+#include "rendering/support/cdeleter.h"
 #include "rendering/text/fontfile.h"
 #include "rendering/text/linelayout.h"
 

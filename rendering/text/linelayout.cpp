@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/text/linelayout.h"
 
-#include "rendering/text/cdeleter.h"
+#include "rendering/support/cdeleter.h"
 #include "rendering/text/invisibleruns.h"
 #include "rendering/text/markruns.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rendering/picture/inputkind.h"
+#include "window/inputkind.h"
 
 #include "rendering/inputfile.h"
 #include "rendering/picture/pictureformat.h"
