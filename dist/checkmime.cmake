@@ -4,9 +4,8 @@
 # for it is the program, and vector and icon pictures are not the program's.
 file(REMOVE_RECURSE ${DATA_DIR})
 file(MAKE_DIRECTORY ${DATA_DIR}/mime/packages ${DATA_DIR}/applications ${DATA_DIR}/home)
-configure_file(${SOURCE_DIR}/${APP_ID}.mime.xml ${DATA_DIR}/mime/packages/${APP_ID}.xml COPYONLY)
-configure_file(${SOURCE_DIR}/${APP_ID}.desktop ${DATA_DIR}/applications/${APP_ID}.desktop
-    COPYONLY)
+configure_file(${MIME_TYPES} ${DATA_DIR}/mime/packages/${APP_ID}.xml COPYONLY)
+configure_file(${DESKTOP_ENTRY} ${DATA_DIR}/applications/${APP_ID}.desktop COPYONLY)
 execute_process(COMMAND ${UPDATE_MIME_DATABASE} ${DATA_DIR}/mime RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "update-mime-database failed: ${status}")
