@@ -13,6 +13,7 @@
 #include "window/inputkind.h"
 #include "window/messages.h"
 #include "window/messagestrip.h"
+#include "window/readabletint.h"
 #include "window/saveproposal.h"
 #include "window/windowicon.h"
 
@@ -29,6 +30,9 @@
 #include <QShortcut>
 
 namespace {
+
+// How far a failed field's background leans toward the failure's hue.
+constexpr qreal markedShare = 0.25;
 
 struct BusyCursor
 {
@@ -238,10 +242,16 @@ QWidget *newyearCardGUI::fieldFor(CardInput input) const
 
 void newyearCardGUI::markField(QWidget *field, const QString &problem)
 {
-    QPalette palette = field->palette();
-    const QColor marked(253, 215, 213);
-    palette.setColor(QPalette::Base, marked);
-    palette.setColor(QPalette::Button, marked);
+    // Tinted from the field's own colours, which the window's theme gives it, so that its text
+    // stays readable on light and dark themes alike.
+    const QPalette &theme = field->palette();
+    const QColor failure = MessageStrip::hue(MessageStrip::Kind::Failure);
+    QPalette palette;
+    palette.setColor(QPalette::Base, readableTint(theme.color(QPalette::Base), failure, markedShare,
+                                                  theme.color(QPalette::Text)));
+    palette.setColor(QPalette::Button,
+                     readableTint(theme.color(QPalette::Button), failure, markedShare,
+                                  theme.color(QPalette::ButtonText)));
     field->setPalette(palette);
     field->setAccessibleDescription(problem);
 }
