@@ -7,6 +7,7 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardfont.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -100,13 +101,15 @@ CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
 }
 
 // Card `index` made by `make`; a card that runs out of memory fails alone, even where the list's
-// own values could not be copied for it.
-template <typename Make> CardOutcome guarded(const CardSource &cards, std::size_t index, Make make)
+// own values could not be copied for it, and `lost` is told of it.
+template <typename Make, typename Lost>
+CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost lost)
 {
     try {
         return make(cards.at(index));
     } catch (const std::bad_alloc &) {
     }
+    lost(index);
     try {
         const BatchCard card = cards.at(index);
         return {card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
@@ -121,15 +124,13 @@ struct Workbench
     CardFont &font;
     CardOnBackground card; // drawn anew for every recipient where the last one's text lay
     CardJpegEncoder jpeg;  // encodes anew only where that text lies
+    int pageBytes = 0;     // the last card's JPEG, as a page of a PDF
 };
 
-CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, const BatchCard &card,
-                     const BatchSettings &settings, Workbench &bench)
+// Draws the card on `bench`: nothing when it was drawn, else how it failed.
+std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &card,
+                                    Workbench &bench)
 {
-    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
-    // Cards are only ever renamed into place, so a file standing there is a whole card.
-    if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
-        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (const std::optional<CardProblem> problem =
             composeOnBackground(bench.card, inputs.background,
                                 personalLines(inputs.lines, inputs.columns, card.fields, card.row),
@@ -142,6 +143,18 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
         outcome.fontFailed = true;
         return outcome;
     }
+    return std::nullopt;
+}
+
+CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &folder,
+                         const BatchCard &card, const BatchSettings &settings, Workbench &bench)
+{
+    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
+    // Cards are only ever renamed into place, so a file standing there is a whole card.
+    if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
+        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
+    if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench))
+        return std::move(*failed);
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
@@ -152,6 +165,33 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
     if (outcome.write.outcome != CardWriteResult::Outcome::Written)
         outcome.kind = CardOutcome::Kind::Failed;
     return outcome;
+}
+
+// Makes the card at `index` a page of `pages`, or leaves its page out when it fails.
+CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::size_t index,
+                         OrderedPages &pages, Workbench &bench)
+{
+    if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench)) {
+        pages.put(index, std::nullopt);
+        return std::move(*failed);
+    }
+    QBuffer jpeg;
+    // Cards of one background come out about the same size: room for it spares the copies of a
+    // growing buffer.
+    jpeg.buffer().reserve(bench.pageBytes + bench.pageBytes / 8);
+    jpeg.open(QIODevice::WriteOnly);
+    QString error;
+    if (!bench.jpeg.write(bench.card.image, bench.card.ink, cardJpegQuality, jpeg, error)) {
+        pages.put(index, std::nullopt);
+        return {card.row,
+                card.path,
+                CardOutcome::Kind::Failed,
+                std::nullopt,
+                {CardWriteResult::Outcome::Failed, error, 0}};
+    }
+    bench.pageBytes = jpeg.data().size();
+    pages.put(index, CardPage{jpeg.data(), bench.card.image.size()});
+    return {card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
 }
 
 void work(const BatchInputs &inputs, const OutputFolder &folder,
@@ -170,21 +210,34 @@ void work(const BatchInputs &inputs, const OutputFolder &folder,
     } catch (const std::bad_alloc &) {
         font.emplace(CardProblem::OutOfMemory);
     }
+    // A page is left out of the PDF for a card that fails before its page is put, so that the
+    // pages after it are not kept waiting.
+    const auto leaveOut = [&settings](std::size_t index) {
+        if (settings.pages)
+            settings.pages->put(index, std::nullopt);
+    };
     if (!*font) {
         const CardProblem problem = font->failure();
-        for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-            finish(
-                guarded(cards, index,
-                        [problem](const BatchCard &card) { return failedOutcome(card, problem); }),
-                index);
+        for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
+            leaveOut(index);
+            finish(guarded(
+                       cards, index,
+                       [problem](const BatchCard &card) { return failedOutcome(card, problem); },
+                       [](std::size_t) {}),
+                   index);
+        }
         return;
     }
-    Workbench bench{**font, {}, CardJpegEncoder(blocks)};
+    Workbench bench{**font, {}, CardJpegEncoder(blocks), 0};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-        finish(guarded(cards, index,
-                       [&](const BatchCard &card) {
-                           return makeCard(inputs, folder, card, settings, bench);
-                       }),
+        finish(guarded(
+                   cards, index,
+                   [&](const BatchCard &card) {
+                       return settings.pages
+                                  ? makeCardPage(inputs, card, index, *settings.pages, bench)
+                                  : makeCardFile(inputs, folder, card, settings, bench);
+                   },
+                   leaveOut),
                index);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/orderedpages.h"
 #include "rendering/cardfailure.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardlines.h"
@@ -86,6 +87,7 @@ struct BatchSettings
     bool skipExisting = false;               // a card whose file stands already is skipped
     const std::atomic<bool> *stop = nullptr; // once set, no more cards are taken
     RunFiles *written = nullptr;             // the run's files, none of which a card may replace
+    OrderedPages *pages = nullptr;           // when set, each card is a page of it, not a file
     // Told on the card's own thread how each card that did not fail ended, by its index in the
     // CardSource, so that a long list's written cards are never queued for a report.
     std::function<void(std::size_t index, CardOutcome::Kind kind)> settled;

@@ -41,15 +41,17 @@ CardManifest::CardManifest(const QStringList &columns, const CardSource &cards,
     : columns(columns), cards(cards), formulas(formulas), endings(cards.count, Ending::NotMade)
 {}
 
-QStringList CardManifest::ownColumns()
+QStringList CardManifest::ownColumns(bool pages)
 {
-    return {placeholder::number, QStringLiteral("path"), QStringLiteral("outcome"),
-            QStringLiteral("reason")};
+    QStringList own{placeholder::number, QStringLiteral("path")};
+    if (pages)
+        own << QStringLiteral("page");
+    return own << QStringLiteral("outcome") << QStringLiteral("reason");
 }
 
-std::optional<QString> CardManifest::collidingColumn(const QStringList &columns)
+std::optional<QString> CardManifest::collidingColumn(const QStringList &columns, bool pages)
 {
-    const QStringList own = ownColumns();
+    const QStringList own = ownColumns(pages);
     for (const QString &column : columns)
         if (own.contains(column))
             return column;
@@ -75,6 +77,16 @@ void CardManifest::record(const CardOutcome &outcome)
     reasons.insert(outcome.index, outcomeReason(outcome));
 }
 
+void CardManifest::unwriteAll(const QString &reason)
+{
+    for (std::size_t index = 0; index < endings.size(); ++index) {
+        if (endings[index] == Ending::Written) {
+            endings[index] = Ending::Failed;
+            reasons.insert(index, reason);
+        }
+    }
+}
+
 CardWriteResult CardManifest::write(const OutputFolder &folder, const QString &fileName) const
 {
     static const char *const words[] = {"not made", "written", "skipped", "failed"};
@@ -90,13 +102,19 @@ CardWriteResult CardManifest::write(const OutputFolder &folder, const QString &f
                 block.clear();
             }
         };
-        const QStringList own = ownColumns();
+        const QStringList own = ownColumns(pages);
         row(QStringList{own.at(0)} + columns + own.mid(1));
+        // Pages follow the list, the cards that failed left out.
+        int page = 0;
         for (std::size_t index = 0; index < cards.count; ++index) {
             const BatchCard card = cards.at(index);
-            row(QStringList{QString::number(card.row)} + card.fields +
-                QStringList{card.path, QString::fromLatin1(words[int(endings[index])]),
-                            reasons.value(index)});
+            const bool written = endings[index] == Ending::Written;
+            QStringList pageField;
+            if (pages)
+                pageField << (written ? QString::number(++page) : QString());
+            row(QStringList{QString::number(card.row)} + card.fields + QStringList{card.path} +
+                pageField +
+                QStringList{QString::fromLatin1(words[int(endings[index])]), reasons.value(index)});
         }
         out.write(block);
         return true;

@@ -33,12 +33,13 @@ public:
     // `cards` are the ones this run makes, in the list's order.
     CardManifest(const QStringList &columns, const CardSource &cards, FormulaValues formulas);
 
-    // The manifest's own columns besides the list's.
-    static QStringList ownColumns();
+    // The manifest's own columns besides the list's, in their order; with a page column for the
+    // pages of one PDF.
+    static QStringList ownColumns(bool pages);
 
     // The first of `columns` that has the name of one of the manifest's own, which would make its
     // header ambiguous.
-    static std::optional<QString> collidingColumn(const QStringList &columns);
+    static std::optional<QString> collidingColumn(const QStringList &columns, bool pages);
 
     // That card `index` of the cards was written or skipped. Callable from any thread, each card
     // from one.
@@ -47,9 +48,15 @@ public:
     // How the card at `outcome.index` of the cards ended, with the reason when it failed.
     void record(const CardOutcome &outcome);
 
-    // Writes a header (n, the list's columns, path, outcome, reason) and a row per card as
-    // `fileName` in `folder`, as a card is written: replacing it only once complete, a link there
-    // itself and never its target, and never a folder, device, FIFO or socket.
+    // The cards are pages of one PDF: a column after the path gives each written card's page.
+    void numberPages() { pages = true; }
+
+    // The cards recorded as written were not, for `reason`: their one file could not be.
+    void unwriteAll(const QString &reason);
+
+    // Writes a header (n, the list's columns, path, page for pages, outcome, reason) and a row per
+    // card as `fileName` in `folder`, as a card is written: replacing it only once complete, a
+    // link there itself and never its target, and never a folder, device, FIFO or socket.
     CardWriteResult write(const OutputFolder &folder, const QString &fileName) const;
 
 private:
@@ -66,4 +73,5 @@ private:
     const FormulaValues formulas;
     std::vector<Ending> endings;
     QHash<std::size_t, QString> reasons; // of the cards that failed, by index
+    bool pages = false;
 };

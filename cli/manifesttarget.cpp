@@ -51,7 +51,8 @@ Result<ManifestTarget, QString> manifestTarget(const QString &path, const QStrin
 }
 
 bool manifestIsCard(const ManifestTarget &manifest, const OutputFolder &cardFolder,
-                    const RecipientList &list, const CardFileNames &names, NameMatch match)
+                    std::size_t count, const std::function<QString(std::size_t)> &fileNameAt,
+                    NameMatch match)
 {
     struct stat manifestFolder;
     struct stat cardsFolder;
@@ -62,11 +63,8 @@ bool manifestIsCard(const ManifestTarget &manifest, const OutputFolder &cardFold
     const Qt::CaseSensitivity cases =
         match == NameMatch::IgnoringCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString manifestName = manifest.fileName.normalized(QString::NormalizationForm_C);
-    for (std::size_t index = 0; index < list.size(); ++index) {
-        const QString path = names.path(list.at(index));
-        if (QString::compare(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), manifestName,
-                             cases) == 0)
+    for (std::size_t index = 0; index < count; ++index)
+        if (QString::compare(fileNameAt(index), manifestName, cases) == 0)
             return true;
-    }
     return false;
 }

@@ -2,11 +2,12 @@
 #pragma once
 
 #include "cli/cardfilenames.h"
-#include "cli/recipientlist.h"
 #include "rendering/output/outputfolder.h"
 #include "rendering/support/result.h"
 
 #include <QString>
+
+#include <functional>
 
 // Where the manifest of a list's cards goes: its folder, held open from before the first card
 // until it is written, and its name there.
@@ -21,7 +22,8 @@ struct ManifestTarget
 // at it, or it is the list itself.
 Result<ManifestTarget, QString> manifestTarget(const QString &path, const QString &listPath);
 
-// Whether the manifest would be written over a card of `list` (every card, not only a shard's)
-// in `cardFolder`, with names compared as `match` says.
+// Whether the manifest would be written over one of `count` files in `cardFolder`, named by
+// `fileNameAt`, with names compared as `match` says.
 bool manifestIsCard(const ManifestTarget &manifest, const OutputFolder &cardFolder,
-                    const RecipientList &list, const CardFileNames &names, NameMatch match);
+                    std::size_t count, const std::function<QString(std::size_t)> &fileNameAt,
+                    NameMatch match);

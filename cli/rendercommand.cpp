@@ -7,7 +7,9 @@
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
 #include "cli/manifesttarget.h"
+#include "cli/orderedpages.h"
 #include "cli/personalcontent.h"
+#include "cli/placeholders.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "cli/staletemporaries.h"
@@ -15,6 +17,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
+#include "rendering/output/cardpdf.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
@@ -37,6 +40,9 @@ namespace {
 
 // A recipient list longer than this is surely not one.
 constexpr qint64 largestRecipientList = qint64(256) << 20;
+
+// Stands in a single PDF's --output for the shard's number.
+const QString shardPlaceholder = QStringLiteral("{shard}");
 
 // How often the progress bar is redrawn, in milliseconds.
 constexpr int progressInterval = 200;
@@ -136,9 +142,11 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     // A stop asked for while the card is written waits for it, so no temporary file is left.
     const StopSignals stop;
+    const QString fileName = QFileInfo(options.output).fileName();
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
-               : refusedWrite(folder.failure());
+        !folder               ? refusedWrite(folder.failure())
+        : isPdfCard(fileName) ? writePdfCardIn(*folder, fileName, card->card, options.dotsPerInch)
+                              : writeCardIn(*folder, fileName, card->card);
     return reportWrite(options, result, stop, out, errors);
 }
 
@@ -222,11 +230,44 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     return cards;
 }
 
+// Whether the list's cards go into one PDF: a .pdf pattern without the list's placeholders.
+bool isSinglePdf(const QString &pattern, const QStringList &columns)
+{
+    return isPdfCard(pattern) &&
+           placeholderCount(pattern, columns + QStringList{placeholder::number}) == 0;
+}
+
+// Why a single PDF of the list cannot be made as the options ask, or nothing.
+std::optional<QString> singlePdfProblem(const RenderOptions &options)
+{
+    if (options.skipExisting)
+        return QStringLiteral("newyear-card: --skip-existing does not apply to a single PDF of "
+                              "the list, which is written whole or not at all");
+    if (options.shardCount > 1 && !options.output.contains(shardPlaceholder))
+        return QStringLiteral("newyear-card: with --shard, a single PDF's --output must hold "
+                              "%1, so that each shard writes a PDF of its own")
+            .arg(shardPlaceholder);
+    return std::nullopt;
+}
+
+// The cards of this shard of the list, all pages of the PDF at `path`.
+CardSource shardPages(const RecipientList &list, const QString &path)
+{
+    CardSource cards;
+    cards.count = list.size();
+    cards.at = [&list, path](std::size_t index) {
+        Recipient recipient = list.at(index);
+        return BatchCard{int(recipient.number), std::move(recipient.fields), path};
+    };
+    cards.anyJpeg = true;
+    return cards;
+}
+
 class ProgressDisplay
 {
 public:
-    ProgressDisplay(QTextStream &errors, int total)
-        : errors(errors), total(total), terminal(::isatty(STDERR_FILENO) == 1)
+    ProgressDisplay(QTextStream &errors, int total, bool pages)
+        : errors(errors), total(total), pages(pages), terminal(::isatty(STDERR_FILENO) == 1)
     {
         clock.start();
     }
@@ -238,7 +279,8 @@ public:
             if (outcome.kind != CardOutcome::Kind::Failed || (outcome.fontFailed && fontTold))
                 continue;
             fontTold = fontTold || outcome.fontFailed;
-            errors << clearLine() << outcomeLine(outcome) << '\n';
+            errors << clearLine() << (pages ? pageLeftOutLine(outcome) : outcomeLine(outcome))
+                   << '\n';
         }
         if (terminal)
             errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
@@ -260,6 +302,7 @@ private:
 
     QTextStream &errors;
     const int total;
+    const bool pages; // the cards are pages of one PDF
     const bool terminal;
     QElapsedTimer clock;
     bool fontTold = false;
@@ -328,6 +371,63 @@ timespec now()
     return time;
 }
 
+// Writes the manifest the options ask for to `target`; whether it was written.
+bool writeManifest(const RenderOptions &options, const std::optional<ManifestTarget> &target,
+                   const CardManifest &manifest, QTextStream &errors)
+{
+    if (!target)
+        return true;
+    const CardWriteResult result = manifest.write(target->folder, target->fileName);
+    if (result.outcome == CardWriteResult::Outcome::Written)
+        return true;
+    errors << writeFailureLine(options.manifest, result) << '\n';
+    return false;
+}
+
+// Makes the cards as pages of one PDF at `path` in `folder`, put in place once complete; no PDF
+// for a shard without cards.
+int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const OutputFolder &folder,
+              const QString &path, const CardSource &cards, BatchSettings settings,
+              CardManifest &manifest, const std::optional<ManifestTarget> &manifestFile,
+              ProgressDisplay &display, const StopSignals &stop, QTextStream &errors)
+{
+    if (cards.count == 0) {
+        display.finish({}, 0);
+        return writeManifest(options, manifestFile, manifest, errors) ? 0 : 1;
+    }
+    const double dotsPerInch =
+        options.dotsPerInch > 0 ? options.dotsPerInch : cardDotsPerInch(inputs.background);
+    BatchProgress done;
+    const CardWriteResult written =
+        writeFileIn(folder, QFileInfo(path).fileName(), [&](QIODevice &out, QString &error) {
+            CardPdf pdf(out);
+            // A few pages for each thread, so that none waits for a slower one at once.
+            OrderedPages pages(pdf, dotsPerInch, 4 * std::size_t(settings.jobs));
+            settings.pages = &pages;
+            done = makeCards(inputs, folder, cards, settings, [&](const BatchProgress &progress) {
+                for (const CardOutcome &outcome : progress.outcomes)
+                    manifest.record(outcome);
+                display.show(progress);
+            });
+            error = pages.error();
+            if (done.stopped)
+                error = QStringLiteral("stopped before its last page");
+            else if (error.isEmpty() && pdf.pages() == 0)
+                error = QStringLiteral("no card could be made");
+            return error.isEmpty() && pdf.finish(error);
+        });
+    display.finish(done, done.stopped ? stop.signal() : 0);
+    const bool placed = written.outcome == CardWriteResult::Outcome::Written;
+    if (!placed) {
+        errors << writeFailureLine(path, written) << '\n';
+        manifest.unwriteAll(writeFailureReason(written));
+    }
+    const bool listed = writeManifest(options, manifestFile, manifest, errors);
+    if (done.stopped)
+        return 128 + stop.signal();
+    return placed && listed && done.failed == 0 ? 0 : 1;
+}
+
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
     const timespec runStart = now();
@@ -364,13 +464,23 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                << '\n';
         return 2;
     }
+    const bool singlePdf = isSinglePdf(options.output, list->columns());
+    const QString pdfPath =
+        QString(options.output).replace(shardPlaceholder, QString::number(options.shardIndex));
+    if (singlePdf) {
+        if (const std::optional<QString> problem = singlePdfProblem(options)) {
+            errors << *problem << '\n';
+            return 2;
+        }
+    }
     std::optional<ManifestTarget> manifestFile;
     if (!options.manifest.isEmpty()) {
-        if (const std::optional<QString> column = CardManifest::collidingColumn(list->columns())) {
+        if (const std::optional<QString> column =
+                CardManifest::collidingColumn(list->columns(), singlePdf)) {
             errors << QStringLiteral("newyear-card: %1: the column %2 has the name of one of the "
                                      "manifest's own (%3); rename it")
                           .arg(QDir::toNativeSeparators(options.recipients), *column,
-                               CardManifest::ownColumns().join(QStringLiteral(", ")))
+                               CardManifest::ownColumns(singlePdf).join(QStringLiteral(", ")))
                    << '\n';
             return 2;
         }
@@ -382,13 +492,15 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         }
         manifestFile.emplace(std::move(*target));
     }
-    const QString folderPath = QFileInfo(options.output).path();
+    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
     const NameMatch match = nameMatchAt(folderPath);
     const CardFileNames names(options.output, list->columns(), list->total());
-    if (const std::optional<QString> problem =
-            cardFilesProblem(*list, names, options.recipients, match)) {
-        errors << *problem << '\n';
-        return 1;
+    if (!singlePdf) {
+        if (const std::optional<QString> problem =
+                cardFilesProblem(*list, names, options.recipients, match)) {
+            errors << *problem << '\n';
+            return 1;
+        }
     }
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
@@ -397,7 +509,11 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         errors << folderFailureLine(folderPath, folder.failure()) << '\n';
         return 1;
     }
-    if (manifestFile && manifestIsCard(*manifestFile, *folder, *list, names, match)) {
+    const auto fileNameAt = [&](std::size_t index) {
+        return QFileInfo(singlePdf ? pdfPath : names.path(list->at(index))).fileName();
+    };
+    if (manifestFile &&
+        manifestIsCard(*manifestFile, *folder, singlePdf ? 1 : list->size(), fileNameAt, match)) {
         errors << QStringLiteral("newyear-card: %1: is the file of one of the cards; the manifest "
                                  "must go to a file of its own")
                       .arg(QDir::toNativeSeparators(options.manifest))
@@ -405,16 +521,18 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 2;
     }
     list->keepShard(options.shardIndex, options.shardCount);
-    const CardSource cards = shardCards(*list, names);
+    const CardSource cards = singlePdf ? shardPages(*list, pdfPath) : shardCards(*list, names);
     // What a run killed while writing left under temporary names goes first.
     removeStaleTemporaries(*folder, cards, runStart);
 
-    ProgressDisplay display(errors, int(cards.count));
+    ProgressDisplay display(errors, int(cards.count), singlePdf);
     CardManifest manifest(list->columns(), cards,
                           options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
+    if (singlePdf)
+        manifest.numberPages();
     keepFreedMemory();
     // Where the file system folds names as this program does not, twins can still meet; the
-    // table of the run's files, 16 to 32 bytes a card, is kept only where they could.
+    // table of the run's files, 24 to 48 bytes a card, is kept only where they could.
     std::optional<RunFiles> written;
     if (match == NameMatch::IgnoringCase)
         written.emplace(cards.count, runStart);
@@ -429,6 +547,9 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.settled = [&manifest](std::size_t index, CardOutcome::Kind kind) {
         manifest.settle(index, kind);
     };
+    if (singlePdf)
+        return renderPdf(options, *inputs, *folder, pdfPath, cards, settings, manifest,
+                         manifestFile, display, stop, errors);
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
@@ -464,13 +585,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         done.stopped = remade.stopped;
     }
     display.finish(done, done.stopped ? stop.signal() : 0);
-    bool listed = true;
-    if (manifestFile) {
-        const CardWriteResult result = manifest.write(manifestFile->folder, manifestFile->fileName);
-        listed = result.outcome == CardWriteResult::Outcome::Written;
-        if (!listed)
-            errors << writeFailureLine(options.manifest, result) << '\n';
-    }
+    const bool listed = writeManifest(options, manifestFile, manifest, errors);
     // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
     if (done.stopped)
         return 128 + stop.signal();
