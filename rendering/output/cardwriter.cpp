@@ -221,6 +221,11 @@ CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileN
     return writeNamed(folder, QFile::encodeName(fileName), jpeg);
 }
 
+bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error)
+{
+    return encodedAs(card, formatPath, writeJpeg)(out, error);
+}
+
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
 {
     if (!isWritableCardPath(path))

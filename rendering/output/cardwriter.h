@@ -81,6 +81,10 @@ using CardBytes = std::function<bool(QIODevice &out, QString &error)>;
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
                                 const CardBytes &jpeg);
 
+// Encodes `card` into `out` in the format `formatPath`'s extension names, the bytes writeCardIn
+// writes for it; false with `error` set when it could not.
+bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error);
+
 // Writes `card` to `path` as writeCardIn does, for a path the user picked: a link there is
 // followed to the file it names, which is written instead, unless it is a device or a FIFO.
 CardWriteResult writeCard(const QImage &card, const QString &path,
