@@ -396,9 +396,9 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn_data()
     QTest::newRow("a column named path is refused")
         << "paths.csv"
         << "sent.csv" << QString() << 2 << own.arg("paths.csv", "path") << 0;
-    QTest::newRow("a column named n is refused")
-        << "numbers.csv"
-        << "sent.csv" << QString() << 2 << own.arg("numbers.csv", "n") << 0;
+    QTest::newRow("a column named outcome is refused")
+        << "outcomes.csv"
+        << "sent.csv" << QString() << 2 << own.arg("outcomes.csv", "outcome") << 0;
 }
 
 // The manifest is written as a card is: in its folder, never through a link, never over a FIFO,
@@ -413,7 +413,7 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn()
     QFETCH(int, cards);
     writeTestFile(path(QStringLiteral("names.txt")), "Ann\nBob\n");
     writeTestFile(path(QStringLiteral("paths.csv")), "name,path\nAnn,a\nBob,b\n");
-    writeTestFile(path(QStringLiteral("numbers.csv")), "n,name\n7,Ann\n8,Bob\n");
+    writeTestFile(path(QStringLiteral("outcomes.csv")), "name,outcome\nAnn,a\nBob,b\n");
     writeTestFile(path(QStringLiteral("kept.txt")), "kept");
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("out")));
     if (occupant == QLatin1String("fifo"))
