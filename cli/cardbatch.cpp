@@ -133,15 +133,15 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
     return outcome;
 }
 
-void work(const BatchInputs &inputs, const OutputFolder &folder,
-          const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
-          bool skipExisting, Tally &tally)
+void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &fontFile,
+          const OutputFolder &folder, const std::shared_ptr<const BackgroundBlocks> &blocks,
+          const CardSource &cards, bool skipExisting, Tally &tally)
 {
     const auto finish = [&tally](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
         tally.finish(std::move(outcome));
     };
-    InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
+    InputResult<CardFont> font = CardFont::fromFile(fontFile, inputs.pixelSize);
     if (!font) {
         for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
             finish(failedOutcome(cards.at(index), font.failure()), index);
@@ -162,17 +162,22 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
     // Cards in JPEG share the background's blocks, encoded once.
     const std::shared_ptr<const BackgroundBlocks> blocks =
         cards.anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
+    // Read once for all cards; should that fail, each font reads the file as it draws.
+    std::shared_ptr<const FontFile> fontFile = inputs.font ? inputs.font->heldInMemory() : nullptr;
+    if (!fontFile)
+        fontFile = inputs.font;
     std::vector<std::thread> threads;
     const std::size_t count =
         std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
     try {
         for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
-                                 std::cref(cards), settings.skipExisting, std::ref(tally));
+            threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(folder),
+                                 std::cref(blocks), std::cref(cards), settings.skipExisting,
+                                 std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, folder, blocks, cards, settings.skipExisting, tally);
+            work(inputs, fontFile, folder, blocks, cards, settings.skipExisting, tally);
     }
 
     BatchProgress progress;

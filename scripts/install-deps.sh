@@ -10,7 +10,7 @@ packages=(
     libraqm-dev libfribidi-dev zlib1g-dev libbenchmark-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libdeflate-dev
     fonts-wqy-microhei qttranslations5-l10n
     libxcb1-dev dpkg-dev file desktop-file-utils appstream xvfb xauth openbox x11-utils
-    slurm-wlm munge parallel python3
+    slurm-wlm munge parallel python3 strace
 )
 
 [[ $# -eq 0 ]] || packages=("$@")
