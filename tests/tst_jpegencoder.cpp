@@ -172,40 +172,59 @@ void tst_JpegEncoder::failedWriteIsReported()
 
 void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards_data()
 {
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QImage>("background");
     QTest::addColumn<QVector<CardText>>("cards");
     const QString greeting = QStringLiteral("亲爱的%1：");
     const TextLine body{firstBodyOrigin, QStringLiteral("新年快乐，万事如意！")};
     // Each card is written where the one before was: a longer name must not show through a
     // shorter one, nor any text through a card with none.
-    QTest::newRow("1920 x 1080, names of different lengths")
-        << QSize(1920, 1080)
-        << QVector<CardText>{{{greetingOrigin, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
-                             {{greetingOrigin, greeting.arg(QStringLiteral("王伟"))}, body},
-                             {},
-                             {{greetingOrigin, greeting.arg(QStringLiteral("李"))}, body}};
+    const QVector<CardText> names{
+        {{greetingOrigin, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
+        {{greetingOrigin, greeting.arg(QStringLiteral("王伟"))}, body},
+        {},
+        {{greetingOrigin, greeting.arg(QStringLiteral("李"))}, body}};
+    QTest::newRow("1920 x 1080, names of different lengths") << texturedCard(1920, 1080) << names;
+    // On one colour every unchanged block repeats the DC before it, so the first one after a
+    // name is coded anew.
+    QTest::newRow("1920 x 1080 of one colour, names of different lengths")
+        << filledPicture(1920, 1080, qRgb(200, 30, 40)).convertToFormat(QImage::Format_RGB888)
+        << names;
     // Blocks past the right and bottom edges are partly the card's repeated last column and row.
     QTest::newRow("203 x 117, text over every edge")
-        << QSize(203, 117)
+        << texturedCard(203, 117)
         << QVector<CardText>{
                {{{150, 90}, QStringLiteral("新年快乐")}, {{-20, -20}, QStringLiteral("万事如意")}},
                {{{60, 40}, QStringLiteral("福")}},
                {{{190, -10}, QStringLiteral("春")}, {{-5, 100}, QStringLiteral("春")}}};
+    // Luma blocks past the right and the bottom edge are dummies of the block before them; grey
+    // leaves the chroma blocks without AC coefficients. The two lines share rows of blocks.
+    QTest::newRow("199 x 119 grey, dummy blocks, lines sharing blocks")
+        << texturedCard(199, 119)
+               .convertToFormat(QImage::Format_Grayscale8)
+               .convertToFormat(QImage::Format_RGB888)
+        << QVector<CardText>{
+               {{{20, 10}, QStringLiteral("新年快乐")}, {{40, 22}, QStringLiteral("王")}},
+               {{{20, 10}, QStringLiteral("新年快乐")}, {{40, 22}, QStringLiteral("欧阳娜娜")}},
+               {{{185, 95}, QStringLiteral("福")}}};
     QTest::newRow("9 x 7, less than a block")
-        << QSize(9, 7)
+        << texturedCard(9, 7)
         << QVector<CardText>{
                {{{-10, -15}, QStringLiteral("福")}}, {}, {{{0, -20}, QStringLiteral("春")}}};
+    QTest::newRow("1 x 1") << texturedCard(1, 1)
+                           << QVector<CardText>{{{{-10, -15}, QStringLiteral("福")}}, {}};
 }
 
 void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards()
 {
-    QFETCH(QSize, size);
+    QFETCH(QImage, background);
     QFETCH(QVector<CardText>, cards);
     InputResult<CardFont> font =
         CardFont::load(sampleFile(QStringLiteral("fonts/font.TTF")), cardTextPixelSize);
     QVERIFY(font);
-    const QImage background = texturedCard(size.width(), size.height());
-    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    const std::shared_ptr<const BackgroundBlocks> blocks = encodeBackgroundBlocks(background, 75);
+    // Without them every card would be encoded whole.
+    QVERIFY2(blocks, "the background's coded data was not taken for copying");
+    CardJpegEncoder encoder(blocks);
     bool anyInk = false;
     for (int index = 0; index < cards.size(); ++index) {
         QImage card = background.copy();
