@@ -222,6 +222,25 @@ void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const Lis
     }
 }
 
+// Two lists, one after the other, in each iteration; reports the second's time per card and keeps
+// each pair, the first as its floor.
+void listAgainstList(benchmark::State &state, const ListJob &floorList, const ListJob &list,
+                     const QString &folder, std::vector<Paired> &pairs)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        const std::optional<ListRun> floor = makeList(program, floorList, folder);
+        const std::optional<ListRun> run = floor ? makeList(program, list, folder) : floor;
+        if (!run) {
+            state.SkipWithError("the cards were not written");
+            return;
+        }
+        state.SetIterationTime(run->secondsPerCard);
+        state.counters["floor_ms"] = floor->secondsPerCard * 1e3;
+        pairs.push_back({run->secondsPerCard, floor->secondsPerCard});
+    }
+}
+
 // What the long list's iterations found: its time per card and its peak memory, each against the
 // median of the short lists' around it.
 struct LongListFigures
@@ -488,6 +507,22 @@ int main(int argc, char **argv)
                                             folder.path(), std::ref(allCorePairs))
                    ->Unit(benchmark::kMillisecond),
                5);
+    // A card costs what its text changes: four times the picture, about the same time a card.
+    std::vector<Paired> largeBackgroundPairs;
+    wholeLists(benchmark::RegisterBenchmark("recipients/uhd_jpeg/one_core", listAgainstList,
+                                            listJob(in.hdJpeg, in.fewNames, 200, true),
+                                            listJob(in.uhdJpeg, in.fewNames, 200, true),
+                                            folder.path(), std::ref(largeBackgroundPairs))
+                   ->Unit(benchmark::kMillisecond),
+               5);
+    // Eleven lines the same on every card against the name's line alone.
+    std::vector<Paired> constantLinePairs;
+    wholeLists(benchmark::RegisterBenchmark(
+                   "recipients/hd_png/constant_lines", listAgainstList,
+                   ListJob{in.nameLine, in.hdPng, in.font, in.recipients, 1000, cards, true},
+                   hdList, folder.path(), std::ref(constantLinePairs))
+                   ->Unit(benchmark::kMillisecond),
+               5);
     // 100,000 cards from the 1920 x 1080 picture would take over five minutes and 12 GB; from a
     // 320 x 180 one about a minute and under a gigabyte.
     const ListJob manyNames = listJob(in.smallPng, in.manyNames, 100'000, false);
@@ -560,6 +595,16 @@ int main(int argc, char **argv)
         table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
                           allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 0.6);
+    const std::optional<Paired> largeBackground = medianPair(largeBackgroundPairs);
+    if (largeBackground)
+        table.addMeasured("recipients_large_background", "recipients/uhd_jpeg/one_core",
+                          largeBackground->value * 1e3, "recipients/hd_jpeg/one_core, same pair",
+                          largeBackground->floor * 1e3, "ms", 1.6);
+    const std::optional<Paired> constantLines = medianPair(constantLinePairs);
+    if (constantLines)
+        table.addMeasured("recipients_constant_lines", "recipients/hd_png/constant_lines",
+                          constantLines->value * 1e3, "recipients/hd_png/name_line, same pair",
+                          constantLines->floor * 1e3, "ms", 0);
     const std::optional<Paired> longTimes = medianPair(longListFigures.times);
     const std::optional<Paired> longPeaks = medianPair(longListFigures.peaksKiB);
     const qint64 longListBytes = QFileInfo(in.manyNames).size();
@@ -579,5 +624,8 @@ int main(int argc, char **argv)
                           "the list's bytes, per name", double(longListBytes) / names, "B", 2.0);
     }
     const bool complete = table.print(std::cout);
-    return complete && memory && allCores && longTimes && longPeaks ? 0 : 1;
+    return complete && memory && allCores && largeBackground && constantLines && longTimes &&
+                   longPeaks
+               ? 0
+               : 1;
 }
