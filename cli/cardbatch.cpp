@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
+#include "cli/constantlines.h"
 #include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
@@ -103,8 +104,9 @@ CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
 struct Workbench
 {
     CardFont &font;
-    CardOnBackground card; // drawn anew for every recipient where the last one's text lay
-    CardJpegEncoder jpeg;  // encodes anew only where that text lies
+    const SharedCardLines *constant; // the background with the lines every card shares, if any
+    CardOnBackground card;           // drawn anew for every recipient where the last one's text lay
+    CardJpegEncoder jpeg;            // encodes anew only where that text lies
 };
 
 CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, const BatchCard &card,
@@ -114,10 +116,12 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
     // Cards are only ever renamed into place, so a file standing there is a whole card.
     if (skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
         return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
+    const CardLines lines = personalLines(inputs.lines, inputs.columns, card.fields, card.row);
     if (const std::optional<CardProblem> problem =
-            composeOnBackground(bench.card, inputs.background,
-                                personalLines(inputs.lines, inputs.columns, card.fields, card.row),
-                                bench.font, inputs.color))
+            bench.constant ? bench.constant->compose(bench.card, inputs.background, lines,
+                                                     bench.font, inputs.color)
+                           : composeOnBackground(bench.card, inputs.background, lines, bench.font,
+                                                 inputs.color))
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.
     if (!bench.font.intact())
@@ -134,8 +138,9 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
 }
 
 void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &fontFile,
-          const OutputFolder &folder, const std::shared_ptr<const BackgroundBlocks> &blocks,
-          const CardSource &cards, bool skipExisting, Tally &tally)
+          const std::optional<SharedCardLines> &constant, const OutputFolder &folder,
+          const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
+          bool skipExisting, Tally &tally)
 {
     const auto finish = [&tally](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
@@ -147,7 +152,7 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &font
             finish(failedOutcome(cards.at(index), font.failure()), index);
         return;
     }
-    Workbench bench{*font, {}, CardJpegEncoder(blocks)};
+    Workbench bench{*font, constant ? &*constant : nullptr, {}, CardJpegEncoder(blocks)};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
         finish(makeCard(inputs, folder, cards.at(index), skipExisting, bench), index);
 }
@@ -159,25 +164,28 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
                         const std::function<void(const BatchProgress &)> &report)
 {
     Tally tally(cards.count, settings.stop);
-    // Cards in JPEG share the background's blocks, encoded once.
-    const std::shared_ptr<const BackgroundBlocks> blocks =
-        cards.anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
     // Read once for all cards; should that fail, each font reads the file as it draws.
     std::shared_ptr<const FontFile> fontFile = inputs.font ? inputs.font->heldInMemory() : nullptr;
     if (!fontFile)
         fontFile = inputs.font;
+    const std::optional<SharedCardLines> constant = drawConstantLines(inputs, fontFile);
+    // Cards in JPEG share the blocks of the background they start from, encoded once.
+    const std::shared_ptr<const BackgroundBlocks> blocks =
+        cards.anyJpeg ? encodeBackgroundBlocks(constant ? constant->picture() : inputs.background,
+                                               cardJpegQuality)
+                      : nullptr;
     std::vector<std::thread> threads;
     const std::size_t count =
         std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
     try {
         for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(folder),
-                                 std::cref(blocks), std::cref(cards), settings.skipExisting,
-                                 std::ref(tally));
+            threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(constant),
+                                 std::cref(folder), std::cref(blocks), std::cref(cards),
+                                 settings.skipExisting, std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, fontFile, folder, blocks, cards, settings.skipExisting, tally);
+            work(inputs, fontFile, constant, folder, blocks, cards, settings.skipExisting, tally);
     }
 
     BatchProgress progress;

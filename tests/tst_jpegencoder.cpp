@@ -196,6 +196,12 @@ void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards_data()
                {{{150, 90}, QStringLiteral("新年快乐")}, {{-20, -20}, QStringLiteral("万事如意")}},
                {{{60, 40}, QStringLiteral("福")}},
                {{{190, -10}, QStringLiteral("春")}, {{-5, 100}, QStringLiteral("春")}}};
+    // Six rows in the last row of MCUs: below them the library repeats chroma made from two rows.
+    QTest::newRow("203 x 118, text over the bottom edge")
+        << texturedCard(203, 118)
+        << QVector<CardText>{{{{20, 90}, QStringLiteral("新年快乐")}},
+                             {{{20, 10}, QStringLiteral("福")}},
+                             {{{150, 100}, QStringLiteral("春")}}};
     // Luma blocks past the right and the bottom edge are dummies of the block before them; grey
     // leaves the chroma blocks without AC coefficients. The two lines share rows of blocks.
     QTest::newRow("199 x 119 grey, dummy blocks, lines sharing blocks")

@@ -140,6 +140,18 @@ struct CardJpegEncoder::Blocks
         return mcus;
     }
 
+    // Whether the MCUs `mcus` encoded side by side get the blocks the whole card gives them.
+    // Below the last row of a card whose last MCU row holds an even number of rows, the library
+    // repeats the last row of chroma samples, made from the last two rows; no rows of pixels
+    // repeated in a picture of their own make both those and the luma the card has there.
+    bool packable(const std::vector<int> &mcus) const
+    {
+        const BlockLayout &layout = background->layout;
+        const int rowsLeft = background->shape.size.height() % layout.mcuHeight;
+        return rowsLeft % 2 == 1 || rowsLeft == 0 || mcus.empty() ||
+               mcus.back() / layout.mcuColumns < layout.mcuRows - 1;
+    }
+
     // Encodes the MCUs `mcus` of `card` side by side, `perRow` to a row, in a picture of their
     // own, and reads their blocks into `reader` and `rows`. Pixels past the card's edges repeat
     // its last row and column, as the library repeats them when it encodes the whole card.
@@ -209,6 +221,8 @@ bool CardJpegEncoder::write(const QImage &card, const std::vector<QRect> &ink, i
 
     const BlockLayout &layout = background->layout;
     const std::vector<int> anew = state.mcusUnder(ink);
+    if (!state.packable(anew))
+        return writeJpeg(card, quality, out, error);
     const int perRow = std::max(1, std::min(int(anew.size()), layout.mcuColumns));
     JpegDecompressor reader;
     BlockRows packed;

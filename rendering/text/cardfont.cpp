@@ -52,10 +52,10 @@ PixelLayout layoutOf(QImage::Format format)
 }
 
 // Blends `color` into an RGB888 or RGB32 picture through `mask`, whose top-left pixel lands at
-// (left, top); whatever falls outside the picture is clipped. Both formats get the same channel
-// values.
-// Blends `mask` into `picture` and gives the part of the picture it may have changed.
-QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color)
+// (left, top), within `clip`; whatever falls outside the picture is clipped. Both formats get the
+// same channel values. Gives the part of the picture the whole mask may have changed.
+QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color,
+                    const QRect &clip)
 {
     Q_ASSERT(picture.format() == QImage::Format_RGB888 || picture.format() == QImage::Format_RGB32);
     const qint64 firstRow = std::max<qint64>(0, -top);
@@ -64,16 +64,23 @@ QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask
     const qint64 lastColumn = std::min<qint64>(mask.width, picture.width() - left);
     if (firstRow >= lastRow || firstColumn >= lastColumn)
         return {};
+    const QRect changed(int(left + firstColumn), int(top + firstRow), int(lastColumn - firstColumn),
+                        int(lastRow - firstRow));
+    const QRect blended = changed & clip;
+    if (blended.isEmpty())
+        return changed;
 
     const PixelLayout layout = layoutOf(picture.format());
     const int red = qRed(color);
     const int green = qGreen(color);
     const int blue = qBlue(color);
-    for (qint64 row = firstRow; row < lastRow; ++row) {
+    const qint64 blendedLeft = blended.left() - left;
+    const qint64 blendedRight = blended.right() + 1 - left;
+    for (qint64 row = blended.top() - top; row < blended.bottom() + 1 - top; ++row) {
         const unsigned char *coverage = mask.topRow + row * mask.pitch;
         unsigned char *pixel = picture.scanLine(static_cast<int>(top + row)) +
-                               (left + firstColumn) * layout.bytesPerPixel;
-        for (qint64 column = firstColumn; column < lastColumn;
+                               (left + blendedLeft) * layout.bytesPerPixel;
+        for (qint64 column = blendedLeft; column < blendedRight;
              ++column, pixel += layout.bytesPerPixel) {
             const int amount = coverage[column];
             if (amount == 0)
@@ -83,8 +90,7 @@ QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask
             pixel[layout.blue] = blendChannel(pixel[layout.blue], blue, amount);
         }
     }
-    return QRect(int(left + firstColumn), int(top + firstRow), int(lastColumn - firstColumn),
-                 int(lastRow - firstRow));
+    return changed;
 }
 
 // Where FreeType reads the font: the open file, and whether a read of it fell short.
@@ -332,6 +338,12 @@ CoverageMask CardFont::Loaded::glyphMask(unsigned int glyph, qint64 originX, qin
 
 QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
 {
+    return drawLine(card, x, y, line, color, card.rect());
+}
+
+QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color,
+                         const QRect &clip)
+{
     QRect inked;
     if (line.isEmpty() || !reachesPicture(y, card.height()))
         return inked;
@@ -351,7 +363,7 @@ QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb c
         const CoverageMask mask =
             loaded->glyphMask(glyph.glyph, originX, originY, card.size(), left, top);
         if (mask.topRow)
-            inked |= blendCoverage(card, left, top, mask, color);
+            inked |= blendCoverage(card, left, top, mask, color, clip);
     }
     return inked;
 }

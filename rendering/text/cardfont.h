@@ -48,6 +48,10 @@ public:
     // pixel the line may have changed, empty when it changed none.
     QRect drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
 
+    // The same, changing only the pixels within `clip`: the ink there is the ink the whole line
+    // leaves there. Gives what the whole line may change, so an empty clip only measures it.
+    QRect drawLine(QImage &card, int x, int y, const QString &line, QRgb color, const QRect &clip);
+
 private:
     struct Loaded;
     explicit CardFont(std::unique_ptr<Loaded> loaded);
