@@ -151,7 +151,6 @@ BenchInputs BenchInputs::write(const QString &folder)
     inputs.nameLine = writeText(dir.filePath("name-line.card"),
                                 shortCard(QStringLiteral("{name}")).split('\n').first());
     inputs.recipients = writeText(dir.filePath("recipients.txt"), recipientList(1000));
-    inputs.fewNames = writeText(dir.filePath("few-names.txt"), recipientList(200));
     inputs.manyNames = writeText(dir.filePath("many-names.txt"), recipientList(100'000));
     inputs.font = QStringLiteral(SAMPLE_FONT_PATH);
     return inputs;

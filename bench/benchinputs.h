@@ -17,7 +17,6 @@ struct BenchInputs
     QString namedContent; // the 12 lines greeting {name}
     QString nameLine;     // its greeting line alone
     QString recipients;   // 1,000 names
-    QString fewNames;     // the first 200 of them
     QString manyNames;    // 100,000 names
     QString font;         // the sample font
 

@@ -510,8 +510,8 @@ int main(int argc, char **argv)
     // A card costs what its text changes: four times the picture, about the same time a card.
     std::vector<Paired> largeBackgroundPairs;
     wholeLists(benchmark::RegisterBenchmark("recipients/uhd_jpeg/one_core", listAgainstList,
-                                            listJob(in.hdJpeg, in.fewNames, 200, true),
-                                            listJob(in.uhdJpeg, in.fewNames, 200, true),
+                                            listJob(in.hdJpeg, in.recipients, 1000, true),
+                                            listJob(in.uhdJpeg, in.recipients, 1000, true),
                                             folder.path(), std::ref(largeBackgroundPairs))
                    ->Unit(benchmark::kMillisecond),
                5);
@@ -558,10 +558,12 @@ int main(int argc, char **argv)
          "generate_and_paint/photo_jpeg",
          {"floor/decode/photo_jpeg"},
          0},
+        // A card costs what its name changes: 0.35 of the 1.06 it was when every card was drawn
+        // and encoded whole.
         {"recipients_one_core",
          "recipients/hd_png/one_core",
          {"floor/encode_jpeg/hd", "floor/draw_lines/hd"},
-         1.3},
+         0.37},
         {"startup_window", "process/startup/window", {"process/startup/bare_window"}, 0.8},
         {"render_sample_card", "process/render/sample_card", {"process/version"}, 2.5},
         // Guards against a slower card. The photo's card sits at the 0.80 wanted, its decoder and
@@ -604,7 +606,7 @@ int main(int argc, char **argv)
     if (constantLines)
         table.addMeasured("recipients_constant_lines", "recipients/hd_png/constant_lines",
                           constantLines->value * 1e3, "recipients/hd_png/name_line, same pair",
-                          constantLines->floor * 1e3, "ms", 0);
+                          constantLines->floor * 1e3, "ms", 1.15);
     const std::optional<Paired> longTimes = medianPair(longListFigures.times);
     const std::optional<Paired> longPeaks = medianPair(longListFigures.peaksKiB);
     const qint64 longListBytes = QFileInfo(in.manyNames).size();

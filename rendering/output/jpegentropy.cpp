@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/jpegentropy.h"
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <cstring>
 
@@ -178,16 +180,63 @@ void EntropyWriter::emitWord(std::uint32_t word)
     }
 }
 
+namespace {
+
+// The 8 bytes at `at` as one big-endian number.
+std::uint64_t bigEndianAt(const unsigned char *at)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? __builtin_bswap64(word) : word;
+}
+
+void storeBigEndian(unsigned char *at, std::uint64_t word)
+{
+    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        word = __builtin_bswap64(word);
+    std::memcpy(at, &word, sizeof word);
+}
+
+} // namespace
+
 void EntropyWriter::copy(const unsigned char *source, std::uint64_t from, std::uint64_t to)
 {
-    while (from < to) {
-        const int count = int(std::min<std::uint64_t>(32, to - from));
-        std::uint64_t word = 0;
-        for (int byte = 0; byte < 8; ++byte)
-            word = word << 8 | source[(from >> 3) + std::uint64_t(byte)];
-        put(std::uint32_t((word << (from & 7)) >> (64 - count)), count);
+    const auto putFrom = [&](int count) {
+        const std::uint64_t word = bigEndianAt(source + (from >> 3)) << (from & 7);
+        put(std::uint32_t(word >> (64 - count)), count);
         from += std::uint64_t(count);
+    };
+    // Up to a byte of the output, then seven bytes at a time from one read.
+    emitWholeBytes();
+    if (pendingBits > 0 && to - from >= std::uint64_t(8 - pendingBits)) {
+        putFrom(8 - pendingBits);
+        emitWholeBytes();
     }
+    if (pendingBits == 0) {
+        constexpr std::uint64_t lanes = 0x00FF'FFFF'FFFF'FFFFu;
+        for (; to - from >= 64; from += 56) {
+            const std::uint64_t bytes = (bigEndianAt(source + (from >> 3)) << (from & 7)) >> 8;
+            if (out.size() < used + 16)
+                out.resize(std::max<std::size_t>(out.size() * 2, 1 << 16));
+            const std::uint64_t inverted = ~bytes & lanes;
+            // A zero byte among the seven inverted ones is a 0xFF byte to stuff.
+            if (!stuffed ||
+                ((inverted - 0x0001'0101'0101'0101u) & ~inverted & 0x0080'8080'8080'8080u) == 0) {
+                storeBigEndian(out.data() + used, bytes << 8);
+                used += 7;
+            } else {
+                for (int shift = 48; shift >= 0; shift -= 8) {
+                    const auto byte = static_cast<unsigned char>(bytes >> shift);
+                    out[used++] = byte;
+                    if (byte == 0xFF)
+                        out[used++] = 0;
+                }
+            }
+            written += 7;
+        }
+    }
+    while (from < to)
+        putFrom(int(std::min<std::uint64_t>(32, to - from)));
 }
 
 bool EntropyWriter::putBlock(const JCOEF *block, int &predictor, const HuffmanCodes &dc,
