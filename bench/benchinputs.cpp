@@ -149,7 +149,7 @@ BenchInputs BenchInputs::write(const QString &folder)
     inputs.namedContent =
         writeText(dir.filePath("named.card"), shortCard(QStringLiteral("{name}")));
     inputs.nameLine = writeText(dir.filePath("name-line.card"),
-                                shortCard(QStringLiteral("{name}")).split('\n').first());
+                                shortCard(QStringLiteral("{name}")).split('\n').first() + '\n');
     inputs.recipients = writeText(dir.filePath("recipients.txt"), recipientList(1000));
     inputs.manyNames = writeText(dir.filePath("many-names.txt"), recipientList(100'000));
     inputs.font = QStringLiteral(SAMPLE_FONT_PATH);

@@ -15,7 +15,7 @@ struct BenchInputs
     QString shortContent; // 12 lines of Chinese text
     QString longContent;  // 1,000,000 lines
     QString namedContent; // the 12 lines greeting {name}
-    QString nameLine;     // its greeting line alone
+    QString nameLine;     // its greeting line alone, then an empty closing line
     QString recipients;   // 1,000 names
     QString manyNames;    // 100,000 names
     QString font;         // the sample font

@@ -212,6 +212,12 @@ void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards_data()
                {{{20, 10}, QStringLiteral("新年快乐")}, {{40, 22}, QStringLiteral("王")}},
                {{{20, 10}, QStringLiteral("新年快乐")}, {{40, 22}, QStringLiteral("欧阳娜娜")}},
                {{{185, 95}, QStringLiteral("福")}}};
+    // Many short runs of copied MCUs, each starting and ending mid-byte of the output.
+    QVector<CardText> scattered(6);
+    for (int card = 0; card < scattered.size(); ++card)
+        for (int y = 0; y < 1000; y += 45)
+            scattered[card].push_back({{(y * 7 + card * 131) % 1800, y}, QStringLiteral("福")});
+    QTest::newRow("1920 x 1080, scattered characters") << texturedCard(1920, 1080) << scattered;
     QTest::newRow("9 x 7, less than a block")
         << texturedCard(9, 7)
         << QVector<CardText>{

@@ -90,10 +90,54 @@ BackgroundEntropy::read(const QByteArray &file, const BlockLayout &layout, const
                         }))
             return std::nullopt;
         entropy.header = file.left(entropy.scan.dataStart);
+        for (int phase = 0; phase < 8; ++phase)
+            entropy.shift(phase);
         return entropy;
     } catch (const std::bad_alloc &) {
         return std::nullopt;
     }
+}
+
+void BackgroundEntropy::shift(int phase)
+{
+    EntropyWriter writer(true);
+    writer.put(0, phase);
+    writer.copy(data.data(), 0, starts.back());
+    writer.finishForCopies();
+    Shifted &copy = shifted[std::size_t(phase)];
+    copy.stuffed.assign(writer.bytes().begin(), writer.bytes().end());
+    std::size_t offset = 0;
+    std::uint64_t byte = 0;
+    for (const std::uint64_t start : starts) {
+        for (; byte < (start + std::uint64_t(phase)) / 8; ++byte)
+            offset += copy.stuffed[offset] == 0xFF ? 2 : 1;
+        copy.mcuBytes.push_back(std::uint32_t(offset));
+    }
+}
+
+void BackgroundEntropy::copyMcus(EntropyWriter &writer, int from, int to) const
+{
+    const std::uint64_t first = starts[std::size_t(from)];
+    const std::uint64_t end = starts[std::size_t(to)];
+    const int writerPhase = int(writer.bitCount() % 8);
+    const int phase = (writerPhase - int(first % 8) + 8) % 8;
+    const Shifted &copy = shifted[std::size_t(phase)];
+    // Bit `first` of the data lies at first + phase in the copy, in step with the writer.
+    const std::uint64_t head = std::uint64_t((8 - writerPhase) % 8);
+    const std::uint64_t firstWhole = first + head;
+    const std::uint64_t endWhole = end - (end + std::uint64_t(phase)) % 8;
+    if (endWhole < firstWhole + 64) {
+        writer.copy(data.data(), first, end);
+        return;
+    }
+    std::size_t fromByte = copy.mcuBytes[std::size_t(from)];
+    if (head > 0)
+        fromByte += copy.stuffed[fromByte] == 0xFF ? 2 : 1;
+    const std::size_t toByte = copy.mcuBytes[std::size_t(to)];
+    writer.copy(data.data(), first, firstWhole);
+    writer.appendStuffed(copy.stuffed.data() + fromByte, toByte - fromByte,
+                         (endWhole - firstWhole) / 8);
+    writer.copy(data.data(), endWhole, end);
 }
 
 bool BackgroundEntropy::writeCard(const std::vector<int> &changed, const ChangedBlock &changedBlock,
@@ -120,7 +164,7 @@ bool BackgroundEntropy::writeCard(const std::vector<int> &changed, const Changed
                 return false;
             ++from;
         }
-        writer.copy(data.data(), starts[std::size_t(from)], starts[std::size_t(to)]);
+        copyMcus(writer, from, to);
         std::copy_n(dcAfter.begin() + std::ptrdiff_t(to - 1) * ptrdiff_t(components), components,
                     predictors.begin());
         return true;

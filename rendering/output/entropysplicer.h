@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,9 +42,24 @@ public:
                    QIODevice &out, QString &error) const;
 
 private:
+    // Copies the data of MCUs `from` to `to` into `writer`: the ends bit by bit, the bytes between
+    // them from the stuffed copy whose bits lie where the writer's next ones go.
+    void copyMcus(EntropyWriter &writer, int from, int to) const;
+
+    // Makes the stuffed copy of the data for `phase`.
+    void shift(int phase);
+
+    // The data stuffed after `phase` bits, and where the byte holding each MCU's first bit lies.
+    struct Shifted
+    {
+        std::vector<unsigned char> stuffed;
+        std::vector<std::uint32_t> mcuBytes;
+    };
+
     QByteArray header; // up to the coded data
     JpegScan scan;
     std::vector<unsigned char> data;   // the coded data unstuffed, 8 zero bytes after it
     std::vector<std::uint64_t> starts; // the first bit of each MCU, and of the end
     std::vector<int> dcAfter;          // per MCU, per component
+    std::array<Shifted, 8> shifted;    // by phase
 };

@@ -239,6 +239,17 @@ void EntropyWriter::copy(const unsigned char *source, std::uint64_t from, std::u
         putFrom(int(std::min<std::uint64_t>(32, to - from)));
 }
 
+void EntropyWriter::appendStuffed(const unsigned char *bytes, std::size_t size,
+                                  std::uint64_t dataBytes)
+{
+    emitWholeBytes();
+    if (out.size() < used + size + 8)
+        out.resize(std::max(out.size() * 2, used + size + 8));
+    std::memcpy(out.data() + used, bytes, size);
+    used += size;
+    written += dataBytes;
+}
+
 bool EntropyWriter::putBlock(const JCOEF *block, int &predictor, const HuffmanCodes &dc,
                              const HuffmanCodes &ac)
 {

@@ -67,6 +67,10 @@ public:
     // `source`, which can be read 8 bytes past the byte that holds bit `to`.
     void copy(const unsigned char *source, std::uint64_t from, std::uint64_t to);
 
+    // Appends `dataBytes` whole bytes of data that `bytes`, `size` of them, hold already stuffed;
+    // the bits written so far must fill whole bytes.
+    void appendStuffed(const unsigned char *bytes, std::size_t size, std::uint64_t dataBytes);
+
     // Codes `block`, coefficients in natural order, after a block of the same component whose DC
     // was `predictor`, which becomes this block's. False when a value has no code in the tables.
     bool putBlock(const JCOEF *block, int &predictor, const HuffmanCodes &dc,
