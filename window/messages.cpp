@@ -73,6 +73,14 @@ QString CardMessages::notice(CardNotice notice)
     return {};
 }
 
+QString CardMessages::missingFiles(const QStringList &paths)
+{
+    QStringList quoted;
+    for (const QString &path : paths)
+        quoted << tr("“%1”").arg(QDir::toNativeSeparators(path));
+    return tr("要打开的文件不存在：%1。").arg(quoted.join(tr("、")));
+}
+
 QString CardMessages::previousCardDimmed()
 {
     return tr("预览中变淡的是上一张贺卡。");
@@ -102,6 +110,30 @@ QString CardMessages::saved(const QString &path, const CardWriteResult &result)
                  result.systemError != 0 ? systemError(result.systemError) : result.reason);
     }
     return {};
+}
+
+QString CardMessages::nothingToPrint()
+{
+    return tr("没有可打印的贺卡，请先生成贺卡。");
+}
+
+QString CardMessages::printerRefused(const QString &printer, const QString &file)
+{
+    if (!file.isEmpty())
+        return tr("无法写入文件 %1").arg(QDir::toNativeSeparators(file));
+    return tr("打印机“%1”没有接受打印任务").arg(printer);
+}
+
+QString CardMessages::printed(const QString &printer, const QString &file)
+{
+    if (!file.isEmpty())
+        return tr("贺卡已打印到 %1").arg(QDir::toNativeSeparators(file));
+    return tr("贺卡已发送到打印机“%1”").arg(printer);
+}
+
+QString CardMessages::notPrinted(const QString &reason)
+{
+    return tr("无法打印贺卡：%1。").arg(reason);
 }
 
 QString CardMessages::systemError(int error)

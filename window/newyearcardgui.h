@@ -13,6 +13,8 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QAction;
+class QPrinter;
 class QPushButton;
 
 // The program's one window: the three path fields, the colour box, the buttons and the preview.
@@ -22,7 +24,8 @@ class newyearCardGUI : public QWidget
     Q_OBJECT
 
 public:
-    // Each of `files` is placed as a drop on the preview places it, before the first card is made.
+    // Each of `files` is placed as a drop on the preview places it, before the first card is made;
+    // those that name no file are said in the message strip.
     explicit newyearCardGUI(const QStringList &files = QStringList());
 
     // The card that saving writes; null while no card exists.
@@ -33,11 +36,16 @@ public:
     void openBGFilepath();
     void openFontFilepath();
     void save();
+    // Opens the print dialog and prints the current card where it says.
+    void print();
+    // Prints the current card on `printer` and says in the strip how that went.
+    void printTo(QPrinter &printer);
 
 private:
     void choosePath(QLineEdit *field, const QString &caption);
     void dropOnPreview(const QString &path);
     void placeFile(const QString &path);
+    void sayMissingFiles(const QStringList &paths);
     void reportFailure(const CardFailure &failure);
     QWidget *fieldFor(CardInput input) const;
     void markField(QWidget *field, const QString &problem);
@@ -47,8 +55,6 @@ private:
     QImage card_image;
     int font_size;
     FontCache fonts;
-    // Where the next file dialog opens: the folder of the last file chosen or saved.
-    QString dialog_folder;
 
     QLabel *content_label;
     QLabel *bg_label;
@@ -66,4 +72,5 @@ private:
     QPushButton *generate_button;
     QPushButton *save_button;
     QComboBox *font_color_combobox;
+    QAction *print_action;
 };
