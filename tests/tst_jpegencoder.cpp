@@ -25,6 +25,7 @@ private slots:
     void failedWriteIsReported();
     void cardsOnOneBackgroundAsWholeCards_data();
     void cardsOnOneBackgroundAsWholeCards();
+    void manyShortRunsOfCopiedMcus();
     void otherCardsAreEncodedWhole_data();
     void otherCardsAreEncodedWhole();
     void failedWriteOfACardOnABackgroundIsReported();
@@ -253,6 +254,29 @@ void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards()
                  qPrintable(QStringLiteral("card %1 differs from its whole encoding").arg(index)));
     }
     QVERIFY2(anyInk, "no text reached the cards");
+}
+
+// A pixel changed in every third MCU: thousands of copied runs of two MCUs, starting and ending at
+// every bit of a byte.
+void tst_JpegEncoder::manyShortRunsOfCopiedMcus()
+{
+    const QImage background = texturedCard(1920, 1080);
+    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    for (int offset = 0; offset < 3; ++offset) {
+        QImage card = background.copy();
+        std::vector<QRect> ink;
+        for (int y = 0; y < card.height(); y += 16)
+            for (int x = (y / 16 + offset) % 3 * 16; x < card.width(); x += 48) {
+                card.scanLine(y)[x * 3] ^= 0xFF;
+                ink.emplace_back(x, y, 1, 1);
+            }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        QVERIFY2(encoder.write(card, ink, 75, buffer, error), qPrintable(error));
+        QVERIFY2(buffer.data() == wholeJpeg(card, 75),
+                 qPrintable(QStringLiteral("card %1 differs from its whole encoding").arg(offset)));
+    }
 }
 
 void tst_JpegEncoder::otherCardsAreEncodedWhole_data()
