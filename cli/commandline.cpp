@@ -2,9 +2,11 @@
 #include "cli/commandline.h"
 
 #include "cli/cardfilenames.h"
+#include "cli/listinput.h"
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
 #include "rendering/inputfile.h"
+#include "rendering/text/textencoding.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -48,16 +50,28 @@ struct Options
         QStringLiteral("The text colour: red (the default), white, black, blue, yellow or green."),
         QStringLiteral("NAME")};
     QCommandLineOption output{QStringLiteral("output"),
-                              QStringLiteral("The card file, its format named by its extension. "
-                                             "With --recipients a pattern: {name} becomes the "
-                                             "recipient's name and {n} their number in the list, "
-                                             "as in cards/{n}-{name}.jpg."),
+                              QStringLiteral("The card file, its format named by its extension; - "
+                                             "writes it to standard output, in the --format "
+                                             "named. With --recipients a pattern: {name} becomes "
+                                             "the recipient's name and {n} their number in the "
+                                             "list, as in cards/{n}-{name}.jpg; {{ and }} are "
+                                             "braces."),
                               QStringLiteral("FILE")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("The format of a card written to standard output "
+                                             "(--output -), named as an extension: jpg, png, ..."),
+                              QStringLiteral("EXT")};
+    QCommandLineOption encoding{
+        QStringLiteral("encoding"),
+        QStringLiteral("Reads the content and the list in this encoding, as Big5, Shift_JIS, "
+                       "EUC-KR, GB18030 or windows-1252, instead of the one they look like."),
+        QStringLiteral("NAME")};
     QCommandLineOption recipients{
         QStringLiteral("recipients"),
-        QStringLiteral("Makes a card per recipient in FILE: one name a line, or a CSV or TSV "
-                       "file whose header names the columns. {name} (or any column's {header}) "
-                       "in the content becomes the recipient's value, {n} their number."),
+        QStringLiteral("Makes a card per recipient in FILE (- for standard input): one name a "
+                       "line, or a CSV or TSV file whose header names the columns. {name} (or "
+                       "any column's {header}) in the content becomes the recipient's value, {n} "
+                       "their number."),
         QStringLiteral("FILE")};
     QCommandLineOption listFormat{
         QStringLiteral("list-format"),
@@ -101,8 +115,9 @@ struct Options
 
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content,  &background, &font, &color, &output,       &recipients, &listFormat,
-                &sameCard, &manifest,   &jobs, &shard, &skipExisting, &strict,     &dpi};
+        return {&content,  &background,   &font,       &color,    &output,   &format,
+                &encoding, &recipients,   &listFormat, &sameCard, &manifest, &jobs,
+                &shard,    &skipExisting, &strict,     &dpi};
     }
 };
 
@@ -169,7 +184,7 @@ bool readCount(const QString &text, int min, int max, int &value)
 
 // Reads a command line that starts with a command strictly: any option but the program's own is
 // a misuse.
-CommandLine parse(const QStringList &arguments)
+CommandLine parseStrictly(const QStringList &arguments)
 {
     const Options options;
     QCommandLineParser parser;
@@ -204,7 +219,23 @@ CommandLine parse(const QStringList &arguments)
     if (!cardColor(render.color))
         return misuse(QStringLiteral("--color takes one of %1.")
                           .arg(cardColorNames().join(QStringLiteral(", "))));
+    if (parser.isSet(options.encoding)) {
+        render.encoding = encodingNamed(parser.value(options.encoding));
+        if (!render.encoding)
+            return misuse(QStringLiteral("--encoding takes the name of an encoding, as Big5, "
+                                         "Shift_JIS, EUC-KR, GB18030 or windows-1252."));
+    }
+    if (render.output == standardStreamPath) {
+        if (!parser.isSet(options.format))
+            return misuse(QStringLiteral("--output - needs --format, as in --format png."));
+        render.format = parser.value(options.format);
+    } else if (parser.isSet(options.format)) {
+        return misuse(QStringLiteral("--format goes with --output -."));
+    }
     render.recipients = parser.value(options.recipients);
+    if (!render.recipients.isEmpty() && render.output == standardStreamPath)
+        return misuse(QStringLiteral("--output - writes one card; a list needs a pattern, as in "
+                                     "'cards/{n}-{name}.jpg'."));
     if (render.recipients.isEmpty() &&
         (parser.isSet(options.jobs) || parser.isSet(options.shard) ||
          parser.isSet(options.listFormat) || parser.isSet(options.sameCard) ||
@@ -251,6 +282,14 @@ CommandLine parse(const QStringList &arguments)
     return line;
 }
 
+CommandLine parse(const QStringList &arguments)
+{
+    CommandLine line = parseStrictly(arguments);
+    line.renderMisuse =
+        line.action == CommandLine::Action::Misuse && arguments.value(1) == renderCommand;
+    return line;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -280,6 +319,12 @@ CommandLine parseWindowArguments(const QStringList &arguments)
             line.files << word;
     }
     return line;
+}
+
+QString misuseText(const CommandLine &line)
+{
+    return QStringLiteral("newyear-card: %1\nTry 'newyear-card %2--help' for more.\n")
+        .arg(line.misuse, line.renderMisuse ? renderCommand + QLatin1Char(' ') : QString());
 }
 
 QString usageText()

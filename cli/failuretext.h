@@ -3,6 +3,7 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/recipientlist.h"
 #include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
 #include "rendering/output/cardwriter.h"
@@ -28,8 +29,16 @@ QString pageLeftOutLine(const CardOutcome &outcome);
 // Why a card of a list could not be made, without its path; empty for one written or skipped.
 QString outcomeReason(const CardOutcome &outcome);
 
-// The line for a recipient list at `listPath` that holds no name.
-QString noNamesLine(const QString &listPath);
+// The line for a recipient list at `listPath` that cannot be used: where and what is wrong.
+QString listProblemLine(const QString &listPath, const ListProblem &problem);
+
+// The line for a recipient list larger than `largest` bytes.
+QString tooLargeListLine(const QString &listPath, qint64 largest);
+
+// The line for placeholders in `where` (the content's path, or --output's pattern) that name no
+// column of a list of `columns`.
+QString unknownPlaceholderLine(const QString &where, const QStringList &unknown,
+                               const QStringList &columns);
 
 // The line for two recipients of the list at `listPath` whose cards would share a file.
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);
@@ -38,7 +47,10 @@ QString sharedPathLine(const QString &listPath, const SharedCardPath &shared);
 QString folderFailureLine(const QString &folder, int systemError);
 
 // The input a notice is about.
-CardInput noticeInput(CardNotice notice);
+CardInput noticeInput(const CardNotice &notice);
 
 // The line for stderr about a card made from `path` that is worth a notice.
-QString noticeLine(const QString &path, CardNotice notice);
+QString noticeLine(const QString &path, const CardNotice &notice);
+
+// The notice for a text file at `path`, content or a list, read in `encoding`.
+QString encodingNoticeLine(const QString &path, const TextEncoding &encoding);

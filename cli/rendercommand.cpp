@@ -6,6 +6,7 @@
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
+#include "cli/listinput.h"
 #include "cli/orderedpages.h"
 #include "cli/personalcontent.h"
 #include "cli/placeholders.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -30,15 +32,14 @@
 #include <cstring>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
-// A recipient list longer than this is surely not one.
-constexpr qint64 largestRecipientList = qint64(256) << 20;
-
 // Stands in a single PDF's --output for the shard's number.
-const QString shardPlaceholder = QStringLiteral("{shard}");
+const QString shardKey = QStringLiteral("shard");
+const QString shardPlaceholder = placeholderText(shardKey);
 
 // How often the progress bar is redrawn, in milliseconds.
 constexpr int progressInterval = 200;
@@ -66,7 +67,7 @@ const char *const strictRefusal =
 bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
                  QTextStream &errors)
 {
-    for (const CardNotice notice : notices)
+    for (const CardNotice &notice : notices)
         errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
     if (notices.empty() || !options.strict)
         return true;
@@ -101,8 +102,9 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
 {
     if (!isJpegCard(options.output))
         return std::nullopt;
-    std::optional<CardResult<StreamedCard>> card = StreamedCard::prepare(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    std::optional<CardResult<StreamedCard>> card =
+        StreamedCard::prepare(options.content, options.background, options.font, options.color,
+                              cardTextPixelSize, fonts, options.encoding);
     if (!card)
         return std::nullopt;
     if (!*card)
@@ -124,13 +126,39 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
     return reportWrite(options, result, stop, out, errors);
 }
 
+// One card on standard output, in the format named.
+int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
+{
+    FontCache fonts;
+    const CardResult<NoticedCard> card =
+        composeNoticedCard(options.content, options.background, options.font, options.color,
+                           cardTextPixelSize, fonts, options.encoding);
+    if (!card)
+        return cardFailed(options, card.failure(), errors);
+    if (!tellNotices(options, card->notices, errors))
+        return 1;
+    QFile out;
+    QString error;
+    const QString formatPath = QStringLiteral("card.") + options.format;
+    if (!out.open(stdout, QIODevice::WriteOnly) ||
+        !encodeCard(card->card, formatPath, out, error) || !out.flush()) {
+        errors << writeFailureLine(QStringLiteral("standard output"),
+                                   {CardWriteResult::Outcome::Failed,
+                                    error.isEmpty() ? out.errorString() : error})
+               << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
     if (const std::optional<int> status = renderStreamed(options, fonts, out, errors))
         return *status;
-    const CardResult<NoticedCard> card = composeNoticedCard(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    const CardResult<NoticedCard> card =
+        composeNoticedCard(options.content, options.background, options.font, options.color,
+                           cardTextPixelSize, fonts, options.encoding);
     if (!card)
         return cardFailed(options, card.failure(), errors);
     if (!tellNotices(options, card->notices, errors))
@@ -154,7 +182,7 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
     FontCache fonts;
     CardResult<CardSources> sources =
         readCardSources(options.content, options.background, options.font, options.color,
-                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888);
+                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888, options.encoding);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     notices = cardNotices(*sources);
@@ -170,22 +198,26 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
                        {}};
 }
 
-// The recipient list as the options name it, or the line saying why it cannot be used.
-Result<RecipientList, QString> readList(const RenderOptions &options, QTextStream &errors)
+// Why a run is refused before any card, and its exit status.
+struct Refusal
 {
-    InputResult<QByteArray> bytes =
-        readInputFile(options.recipients, largestRecipientList, CardProblem::Unreadable);
+    QString line;
+    int status = 1;
+};
+
+// The recipient list as the options name it, or why it cannot be used: 2 for a list that would
+// make wrong cards or lose recipients.
+Result<RecipientList, Refusal> readList(const RenderOptions &options)
+{
+    Result<QByteArray, QString> bytes = readListBytes(options.recipients);
     if (!bytes)
-        return failureLine(options.recipients, bytes.failure());
-    std::optional<RecipientList> list = RecipientList::fromBytes(
-        std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)));
+        return Refusal{bytes.failure(), 1};
+    Result<RecipientList, ListProblem> list = RecipientList::fromBytes(
+        std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)),
+        options.encoding);
     if (!list)
-        return noNamesLine(options.recipients);
-    if (list->encoding() == ContentEncoding::Utf8WithReplacements)
-        errors << QStringLiteral("newyear-card: %1: neither UTF-8, UTF-16 nor GB18030; the bytes "
-                                 "that are not UTF-8 were read as U+FFFD")
-                      .arg(QDir::toNativeSeparators(options.recipients))
-               << '\n';
+        return Refusal{listProblemLine(listName(options.recipients), list.failure()),
+                       list.failure().kind == ListProblem::Kind::NoNames ? 1 : 2};
     return std::move(*list);
 }
 
@@ -226,11 +258,38 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     return cards;
 }
 
+// The width of the terminal on stderr, asked anew since it may be resized.
+int terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 80;
+    return size.ws_col;
+}
+
 // Whether the list's cards go into one PDF: a .pdf pattern without the list's placeholders.
 bool isSinglePdf(const QString &pattern, const QStringList &columns)
 {
     return isPdfCard(pattern) &&
            placeholderCount(pattern, columns + QStringList{placeholder::number}) == 0;
+}
+
+// The line refusing placeholders of the content or the pattern that name no column of `list`,
+// or nothing when every one does.
+std::optional<QString> unknownPlaceholdersProblem(const RenderOptions &options,
+                                                  const CardLines &lines,
+                                                  const QStringList &columns)
+{
+    const QStringList inContent = unknownPlaceholders(lines, columns);
+    if (!inContent.isEmpty())
+        return unknownPlaceholderLine(options.content, inContent, columns);
+    // A single PDF of the list may name the shard in its file name.
+    const QStringList inPattern = unknownPlaceholders(
+        options.output,
+        isSinglePdf(options.output, columns) ? columns + QStringList{shardKey} : columns);
+    if (!inPattern.isEmpty())
+        return unknownPlaceholderLine(options.output, inPattern, columns);
+    return std::nullopt;
 }
 
 // Why a single PDF of the list cannot be made as the options ask, or nothing.
@@ -275,7 +334,8 @@ public:
                 errors << clearLine() << (pages ? pageLeftOutLine(outcome) : outcomeLine(outcome))
                        << '\n';
         if (terminal)
-            errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
+            errors << '\r' << progressLine(progress.finished, total, seconds(), terminalColumns())
+                   << "\x1b[K";
         errors.flush();
     }
 
@@ -398,14 +458,22 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     if (!tellNotices(options, notices, errors))
         return 1;
-    Result<RecipientList, QString> list = readList(options, errors);
+    Result<RecipientList, Refusal> list = readList(options);
     if (!list) {
-        errors << list.failure() << '\n';
-        return 1;
+        errors << list.failure().line << '\n';
+        return list.failure().status;
     }
-    if (options.strict && list->encoding() == ContentEncoding::Utf8WithReplacements) {
-        errors << strictRefusal << '\n';
-        return 1;
+    if (worthNotice(list->encoding())) {
+        errors << encodingNoticeLine(listName(options.recipients), list->encoding()) << '\n';
+        if (options.strict) {
+            errors << strictRefusal << '\n';
+            return 1;
+        }
+    }
+    if (const std::optional<QString> problem =
+            unknownPlaceholdersProblem(options, inputs->lines, list->columns())) {
+        errors << *problem << '\n';
+        return 2;
     }
     inputs->columns = list->columns();
     if (namesAFolder(options.output, list->columns())) {
@@ -508,6 +576,15 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
+    if (options.output == standardStreamPath) {
+        if (!isWritableCardPath(QStringLiteral("card.") + options.format)) {
+            errors << writeFailureLine(QStringLiteral("--format ") + options.format,
+                                       {CardWriteResult::Outcome::UnknownFormat, {}})
+                   << '\n';
+            return 2;
+        }
+        return renderToStandardOutput(options, errors);
+    }
     // An extension that names no format is a bad --output, unless a placeholder makes it per card.
     const QString extension = QFileInfo(options.output).suffix();
     if (!extension.contains(QLatin1Char('{')) && !isWritableCardPath(options.output)) {

@@ -64,8 +64,7 @@ std::optional<SharedCardLines> SharedCardLines::draw(const QImage &background,
     for (std::size_t index = 0; index < placed.size(); ++index) {
         const bool same = drawn.shared[index];
         drawn.bytes.push_back(same ? *placed[index].line : QByteArray());
-        drawn.texts.push_back(same ? decodeCardLine(*placed[index].line, lines.encoding)
-                                   : QString());
+        drawn.texts.push_back(same ? decodeCardLine(*placed[index].line) : QString());
         drawn.sharedInk.push_back(same ? font.drawLine(drawn.withShared, placed[index].origin.x(),
                                                        placed[index].origin.y(), drawn.texts.back(),
                                                        color)
@@ -111,7 +110,7 @@ std::optional<CardProblem> SharedCardLines::compose(CardOnBackground &card,
     for (std::size_t index = 0; index < placed.size(); ++index) {
         if (shared[index])
             continue;
-        own[index] = decodeCardLine(*placed[index].line, lines.encoding);
+        own[index] = decodeCardLine(*placed[index].line);
         const QRect ink = font.drawLine(image, placed[index].origin.x(), placed[index].origin.y(),
                                         own[index], color, QRect());
         if (!ink.isEmpty())

@@ -20,7 +20,7 @@ public:
     static QString failure(const CardFailure &failure, const QString &given);
 
     // A card that was made but is worth a word.
-    static QString notice(CardNotice notice);
+    static QString notice(const CardNotice &notice);
 
     // Said after a failure while the preview still shows the last good card, dimmed.
     static QString previousCardDimmed();

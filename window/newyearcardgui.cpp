@@ -202,7 +202,7 @@ void newyearCardGUI::generate()
     preview->show(card->card, card->preview, card->text);
     card_image = std::move(card->card);
     QStringList notices;
-    for (const CardNotice notice : card->notices)
+    for (const CardNotice &notice : card->notices)
         notices << CardMessages::notice(notice);
     if (notices.isEmpty())
         message_strip->clear();

@@ -250,6 +250,11 @@ CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileN
     return writeNamed(folder, QFile::encodeName(fileName), jpeg);
 }
 
+bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error)
+{
+    return encodedAs(card, formatPath, writeJpeg)(out, error);
+}
+
 CardWriteResult writePdfCardIn(const OutputFolder &folder, const QString &fileName,
                                const QImage &card, double dotsPerInch, const JpegWriter &jpeg)
 {

@@ -85,6 +85,10 @@ using CardBytes = std::function<bool(QIODevice &out, QString &error)>;
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
                                 const CardBytes &jpeg);
 
+// Encodes `card` into `out` in the format `formatPath`'s extension names, the bytes writeCardIn
+// writes for it; false with `error` set when it could not.
+bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error);
+
 // Writes `card` as the one-page PDF `fileName` in `folder`, as writeCardIn does: the page is the
 // card at `dotsPerInch`, showing the JPEG file a .jpg name would get.
 CardWriteResult writePdfCardIn(const OutputFolder &folder, const QString &fileName,
