@@ -46,6 +46,13 @@ Written writtenBy(StreamedCard &card)
     return written;
 }
 
+CardResult<CardPlan> planned(const QString &content, const QString &picture, const QString &font,
+                             CardOutput output, FontCache &fonts)
+{
+    return prepareCard({content, picture, font, QStringLiteral("red"), cardTextPixelSize, output},
+                       fonts);
+}
+
 // The content's lines, one a line, each a few characters long.
 QByteArray linesOf(int count)
 {
@@ -128,11 +135,13 @@ void tst_StreamedCard::sameBytesAsTheWholeCard()
     QFETCH(QByteArray, content);
     const QString picturePath = file(QStringLiteral("picture.jpg"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), content);
-    const QString red = QStringLiteral("red");
 
     FontCache fonts;
-    CardResult<NoticedCard> whole =
-        composeNoticedCard(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
+    CardResult<CardPlan> wholePlan =
+        planned(contentPath, picturePath, font, CardOutput::Image, fonts);
+    QVERIFY(wholePlan);
+    QVERIFY(!wholePlan->bandAtATime());
+    CardResult<NoticedCard> whole = composeNoticedCard(std::move(*wholePlan));
     QVERIFY(whole);
     QByteArray expected;
     QBuffer expectedBuffer(&expected);
@@ -140,15 +149,17 @@ void tst_StreamedCard::sameBytesAsTheWholeCard()
     QString error;
     QVERIFY(writeJpeg(whole->card, cardJpegQuality, expectedBuffer, error));
 
-    std::optional<CardResult<StreamedCard>> streamed =
-        StreamedCard::prepare(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
-    QVERIFY(streamed && *streamed);
-    const Written written = writtenBy(**streamed);
+    CardResult<CardPlan> plan = planned(contentPath, picturePath, font, CardOutput::Jpeg, fonts);
+    QVERIFY(plan);
+    QVERIFY(plan->bandAtATime());
+    CardResult<StreamedCard> streamed = StreamedCard::start(std::move(*plan));
+    QVERIFY(streamed);
+    const Written written = writtenBy(*streamed);
     QVERIFY2(written.whole, qPrintable(written.error));
-    QVERIFY(!(*streamed)->failure());
+    QVERIFY(!streamed->failure());
     QCOMPARE(written.bytes.size(), expected.size());
     QVERIFY(written.bytes == expected);
-    QCOMPARE((*streamed)->notices(), whole->notices);
+    QCOMPARE(streamed->notices(), whole->notices);
 }
 
 void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard_data()
@@ -178,11 +189,12 @@ void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard()
     QCOMPARE(whole.failure().input, CardInput::Background);
     QCOMPARE(whole.failure().problem, CardProblem::NotAPicture);
 
-    std::optional<CardResult<StreamedCard>> streamed =
-        StreamedCard::prepare(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
-    QVERIFY(streamed && *streamed);
-    QVERIFY(!writtenBy(**streamed).whole);
-    const std::optional<CardFailure> failure = (*streamed)->failure();
+    CardResult<CardPlan> plan = planned(contentPath, picturePath, font, CardOutput::Jpeg, fonts);
+    QVERIFY(plan && plan->bandAtATime());
+    CardResult<StreamedCard> streamed = StreamedCard::start(std::move(*plan));
+    QVERIFY(streamed);
+    QVERIFY(!writtenBy(*streamed).whole);
+    const std::optional<CardFailure> failure = streamed->failure();
     QVERIFY(failure);
     QCOMPARE(failure->input, CardInput::Background);
     QCOMPARE(failure->problem, CardProblem::NotAPicture);
@@ -216,8 +228,16 @@ void tst_StreamedCard::otherPicturesAreComposedWhole()
     const QString picturePath = file(QStringLiteral("picture"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), shortContent);
     FontCache fonts;
-    QVERIFY(!StreamedCard::prepare(contentPath, picturePath, font, QStringLiteral("red"),
-                                   cardTextPixelSize, fonts));
+    CardResult<CardPlan> plan = planned(contentPath, picturePath, font, CardOutput::Jpeg, fonts);
+    QVERIFY(plan);
+    QVERIFY(!plan->bandAtATime());
+    // The plan that looked at the picture's header makes the whole card from where it started.
+    const CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
+    QVERIFY(card);
+    const CardResult<QImage> expected =
+        composeCard(contentPath, picturePath, font, QStringLiteral("red"), cardTextPixelSize);
+    QVERIFY(expected);
+    QVERIFY(card->card == *expected);
 }
 
 QTEST_MAIN(tst_StreamedCard)
