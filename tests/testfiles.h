@@ -51,3 +51,7 @@ QByteArray pngDeclaring(quint32 width, quint32 height);
 // A TrueType or OpenType font with its em set to `unitsPerEm` font units: every glyph grows or
 // shrinks by as much, and the file keeps its size.
 QByteArray withUnitsPerEm(QByteArray font, quint16 unitsPerEm);
+
+// The font with every glyph eight times larger than its em, and a bounding box and descender
+// that say nothing reaches below the baseline: its descenders ink several ems below its bounds.
+QByteArray withGlyphsBelowItsBounds(QByteArray font);

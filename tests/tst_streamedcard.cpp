@@ -99,42 +99,50 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
 {
     QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("typeface"); // the sample font when empty
 
     const QImage tall = texturedPicture(400, 700, QImage::Format_RGB888);
     const QByteArray baseline = jpegOf(tall);
-    QTest::newRow("text above the bands") << baseline << shortContent;
-    QTest::newRow("progressive") << jpegOf(tall, true) << shortContent;
-    QTest::newRow("grey") << jpegOf(tall.convertToFormat(QImage::Format_Grayscale8))
-                          << shortContent;
+    QTest::newRow("text above the bands") << baseline << shortContent << QString();
+    QTest::newRow("progressive") << jpegOf(tall, true) << shortContent << QString();
+    QTest::newRow("grey") << jpegOf(tall.convertToFormat(QImage::Format_Grayscale8)) << shortContent
+                          << QString();
     QTest::newRow("truncated in the bands")
-        << baseline.left(baseline.size() * 2 / 3) << shortContent;
-    QTest::newRow("Exif rotated") << turnedJpeg(tall) << shortContent;
+        << baseline.left(baseline.size() * 2 / 3) << shortContent << QString();
+    QTest::newRow("Exif rotated") << turnedJpeg(tall) << shortContent << QString();
     QTest::newRow("odd rows below the text")
-        << jpegOf(texturedPicture(401, 233, QImage::Format_RGB888)) << shortContent;
+        << jpegOf(texturedPicture(401, 233, QImage::Format_RGB888)) << shortContent << QString();
     QTest::newRow("text down the whole picture")
-        << jpegOf(texturedPicture(400, 300, QImage::Format_RGB888)) << linesOf(40);
+        << jpegOf(texturedPicture(400, 300, QImage::Format_RGB888)) << linesOf(40) << QString();
     QTest::newRow("text below the picture")
-        << jpegOf(texturedPicture(300, 20, QImage::Format_RGB888)) << linesOf(3);
+        << jpegOf(texturedPicture(300, 20, QImage::Format_RGB888)) << linesOf(3) << QString();
     QTest::newRow("content in GBK")
-        << baseline << QByteArray("\xd0\xc2\xc4\xea\xbf\xec\xc0\xd6\n\xb8\xa3");
+        << baseline << QByteArray("\xd0\xc2\xc4\xea\xbf\xec\xc0\xd6\n\xb8\xa3") << QString();
 
     // Transparent pixels keep the colour stored under them.
     const QByteArray rgba =
         encodedPicture(texturedPicture(400, 700, QImage::Format_RGBA8888), "png");
-    QTest::newRow("PNG RGBA") << rgba << shortContent;
-    QTest::newRow("PNG RGB") << encodedPicture(tall, "png") << shortContent;
+    QTest::newRow("PNG RGBA") << rgba << shortContent << QString();
+    QTest::newRow("PNG RGB") << encodedPicture(tall, "png") << shortContent << QString();
     QTest::newRow("PNG at 5000 dots a metre")
-        << pngWithResolution(rgba, 5000, 4000, 1) << shortContent;
+        << pngWithResolution(rgba, 5000, 4000, 1) << shortContent << QString();
     // Over 1 MiB of image data, inflated at once and unfiltered a band at a time.
-    QTest::newRow("PNG of every filter") << pngOfRandomRows(1000, 700, 6) << shortContent;
+    QTest::newRow("PNG of every filter")
+        << pngOfRandomRows(1000, 700, 6) << shortContent << QString();
+    // All the rows its ink reaches are drawn before the rest are read.
+    QTest::newRow("font inking below its bounds")
+        << baseline << QByteArray("gjpqy")
+        << file(QStringLiteral("below.ttf"), withGlyphsBelowItsBounds(fileBytes(font)));
 }
 
 void tst_StreamedCard::sameBytesAsTheWholeCard()
 {
     QFETCH(QByteArray, picture);
     QFETCH(QByteArray, content);
+    QFETCH(QString, typeface);
     const QString picturePath = file(QStringLiteral("picture.jpg"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), content);
+    const QString font = typeface.isEmpty() ? this->font : typeface;
 
     FontCache fonts;
     CardResult<CardPlan> wholePlan =
