@@ -58,13 +58,7 @@ QString line(const QString &path, const QString &why)
     return QStringLiteral("newyear-card: %1: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
-} // namespace
-
-QString failureLine(const QString &path, CardProblem problem)
-{
-    return line(path, reason(problem));
-}
-
+// Why a card could not be written, in the words of its failure line; empty when it was.
 QString writeFailureReason(const CardWriteResult &result)
 {
     switch (result.outcome) {
@@ -80,6 +74,13 @@ QString writeFailureReason(const CardWriteResult &result)
             .arg(occupantName(result.occupant));
     }
     return {};
+}
+
+} // namespace
+
+QString failureLine(const QString &path, CardProblem problem)
+{
+    return line(path, reason(problem));
 }
 
 QString writeFailureLine(const QString &path, const CardWriteResult &result)

@@ -32,11 +32,6 @@ Text fill(const Text &text, Char open, Char close,
 
 } // namespace
 
-QString placeholderText(const QString &key)
-{
-    return QLatin1Char('{') + key + QLatin1Char('}');
-}
-
 QString fillPlaceholders(const QString &text,
                          const std::function<std::optional<QString>(const QString &)> &value)
 {

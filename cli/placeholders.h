@@ -16,9 +16,6 @@ inline const QString number = QStringLiteral("n");
 inline const QString name = QStringLiteral("name");
 } // namespace placeholder
 
-// `key` as it is written: {key}.
-QString placeholderText(const QString &key);
-
 // `text` with every {key} for which `value` gives a value replaced by it, in one pass, so a value
 // that itself holds a placeholder stays as it is; other braces are left alone.
 QString fillPlaceholders(const QString &text,

@@ -2,8 +2,8 @@
 #include "tests/testfiles.h"
 
 #include <QBuffer>
-
 #include <QFile>
+#include <QImageWriter>
 #include <QTest>
 #include <QtEndian>
 
@@ -94,6 +94,19 @@ QByteArray encodedPicture(const QImage &picture, const char *format, int quality
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, format, quality))
         qFatal("cannot encode a %s picture", format);
+    return bytes;
+}
+
+QByteArray progressiveJpeg(const QImage &picture, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(picture))
+        qFatal("cannot encode a progressive JPEG");
     return bytes;
 }
 

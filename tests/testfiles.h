@@ -39,6 +39,9 @@ QString writeTestPicture(const QString &path, const QImage &picture, const char 
 // `picture` encoded in `format` by Qt's writer, at `quality` where one is given.
 QByteArray encodedPicture(const QImage &picture, const char *format, int quality = -1);
 
+// `picture` as a progressive JPEG by Qt's writer, at `quality`.
+QByteArray progressiveJpeg(const QImage &picture, int quality);
+
 // The CRC-32 that PNG chunks, gzip and zip files carry.
 quint32 crc32(const QByteArray &bytes);
 

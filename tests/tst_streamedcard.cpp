@@ -8,7 +8,6 @@
 #include "tests/testfiles.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,17 +15,10 @@ namespace {
 
 const QByteArray shortContent("新年快乐\n万事如意\n此致");
 
-QByteArray jpegOf(const QImage &picture, bool progressive = false)
+// At the quality a photo would have.
+QByteArray jpegOf(const QImage &picture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(picture))
-        qFatal("cannot write a JPEG");
-    return bytes;
+    return encodedPicture(picture, "jpeg", 90);
 }
 
 // What a card wrote, and whether it says it wrote all of it.
@@ -104,7 +96,7 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
     const QImage tall = texturedPicture(400, 700, QImage::Format_RGB888);
     const QByteArray baseline = jpegOf(tall);
     QTest::newRow("text above the bands") << baseline << shortContent << QString();
-    QTest::newRow("progressive") << jpegOf(tall, true) << shortContent << QString();
+    QTest::newRow("progressive") << progressiveJpeg(tall, 90) << shortContent << QString();
     QTest::newRow("grey") << jpegOf(tall.convertToFormat(QImage::Format_Grayscale8)) << shortContent
                           << QString();
     QTest::newRow("truncated in the bands")
