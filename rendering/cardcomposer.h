@@ -4,12 +4,10 @@
 #include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
 #include "rendering/cardplan.h"
-#include "rendering/picture/background.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 #include "rendering/text/fontcache.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QImage>
 #include <QRect>
@@ -17,7 +15,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
