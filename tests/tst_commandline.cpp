@@ -81,17 +81,19 @@ QStringList linesOf(const QByteArray &bytes)
     return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Runs the program with no display at all: neither the offscreen platform nor an X server, with
-// the variables of `added` set.
+// Runs the program with no display at all: neither the offscreen platform nor an X server nor
+// a Wayland compositor, and with `variables` (NAME=value) set.
 Run runProgram(const QStringList &arguments, const QString &workingFolder,
-               const QProcessEnvironment &added = QProcessEnvironment())
+               const QStringList &variables = QStringList())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(added);
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                             "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR"})
+        environment.remove(QLatin1String(name));
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                           variable.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
@@ -414,10 +416,9 @@ void tst_CommandLine::theBackgroundIsOpenedOnce()
     const QDir folder(dir->path());
     const QString background = writeTestFile(folder.filePath(QStringLiteral("picture")), picture);
     const QString tally = folder.filePath(QStringLiteral("opens"));
-    QProcessEnvironment counting;
-    counting.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(OPEN_COUNT_LIBRARY));
-    counting.insert(QStringLiteral("NEWYEAR_COUNTED_FILE"), background);
-    counting.insert(QStringLiteral("NEWYEAR_OPEN_COUNT"), tally);
+    const QStringList counting{QStringLiteral("LD_PRELOAD=" OPEN_COUNT_LIBRARY),
+                               QStringLiteral("NEWYEAR_COUNTED_FILE=") + background,
+                               QStringLiteral("NEWYEAR_OPEN_COUNT=") + tally};
     const Run run = runProgram(renderArguments(folder.filePath(QStringLiteral("content.card")),
                                                background, folder.filePath(output))
                                    << replaced(list, dir->path()),
