@@ -50,9 +50,10 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
 
 } // namespace
 
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height)
+std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                                            const std::optional<QByteArray> &encoding)
 {
-    return readCardLines(content, linesThatCanShow(font, height));
+    return readCardLines(content, linesThatCanShow(font, height), encoding);
 }
 
 std::vector<PlacedLine> placeCardLines(const CardLines &lines, const CardFont &font, int height)
@@ -86,9 +87,8 @@ int rowsDrawn(const CardLines &lines, CardFont &font, const QSize &size)
 {
     qint64 rows = 1;
     for (const PlacedLine &placed : placeCardLines(lines, font, size.height()))
-        rows = std::max(rows,
-                        font.rowsDrawn(placed.origin.x(), placed.origin.y(),
-                                       decodeCardLine(*placed.line, lines.encoding), size.width()));
+        rows = std::max(rows, font.rowsDrawn(placed.origin.x(), placed.origin.y(),
+                                             decodeCardLine(*placed.line), size.width()));
     return int(std::min<qint64>(rows, size.height()));
 }
 
@@ -97,7 +97,7 @@ DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, Q
     DrawnLines drawn;
     for (const PlacedLine &placed : placeCardLines(lines, font, card.height())) {
         // Lines that cannot reach the picture are not even decoded.
-        const QString text = decodeCardLine(*placed.line, lines.encoding);
+        const QString text = decodeCardLine(*placed.line);
         if (placed.listed)
             drawn.text << text;
         const QRect inked = font.drawLine(card, placed.origin.x(), placed.origin.y(), text, color);
@@ -146,40 +146,20 @@ CardResult<CardSources> readCardSources(CardPlan plan)
         return failed(CardInput::Background, background.failure());
 
     std::optional<CardLines> lines =
-        readShownCardLines(*plan.content, *plan.font, background->height());
+        readShownCardLines(*plan.content, *plan.font, background->height(), plan.contentEncoding);
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
     return CardSources{std::move(*background), std::move(*lines), plan.font, plan.color,
                        orientationTagged};
 }
 
-namespace {
-
-std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
-{
-    switch (encoding) {
-    case ContentEncoding::Utf16LittleEndian:
-    case ContentEncoding::Utf16BigEndian:
-        return CardNotice::ContentReadAsUtf16;
-    case ContentEncoding::Gb18030:
-        return CardNotice::ContentReadAsGb18030;
-    case ContentEncoding::Utf8WithReplacements:
-        return CardNotice::ContentNotUtf8;
-    case ContentEncoding::Utf8:
-        break;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::vector<CardNotice> cardNotices(ContentEncoding encoding, bool orientationTagged)
+std::vector<CardNotice> cardNotices(const TextEncoding &encoding, bool orientationTagged)
 {
     std::vector<CardNotice> notices;
-    if (const std::optional<CardNotice> notice = encodingNotice(encoding))
-        notices.push_back(*notice);
+    if (worthNotice(encoding))
+        notices.push_back({CardNotice::Kind::ContentEncoding, encoding});
     if (orientationTagged)
-        notices.push_back(CardNotice::OrientationNotApplied);
+        notices.push_back({CardNotice::Kind::OrientationNotApplied, {}});
     return notices;
 }
 

@@ -19,8 +19,10 @@
 #include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
-// read no further than needed; nothing when reading fails.
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
+// read no further than needed, in `encoding` when one is named; nothing when reading fails.
+std::optional<CardLines>
+readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                   const std::optional<QByteArray> &encoding = std::nullopt);
 
 // A line of the card and the top left of its line box.
 struct PlacedLine
@@ -86,7 +88,7 @@ CardResult<CardSources> readCardSources(CardPlan plan);
 std::vector<CardNotice> cardNotices(const CardSources &sources);
 
 // The same, for content read in `encoding` and a picture that carries an orientation tag or not.
-std::vector<CardNotice> cardNotices(ContentEncoding encoding, bool orientationTagged);
+std::vector<CardNotice> cardNotices(const TextEncoding &encoding, bool orientationTagged);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not

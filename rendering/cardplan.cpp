@@ -66,8 +66,8 @@ CardResult<CardPlan> prepareCard(const CardRequest &request, FontCache &fonts)
     InputResult<std::unique_ptr<QFile>> picture = openInputFile(request.backgroundPath);
     if (!picture)
         return failed(CardInput::Background, picture.failure());
-    CardPlan plan{
-        std::move(*content), std::move(*picture), *font, *color, request.output, nullptr, false};
+    CardPlan plan{std::move(*content), std::move(*picture),     *font,   *color,
+                  request.output,      request.contentEncoding, nullptr, false};
     if (request.output != CardOutput::Jpeg)
         return plan;
     InputResult<std::unique_ptr<PictureRows>> rows =

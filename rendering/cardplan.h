@@ -7,11 +7,13 @@
 #include "rendering/text/cardfont.h"
 #include "rendering/text/fontcache.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QRgb>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // What a card is made for, which decides how its background is read.
 enum class CardOutput
@@ -30,6 +32,7 @@ struct CardRequest
     QString colorName;
     int pixelSize = 0;
     CardOutput output = CardOutput::Image;
+    std::optional<QByteArray> contentEncoding = std::nullopt; // nothing: as the content says
 };
 
 // A card's inputs checked and opened, each once, with how its background is to be read: whole, or
@@ -43,6 +46,7 @@ struct CardPlan
     CardFont *font;                 // held by the font cache it came from
     QRgb color;
     CardOutput output;
+    std::optional<QByteArray> contentEncoding; // as the request names it
     // The background's rows in RGB888, started: the card is made a band at a time. Null when it
     // is made whole. They read the picture, so go first.
     std::unique_ptr<PictureRows> rows;

@@ -142,7 +142,8 @@ CardResult<StreamedCard> StreamedCard::start(CardPlan plan)
     if (!plan.bandAtATime())
         return failed(CardInput::Background, CardProblem::NotAPicture);
     const QSize size = plan.rows->size();
-    std::optional<CardLines> lines = readShownCardLines(*plan.content, *plan.font, size.height());
+    std::optional<CardLines> lines =
+        readShownCardLines(*plan.content, *plan.font, size.height(), plan.contentEncoding);
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
 
