@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,14 +52,6 @@ QImage withResolution(QImage card, int dotsPerMeterX, int dotsPerMeterY)
     card.setDotsPerMeterX(dotsPerMeterX);
     card.setDotsPerMeterY(dotsPerMeterY);
     return card;
-}
-
-QByteArray qtJpeg(const QImage &card)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    return writer.write(card) ? buffer.data() : QByteArray();
 }
 
 // A device that takes the first `room` bytes and refuses the rest.
@@ -129,7 +120,7 @@ void tst_JpegEncoder::sameBytesAsQt()
     buffer.open(QIODevice::WriteOnly);
     QString error;
     QVERIFY2(writeJpeg(card, 75, buffer, error), qPrintable(error));
-    const QByteArray expected = qtJpeg(card);
+    const QByteArray expected = encodedPicture(card, "jpeg");
     QVERIFY(!expected.isEmpty());
     QCOMPARE(buffer.data().size(), expected.size());
     QVERIFY2(buffer.data() == expected, "the bytes differ from Qt's");
@@ -160,7 +151,8 @@ void tst_JpegEncoder::cardsWithMarkersOfTheirOwnGoThroughQt()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("card.jpg"));
     QCOMPARE(writeCard(card, path).outcome, CardWriteResult::Outcome::Written);
-    QVERIFY2(fileBytes(path) == qtJpeg(card), "the written file differs from Qt's bytes");
+    QVERIFY2(fileBytes(path) == encodedPicture(card, "jpeg"),
+             "the written file differs from Qt's bytes");
 }
 
 void tst_JpegEncoder::failedWriteIsReported()

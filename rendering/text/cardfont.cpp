@@ -229,9 +229,32 @@ bool CardFont::reachesPicture(int y, int pictureHeight) const
     return baseline - loaded->inkAbove < pictureHeight && baseline + loaded->inkBelow >= 0;
 }
 
-qint64 CardFont::inkBottom(int y) const
+qint64 CardFont::rowsDrawn(int x, int y, const QString &line, int pictureWidth)
 {
-    return qint64(y) + loaded->ascent + loaded->inkBelow;
+    if (line.isEmpty())
+        return 0;
+    const qint64 baseline = qint64(y) + loaded->ascent;
+    // On fewer rows reachesPicture would skip the line.
+    qint64 rows = std::max<qint64>(0, baseline - loaded->inkAbove + 1);
+    // As drawLine lays the line out and stops.
+    const qint64 rightmostPen = qint64(pictureWidth) + 2 * qint64(loaded->pixelSize);
+    FT_Face face = loaded->face.get();
+    for (const PlacedGlyph &glyph : layOutLine(face, line, (rightmostPen - x) * 64)) {
+        if (x + roundToPixels(glyph.x) > rightmostPen)
+            break;
+        const qint64 originY = baseline - roundToPixels(glyph.y);
+        if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_NO_HINTING) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box; // 26.6, y up from the glyph origin
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            rows = std::max<qint64>(rows, originY - (qint64(box.yMin) >> 6));
+        } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+            rows = std::max<qint64>(rows, originY - slot->bitmap_top + qint64(slot->bitmap.rows));
+        }
+    }
+    return rows;
 }
 
 // Rasterises only the part of an outline that lands on the picture: a damaged font's glyph can
