@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
+#include "cli/constantlines.h"
 #include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
@@ -122,19 +123,22 @@ CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost 
 struct Workbench
 {
     CardFont &font;
-    CardOnBackground card; // drawn anew for every recipient where the last one's text lay
-    CardJpegEncoder jpeg;  // encodes anew only where that text lies
-    int pageBytes = 0;     // the last card's JPEG, as a page of a PDF
+    const SharedCardLines *constant; // the background with the lines every card shares, if any
+    CardOnBackground card;           // drawn anew for every recipient where the last one's text lay
+    CardJpegEncoder jpeg;            // encodes anew only where that text lies
+    int pageBytes = 0;               // the last card's JPEG, as a page of a PDF
 };
 
 // Draws the card on `bench`: nothing when it was drawn, else how it failed.
 std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &card,
                                     Workbench &bench)
 {
+    const CardLines lines = personalLines(inputs.lines, inputs.columns, card.fields, card.row);
     if (const std::optional<CardProblem> problem =
-            composeOnBackground(bench.card, inputs.background,
-                                personalLines(inputs.lines, inputs.columns, card.fields, card.row),
-                                bench.font, inputs.color))
+            bench.constant ? bench.constant->compose(bench.card, inputs.background, lines,
+                                                     bench.font, inputs.color)
+                           : composeOnBackground(bench.card, inputs.background, lines, bench.font,
+                                                 inputs.color))
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.
     if (!bench.font.intact()) {
@@ -194,7 +198,8 @@ CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::
     return {card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
 }
 
-void work(const BatchInputs &inputs, const OutputFolder &folder,
+void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &fontFile,
+          const std::optional<SharedCardLines> &constant, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
           const BatchSettings &settings, Tally &tally)
 {
@@ -206,7 +211,7 @@ void work(const BatchInputs &inputs, const OutputFolder &folder,
     };
     std::optional<InputResult<CardFont>> font;
     try {
-        font.emplace(CardFont::fromFile(inputs.font, inputs.pixelSize));
+        font.emplace(CardFont::fromFile(fontFile, inputs.pixelSize));
     } catch (const std::bad_alloc &) {
         font.emplace(CardProblem::OutOfMemory);
     }
@@ -228,7 +233,7 @@ void work(const BatchInputs &inputs, const OutputFolder &folder,
         }
         return;
     }
-    Workbench bench{**font, {}, CardJpegEncoder(blocks), 0};
+    Workbench bench{**font, constant ? &*constant : nullptr, {}, CardJpegEncoder(blocks), 0};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
         finish(guarded(
                    cards, index,
@@ -248,20 +253,28 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
                         const std::function<void(const BatchProgress &)> &report)
 {
     Tally tally(cards.count, settings.stop);
-    // Cards in JPEG share the background's blocks, encoded once.
+    // Read once for all cards; should that fail, each font reads the file as it draws.
+    std::shared_ptr<const FontFile> fontFile = inputs.font ? inputs.font->heldInMemory() : nullptr;
+    if (!fontFile)
+        fontFile = inputs.font;
+    const std::optional<SharedCardLines> constant = drawConstantLines(inputs, fontFile);
+    // Cards in JPEG share the blocks of the background they start from, encoded once.
     const std::shared_ptr<const BackgroundBlocks> blocks =
-        cards.anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
+        cards.anyJpeg ? encodeBackgroundBlocks(constant ? constant->picture() : inputs.background,
+                                               cardJpegQuality)
+                      : nullptr;
     std::vector<std::thread> threads;
     const std::size_t count =
         std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
     try {
         for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
-                                 std::cref(cards), std::cref(settings), std::ref(tally));
+            threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(constant),
+                                 std::cref(folder), std::cref(blocks), std::cref(cards),
+                                 std::cref(settings), std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, folder, blocks, cards, settings, tally);
+            work(inputs, fontFile, constant, folder, blocks, cards, settings, tally);
     }
 
     BatchProgress progress;

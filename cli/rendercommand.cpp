@@ -17,6 +17,7 @@
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "rendering/cardplan.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardpdf.h"
 #include "rendering/output/cardwriter.h"
@@ -99,21 +100,14 @@ int cardFailed(const RenderOptions &options, const CardFailure &failure, QTextSt
     return 1;
 }
 
-// A JPEG card of a JPEG or a plain PNG, decoded and encoded a band at a time; nothing where the
-// card is to be composed whole.
-std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts, QTextStream &out,
-                                  QTextStream &errors)
+// Writes a JPEG card of a JPEG or a plain PNG, decoded and encoded a band at a time.
+int renderStreamed(const RenderOptions &options, CardPlan plan, QTextStream &out,
+                   QTextStream &errors)
 {
-    if (!isJpegCard(options.output))
-        return std::nullopt;
-    std::optional<CardResult<StreamedCard>> card =
-        StreamedCard::prepare(options.content, options.background, options.font, options.color,
-                              cardTextPixelSize, fonts, options.encoding);
+    CardResult<StreamedCard> card = StreamedCard::start(std::move(plan));
     if (!card)
-        return std::nullopt;
-    if (!*card)
-        return cardFailed(options, card->failure(), errors);
-    StreamedCard &streamed = **card;
+        return cardFailed(options, card.failure(), errors);
+    StreamedCard &streamed = *card;
     if (!tellNotices(options, streamed.notices(), errors))
         return 1;
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
@@ -130,13 +124,22 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
     return reportWrite(options, result, stop, out, errors);
 }
 
+// The card as `options` ask for it, its inputs checked and opened once.
+CardResult<CardPlan> planCard(const RenderOptions &options, CardOutput output, FontCache &fonts)
+{
+    return prepareCard({options.content, options.background, options.font, options.color,
+                        cardTextPixelSize, output, options.encoding},
+                       fonts);
+}
+
 // One card on standard output, in the format named.
 int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
 {
     FontCache fonts;
-    const CardResult<NoticedCard> card =
-        composeNoticedCard(options.content, options.background, options.font, options.color,
-                           cardTextPixelSize, fonts, options.encoding);
+    CardResult<CardPlan> plan = planCard(options, CardOutput::Image, fonts);
+    if (!plan)
+        return cardFailed(options, plan.failure(), errors);
+    const CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
     if (!card)
         return cardFailed(options, card.failure(), errors);
     if (!tellNotices(options, card->notices, errors))
@@ -158,11 +161,13 @@ int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    if (const std::optional<int> status = renderStreamed(options, fonts, out, errors))
-        return *status;
-    const CardResult<NoticedCard> card =
-        composeNoticedCard(options.content, options.background, options.font, options.color,
-                           cardTextPixelSize, fonts, options.encoding);
+    CardResult<CardPlan> plan =
+        planCard(options, isJpegCard(options.output) ? CardOutput::Jpeg : CardOutput::Image, fonts);
+    if (!plan)
+        return cardFailed(options, plan.failure(), errors);
+    if (plan->bandAtATime())
+        return renderStreamed(options, std::move(*plan), out, errors);
+    const CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
     if (!card)
         return cardFailed(options, card.failure(), errors);
     if (!tellNotices(options, card->notices, errors))
@@ -178,15 +183,16 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     return reportWrite(options, result, stop, out, errors);
 }
 
-// Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
-// one card, with what is worth a notice; or the line naming the input that cannot be used.
+// Everything the cards of a list share, read and decoded once through the plan of one card, with
+// what is worth a notice; or the line naming the input that cannot be used.
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
                                               std::vector<CardNotice> &notices)
 {
     FontCache fonts;
-    CardResult<CardSources> sources =
-        readCardSources(options.content, options.background, options.font, options.color,
-                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888, options.encoding);
+    CardResult<CardPlan> plan = planCard(options, CardOutput::Image, fonts);
+    if (!plan)
+        return failureLine(inputPath(options, plan.failure().input), plan.failure().problem);
+    CardResult<CardSources> sources = readCardSources(std::move(*plan));
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     notices = cardNotices(*sources);

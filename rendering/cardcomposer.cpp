@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 
-#include "rendering/cardcolors.h"
 #include "rendering/cardlayout.h"
-#include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/hugepageimage.h"
+#include "rendering/picture/picturerows.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 
@@ -84,6 +83,15 @@ std::vector<PlacedLine> placeCardLines(const CardLines &lines, const CardFont &f
     return placed;
 }
 
+int rowsDrawn(const CardLines &lines, CardFont &font, const QSize &size)
+{
+    qint64 rows = 1;
+    for (const PlacedLine &placed : placeCardLines(lines, font, size.height()))
+        rows = std::max(rows, font.rowsDrawn(placed.origin.x(), placed.origin.y(),
+                                             decodeCardLine(*placed.line), size.width()));
+    return int(std::min<qint64>(rows, size.height()));
+}
+
 DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
 {
     DrawnLines drawn;
@@ -124,60 +132,26 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
         std::memcpy(const_cast<uchar *>(image.constBits()), background.constBits(),
                     std::size_t(background.sizeInBytes()));
         // The card is the background with its text: its resolution and metadata too.
-        image.setDotsPerMeterX(background.dotsPerMeterX());
-        image.setDotsPerMeterY(background.dotsPerMeterY());
-        for (const QString &key : background.textKeys())
-            image.setText(key, background.text(key));
+        copyPictureMetadata(background, image);
     }
     card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;
 }
 
-CardResult<OpenedInputs> openCardInputs(const QString &contentPath, const QString &backgroundPath,
-                                        const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts)
+CardResult<CardSources> readCardSources(CardPlan plan)
 {
-    if (const std::optional<CardProblem> problem = pathProblem(contentPath))
-        return failed(CardInput::Content, *problem);
-    if (const std::optional<CardProblem> problem = pathProblem(backgroundPath))
-        return failed(CardInput::Background, *problem);
-    if (const std::optional<CardProblem> problem = pathProblem(fontPath))
-        return failed(CardInput::Font, *problem);
-    const std::optional<QRgb> color = cardColor(colorName);
-    if (!color)
-        return failed(CardInput::Color, CardProblem::UnknownColor);
-
-    InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
-    if (!content)
-        return failed(CardInput::Content, content.failure());
-    const InputResult<CardFont *> font = fonts.font(fontPath, pixelSize);
-    if (!font)
-        return failed(CardInput::Font, font.failure());
-    InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
-    if (!picture)
-        return failed(CardInput::Background, picture.failure());
-    return OpenedInputs{std::move(*content), std::move(*picture), *font, *color};
-}
-
-CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
-                                        const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels,
-                                        const std::optional<QByteArray> &contentEncoding)
-{
-    CardResult<OpenedInputs> inputs =
-        openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
-    if (!inputs)
-        return inputs.failure();
-    bool orientationTagged = false;
-    InputResult<QImage> background = decodeBackground(*inputs->picture, &orientationTagged, pixels);
+    bool orientationTagged = plan.orientationTagged;
+    InputResult<QImage> background =
+        plan.rows ? decodeAllRows(*plan.rows, QImage::Format_RGB888)
+                  : decodeBackground(*plan.picture, &orientationTagged, plan.pixels());
     if (!background)
         return failed(CardInput::Background, background.failure());
 
     std::optional<CardLines> lines =
-        readShownCardLines(*inputs->content, *inputs->font, background->height(), contentEncoding);
+        readShownCardLines(*plan.content, *plan.font, background->height(), plan.contentEncoding);
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
-    return CardSources{std::move(*background), std::move(*lines), inputs->font, inputs->color,
+    return CardSources{std::move(*background), std::move(*lines), plan.font, plan.color,
                        orientationTagged};
 }
 
@@ -206,14 +180,9 @@ struct DrawnCard
     std::vector<CardNotice> notices;
 };
 
-CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
-                               const QString &fontPath, const QString &colorName, int pixelSize,
-                               FontCache &fonts, BackgroundPixels pixels,
-                               const std::optional<QByteArray> &contentEncoding = std::nullopt)
+CardResult<DrawnCard> drawCard(CardPlan plan)
 {
-    CardResult<CardSources> sources =
-        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts, pixels,
-                        contentEncoding);
+    CardResult<CardSources> sources = readCardSources(std::move(plan));
     if (!sources)
         return sources.failure();
     DrawnCard drawn{std::move(sources->background), {}, {}};
@@ -237,16 +206,9 @@ CardResult<QImage> inRgb888(CardResult<DrawnCard> drawn)
 
 } // namespace
 
-CardResult<NoticedCard> composeNoticedCard(const QString &contentPath,
-                                           const QString &backgroundPath, const QString &fontPath,
-                                           const QString &colorName, int pixelSize,
-                                           FontCache &fonts,
-                                           const std::optional<QByteArray> &contentEncoding)
+CardResult<NoticedCard> composeNoticedCard(CardPlan plan)
 {
-    // No preview is made from this card: a JPEG decodes straight to its pixels.
-    CardResult<DrawnCard> drawn =
-        drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts,
-                 BackgroundPixels::Rgb888, contentEncoding);
+    CardResult<DrawnCard> drawn = drawCard(std::move(plan));
     if (!drawn)
         return drawn.failure();
     std::vector<CardNotice> notices = std::move(drawn->notices);
@@ -260,8 +222,11 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts)
 {
-    CardResult<NoticedCard> card =
-        composeNoticedCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    CardResult<CardPlan> plan = prepareCard(
+        {contentPath, backgroundPath, fontPath, colorName, pixelSize, CardOutput::Image}, fonts);
+    if (!plan)
+        return plan.failure();
+    CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
     if (!card)
         return card.failure();
     return std::move(card->card);
@@ -274,14 +239,9 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
     return composeCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
 }
 
-CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
-                                                 const QString &backgroundPath,
-                                                 const QString &fontPath, const QString &colorName,
-                                                 int pixelSize, const PreviewMaker &makePreview,
-                                                 FontCache &fonts)
+CardResult<CardAndPreview> composeCardAndPreview(CardPlan plan, const PreviewMaker &makePreview)
 {
-    CardResult<DrawnCard> drawn = drawCard(contentPath, backgroundPath, fontPath, colorName,
-                                           pixelSize, fonts, BackgroundPixels::AsDecoded);
+    CardResult<DrawnCard> drawn = drawCard(std::move(plan));
     if (!drawn)
         return drawn.failure();
     QImage preview = makePreview(drawn->card);

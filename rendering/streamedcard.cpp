@@ -3,9 +3,6 @@
 
 #include "rendering/cardcomposer.h"
 #include "rendering/output/jpegencoder.h"
-#include "rendering/picture/jpegdecoder.h"
-#include "rendering/picture/pictureformat.h"
-#include "rendering/picture/pngrows.h"
 
 #include <QFile>
 #include <QImage>
@@ -122,21 +119,6 @@ private:
     std::thread worker;
 };
 
-// The rows of a JPEG, or of a PNG whose card Qt's reader would make from its samples alone; null
-// for any other picture, which is composed whole.
-InputResult<std::unique_ptr<PictureRows>> startRows(QIODevice &picture, bool *orientationTagged)
-{
-    const QByteArray format = pictureFormatOf(picture.peek(29));
-    if (format == "png")
-        return std::unique_ptr<PictureRows>(PngRows::start(picture, QImage::Format_RGB888));
-    if (format != "jpeg")
-        return std::unique_ptr<PictureRows>();
-    InputResult<JpegRows> jpeg = JpegRows::start(picture, orientationTagged, QImage::Format_RGB888);
-    if (!jpeg)
-        return jpeg.failure();
-    return std::unique_ptr<PictureRows>(std::make_unique<JpegRows>(std::move(*jpeg)));
-}
-
 } // namespace
 
 struct StreamedCard::Parts
@@ -155,57 +137,37 @@ StreamedCard::StreamedCard(StreamedCard &&) noexcept = default;
 StreamedCard &StreamedCard::operator=(StreamedCard &&) noexcept = default;
 StreamedCard::~StreamedCard() = default;
 
-std::optional<CardResult<StreamedCard>>
-StreamedCard::prepare(const QString &contentPath, const QString &backgroundPath,
-                      const QString &fontPath, const QString &colorName, int pixelSize,
-                      FontCache &fonts, const std::optional<QByteArray> &contentEncoding)
+CardResult<StreamedCard> StreamedCard::start(CardPlan plan)
 {
-    CardResult<OpenedInputs> inputs =
-        openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
-    if (!inputs)
-        return CardResult<StreamedCard>(inputs.failure());
-    bool orientationTagged = false;
-    InputResult<std::unique_ptr<PictureRows>> rows =
-        startRows(*inputs->picture, &orientationTagged);
-    if (!rows)
-        return CardResult<StreamedCard>(failed(CardInput::Background, rows.failure()));
-    if (!*rows)
-        return std::nullopt;
-    const QSize size = (*rows)->size();
+    if (!plan.bandAtATime())
+        return failed(CardInput::Background, CardProblem::NotAPicture);
+    const QSize size = plan.rows->size();
     std::optional<CardLines> lines =
-        readShownCardLines(*inputs->content, *inputs->font, size.height(), contentEncoding);
+        readShownCardLines(*plan.content, *plan.font, size.height(), plan.contentEncoding);
     if (!lines)
-        return CardResult<StreamedCard>(failed(CardInput::Content, CardProblem::Unreadable));
+        return failed(CardInput::Content, CardProblem::Unreadable);
 
-    // Every line that can reach the picture reaches these rows too, and by the font's bounds
-    // inks nothing below them.
-    CardFont &font = *inputs->font;
-    qint64 textRows = 0;
-    for (const PlacedLine &placed : placeCardLines(*lines, font, size.height()))
-        textRows = std::max(textRows, font.inkBottom(placed.origin.y()));
-    const int headRows = int(std::clamp<qint64>(textRows, 1, size.height()));
+    // The rows every glyph's outline reaches, found before a pixel is decoded: the text is drawn
+    // on them as on the whole picture, and nothing below them changes.
+    CardFont &font = *plan.font;
+    const int headRows = rowsDrawn(*lines, font, size);
     QImage head(size.width(), headRows, QImage::Format_RGB888);
     if (head.isNull())
-        return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::OutOfMemory));
-    (*rows)->applyResolution(head);
-    if (!(*rows)->read(head.bits(), head.bytesPerLine(), headRows))
-        return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::NotAPicture));
+        return failed(CardInput::Background, CardProblem::OutOfMemory);
+    plan.rows->applyResolution(head);
+    if (!plan.rows->read(head.bits(), head.bytesPerLine(), headRows))
+        return failed(CardInput::Background, CardProblem::NotAPicture);
 
     auto parts = std::make_unique<Parts>(Parts{
-        std::move(inputs->picture), std::move(*rows), std::move(head), {}, std::nullopt, nullptr});
+        std::move(plan.picture), std::move(plan.rows), std::move(head), {}, std::nullopt, nullptr});
     // The rows below are decoded while the text is drawn.
     parts->below = std::make_unique<BandDecoder>(*parts->rows, headRows);
-    const DrawnLines drawn = drawCardLines(parts->head, *lines, font, inputs->color);
+    drawCardLines(parts->head, *lines, font, plan.color);
     // Old bytes or new bytes, never a card with holes.
     if (!font.intact())
-        return CardResult<StreamedCard>(failed(CardInput::Font, CardProblem::Unreadable));
-    // Ink on the last row may have been cut off there: the whole card draws it.
-    if (headRows < size.height() &&
-        std::any_of(drawn.ink.begin(), drawn.ink.end(),
-                    [headRows](const QRect &ink) { return ink.bottom() >= headRows - 1; }))
-        return std::nullopt;
-    parts->notices = cardNotices(lines->encoding, orientationTagged);
-    return CardResult<StreamedCard>(StreamedCard(std::move(parts)));
+        return failed(CardInput::Font, CardProblem::Unreadable);
+    parts->notices = cardNotices(lines->encoding, plan.orientationTagged);
+    return StreamedCard(std::move(parts));
 }
 
 const std::vector<CardNotice> &StreamedCard::notices() const
