@@ -9,3 +9,6 @@
 // already multiplied by the alpha, else the alpha is unassociated.
 QByteArray rgbaTiff(const QSize &size, quint8 red, quint8 green, quint8 blue, quint8 alpha,
                     bool associated, int bitsPerSample = 8);
+
+// A 16-bit RGB TIFF of `size` stored a plane a sample, its samples wideSample().
+QByteArray planarTiff16(const QSize &size);

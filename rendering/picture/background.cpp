@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/background.h"
 
+#include "rendering/picture/bmpchannels.h"
+#include "rendering/picture/conversionhere.h"
 #include "rendering/picture/decodebudget.h"
-#include "rendering/picture/headerscans.h"
+#include "rendering/picture/decodermessages.h"
 #include "rendering/picture/hugepageimage.h"
+#include "rendering/picture/iconentry.h"
 #include "rendering/picture/jpegdecoder.h"
 #include "rendering/picture/pictureformat.h"
+#include "rendering/picture/pngpixelchunks.h"
 #include "rendering/picture/pngrows.h"
+#include "rendering/picture/pngstream.h"
 #include "rendering/picture/tiffdecoder.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
@@ -59,36 +65,6 @@ QSize declaredSize(QImageReader &reader, const QSize &gifScreen)
     return gifScreen.isValid() ? frame.expandedTo(gifScreen) : frame;
 }
 
-// A PNG of grey levels, whose colour key Qt turns into a transparent black palette entry.
-bool isGreyPng(const QByteArray &head)
-{
-    const std::optional<WrappedPicture> png = pngHeader(head);
-    return png && png->bitsPerPixel == 8 && quint8(head[25]) == 0;
-}
-
-// The grey that a grey PNG's colour key stands for, back in its palette entry: transparent
-// pixels keep their stored colour.
-void restoreKeyedGrey(QImage &grey)
-{
-    const int levels = grey.colorCount();
-    if (grey.format() != QImage::Format_Indexed8 || levels < 2)
-        return;
-    for (int level = 0; level < levels; ++level) {
-        if (qAlpha(grey.color(level)) != 0)
-            continue;
-        const int value = level * 255 / (levels - 1);
-        grey.setColor(level, qRgb(value, value, value));
-    }
-}
-
-// Qt's TGA reader takes true-colour pictures only, and skips a colour map stored with one by the
-// wrong length: the pixels would come from past the map, or a byte at a time from past the end of
-// the file, for as long as the map's fields multiply out to.
-bool isTgaWithColourMap(const QByteArray &format, const QByteArray &head)
-{
-    return format == "tga" && head.size() > 1 && head[1] != 0;
-}
-
 bool tooLarge(const QSize &size)
 {
     return size.isValid() && qint64(size.width()) * size.height() > largestBackgroundPixels;
@@ -108,34 +84,23 @@ std::optional<InputResult<QImage>> decodePlainPng(QIODevice &picture, QImage::Fo
     return decodeAllRows(*rows, format);
 }
 
-} // namespace
-
-InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged,
-                                     BackgroundPixels pixels)
+// The picture `picture` holds, read by Qt's reader for `format` (recognised from the content when
+// empty) into memory cleared beforehand: rows a reader leaves unwritten are black, never what the
+// memory held before.
+InputResult<QImage> decodeWithQt(QIODevice &picture, const QByteArray &format,
+                                 bool *orientationTagged)
 {
-    const QByteArray head = picture.peek(29);
-    const QByteArray format = pictureFormatOf(head);
-    // What the program's own decoders make: what the card is, or what the preview is drawn from.
-    const QImage::Format direct =
-        pixels == BackgroundPixels::Rgb888 ? QImage::Format_RGB888 : QImage::Format_RGB32;
-    if (format == "jpeg")
-        return decodeJpeg(picture, orientationTagged, direct);
-    if (format == "png") {
-        if (std::optional<InputResult<QImage>> png = decodePlainPng(picture, direct)) {
-            // Qt's reader reads no orientation from a PNG.
-            if (orientationTagged)
-                *orientationTagged = false;
-            return std::move(*png);
-        }
-    }
+    silenceDecoderMessages();
     const qint64 start = picture.pos();
     const QSize gifScreen = gifScreenSize(picture);
-    const bool greyPng = isGreyPng(head);
+    const QByteArray head = picture.peek(66);
     QImageReader reader;
     configure(reader, picture, format);
     if (const std::optional<CardProblem> problem = embeddedRasterProblem(reader, picture, start))
         return *problem;
-    if (isTgaWithColourMap(reader.format(), head))
+    // Qt's TGA reader reads what the format says wrongly: an image ID shifts the pixels, a
+    // colour map is skipped by the wrong length.
+    if (reader.format() == "tga")
         return CardProblem::NotAPicture;
     const QSize declared = declaredSize(reader, gifScreen);
     if (tooLarge(declared))
@@ -143,52 +108,91 @@ InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged
     if (const std::optional<CardProblem> problem =
             decodeCostProblem(reader.format(), reader.imageFormat(), picture, start, declared))
         return *problem;
+    if (reader.format() == "png" && pngStreamRunsPastItsRows(picture, start))
+        return CardProblem::PictureTooLarge;
 
     if (reader.format() == "tiff") {
-        // Qt's reader multiplies the colour by unassociated alpha; libtiff's rows keep it.
+        // Qt's reader multiplies the colour by unassociated alpha, and leaves rows of planar
+        // 16-bit pictures unwritten; libtiff's rows keep what is stored.
         const qint64 at = picture.pos();
         if (!picture.seek(start))
             return CardProblem::Unreadable;
-        std::optional<InputResult<QImage>> tiff = decodeTiffWithExtraSamples(
+        std::optional<InputResult<QImage>> tiff = decodeTiffRows(
             picture, decodeBudget(qint64(declared.width()) * declared.height()), orientationTagged);
         if (tiff)
             return std::move(*tiff);
         if (!picture.seek(at))
             return CardProblem::Unreadable;
     }
-    // Qt's own memory: handed a huge-page picture to decode into, Qt's PNG reader fills it, but
-    // the conversions that follow then copy instead of working in place, and cost more than the
-    // page faults saved.
+    // Handed a picture of its size and format, a reader decodes into that one.
     QImage decoded;
-    // Qt's BMP reader stops where a short file ends and leaves the rows it did not reach as the
-    // memory held before; handed a picture of its size and format, it decodes into that one.
-    if (reader.format() == "bmp") {
+    if (declared.isValid() && !declared.isEmpty() &&
+        reader.imageFormat() > QImage::Format_Invalid &&
+        reader.imageFormat() < QImage::NImageFormats) {
         decoded = QImage(declared, reader.imageFormat());
+        if (decoded.isNull())
+            return CardProblem::OutOfMemory;
         decoded.fill(0);
     }
     if (!reader.read(&decoded) || decoded.isNull())
         return CardProblem::NotAPicture;
-    if (greyPng)
-        restoreKeyedGrey(decoded);
     if (orientationTagged)
         *orientationTagged = reader.transformation() != QImageIOHandler::TransformationNone;
     // A decoder may still make a larger picture than the header said.
     if (tooLarge(decoded.size()))
         return CardProblem::PictureTooLarge;
+    if (reader.format() == "bmp")
+        spreadBmpChannels(head, decoded);
     // Straight (not premultiplied) alpha only: its colour channels are the stored colour.
-    const bool straight32 =
-        decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32;
-    decoded.convertTo(straight32 ? QImage::Format_RGB32 : QImage::Format_RGB888);
+    if (decoded.format() == QImage::Format_RGB32 || decoded.format() == QImage::Format_ARGB32) {
+        makeOpaqueHere(decoded);
+        return withoutText(std::move(decoded));
+    }
+    decoded = convertedHere(decoded, QImage::Format_RGB888);
     if (decoded.isNull())
         return CardProblem::OutOfMemory;
     return decoded;
+}
+
+} // namespace
+
+InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged,
+                                     BackgroundPixels pixels)
+{
+    const QByteArray format = pictureFormatOf(picture.peek(29));
+    // What the program's own decoders make: what the card is, or what the preview is drawn from.
+    const QImage::Format direct =
+        pixels == BackgroundPixels::Rgb888 ? QImage::Format_RGB888 : QImage::Format_RGB32;
+    if (format == "jpeg")
+        return decodeJpeg(picture, orientationTagged, direct);
+    if (format == "png") {
+        // Qt's reader reads no orientation from a PNG.
+        if (orientationTagged)
+            *orientationTagged = false;
+        if (std::optional<InputResult<QImage>> png = decodePlainPng(picture, direct))
+            return std::move(*png);
+        InputResult<std::unique_ptr<PngPixelChunks>> chunks = PngPixelChunks::open(picture);
+        if (!chunks)
+            return chunks.failure();
+        return decodeWithQt(**chunks, format, nullptr);
+    }
+    if (std::optional<QByteArray> entry = iconEntry(picture)) {
+        if (orientationTagged)
+            *orientationTagged = false;
+        QBuffer buffer(&*entry);
+        buffer.open(QIODevice::ReadOnly);
+        return decodeBackground(buffer, nullptr, pixels);
+    }
+    return decodeWithQt(picture, format, orientationTagged);
 }
 
 InputResult<QImage> inRgb888(QImage picture)
 {
     if (packAsRgb888(picture))
         return picture;
-    picture.convertTo(QImage::Format_RGB888);
+    if (picture.format() == QImage::Format_RGB888)
+        return picture;
+    picture = convertedHere(picture, QImage::Format_RGB888);
     if (picture.isNull())
         return CardProblem::OutOfMemory;
     return picture;

@@ -28,7 +28,6 @@ public:
     ~JpegRows() override;
 
     QSize size() const override;
-    QImage::Format format() const;
     int rowsRead() const;
 
     // Decodes the next `count` rows, top down, to `first` and each `stride` bytes after it; false

@@ -5,6 +5,7 @@
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/inflatedpng.h"
 #include "rendering/picture/pngchunks.h"
+#include "rendering/picture/pngstream.h"
 
 #include <png.h>
 
@@ -46,6 +47,9 @@ struct PngRows::Decoder
         // As Qt's reader: a stream that reaches back further than its header's window says is
         // read with zlib's largest window, not refused.
         png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+        // Only the pixels and the resolution make a card: any other chunk is skipped unread.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+        png_set_chunk_malloc_max(png, 1 << 20);
     }
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
     Decoder(const Decoder &) = delete;
@@ -133,6 +137,9 @@ std::unique_ptr<PngRows> PngRows::start(QIODevice &picture, QImage::Format forma
     const bool rgba = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
     std::unique_ptr<InflatedPng> inflated =
         InflatedPng::inflate(picture, start, *chunks, size, rgba ? 4 : 3, format);
+    // libpng would inflate the rest of the stream after the last row.
+    if (!inflated && pngStreamRunsPastItsRows(picture, start))
+        return nullptr;
     return std::make_unique<PngRows>(std::move(decoder), std::move(inflated),
                                      rgba && format == QImage::Format_RGB32);
 }
