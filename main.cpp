@@ -3,6 +3,7 @@
 #include "cli/commandlinemain.h"
 #include "window/desktopidentity.h"
 #include "window/newyearcardgui.h"
+#include "window/windowdisplay.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -25,12 +26,15 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app = openWindowApplication(argc, argv);
+    if (!app)
+        return 1;
     // WM_CLASS comes from the application's name, which the desktop entry's StartupWMClass names;
     // Wayland's app_id comes from the desktop file's name.
     QApplication::setApplicationName(QStringLiteral("newyear-card"));
     QGuiApplication::setDesktopFileName(applicationId());
-    // Qt and its platform plugin have taken their options out; the rest must be the window's.
+    // Qt and its platform plugin have taken their options out; of the rest, the program's are its
+    // commands and files, and Qt ignores what it does not know.
     const CommandLine left = parseWindowArguments(QApplication::arguments());
     if (left.action != CommandLine::Action::Window)
         return answerCommandLine(left);
@@ -39,9 +43,9 @@ int main(int argc, char *argv[])
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                      QStringLiteral("_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&qtTexts);
+        app->installTranslator(&qtTexts);
 
     newyearCardGUI window(left.files);
     window.show();
-    return app.exec();
+    return app->exec();
 }

@@ -4,6 +4,7 @@
 #include "cli/cardfilenames.h"
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
+#include "rendering/inputfile.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -14,6 +15,21 @@
 namespace {
 
 const QString renderCommand = QStringLiteral("render");
+
+// The commands that are options: as the first argument, or anywhere among what Qt leaves.
+const QCommandLineOption helpOption{{QStringLiteral("h"), QStringLiteral("help")},
+                                    QStringLiteral("Displays help on commandline options.")};
+const QCommandLineOption versionOption{QStringLiteral("version"),
+                                       QStringLiteral("Displays version information.")};
+
+// Whether `word` is `option` as typed: a dash before a one-letter name, two before a longer one.
+bool spells(const QString &word, const QCommandLineOption &option)
+{
+    for (const QString &name : option.names())
+        if (word == (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name)
+            return true;
+    return false;
+}
 
 struct Options
 {
@@ -90,8 +106,9 @@ void describe(QCommandLineParser &parser, const Options &options)
     parser.setApplicationDescription(QStringLiteral(
         "Makes New Year cards. Without a command it opens the window, with each FILE placed as\n"
         "if dropped on the preview: a picture as the background, a font as the font, anything\n"
-        "else as the content. render is the command only as the first argument; after --\n"
-        "every word is a file, as in: newyear-card -- render\n\n"
+        "else as the content. A FILE is an existing file or a file: URL; every other argument is\n"
+        "left to Qt, which ignores what it does not know. render is the command only as the\n"
+        "first argument.\n\n"
         "One card:\n"
         "  newyear-card render --content F --background F --font F [--color NAME] --output F\n"
         "A card per recipient:\n"
@@ -102,19 +119,21 @@ void describe(QCommandLineParser &parser, const Options &options)
         "Notices go to stderr; --strict makes them fail the run.\n"
         "Exit status: 0 done, 1 a card could not be made or written, 2 bad arguments, "
         "130 or 143 stopped by SIGINT or SIGTERM."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
     parser.addPositionalArgument(renderCommand, QStringLiteral("Makes cards without the window."),
                                  QStringLiteral("[render | FILE...]"));
     for (const QCommandLineOption *option : options.ofRender())
         parser.addOption(*option);
 }
 
-// A file: URL as the path it names; any other word is a path already.
-QString localPath(const QString &word)
+// The path a file: URL names; empty for any other word.
+QString localPathOfUrl(const QString &word)
 {
+    if (!word.startsWith(QLatin1String("file:")))
+        return {};
     const QUrl url(word);
-    return word.startsWith(QLatin1String("file:")) && url.isLocalFile() ? url.toLocalFile() : word;
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 CommandLine misuse(const QString &why)
@@ -139,7 +158,8 @@ bool readCount(const QString &text, int min, int max, int &value)
     return true;
 }
 
-// Reads the whole command line strictly: any option but the program's own is a misuse.
+// Reads a command line that starts with a command strictly: any option but the program's own is
+// a misuse.
 CommandLine parse(const QStringList &arguments)
 {
     const Options options;
@@ -149,24 +169,15 @@ CommandLine parse(const QStringList &arguments)
         return misuse(parser.errorText());
 
     CommandLine line;
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(helpOption)) {
         line.action = CommandLine::Action::Help;
         return line;
     }
-    if (parser.isSet(QStringLiteral("version"))) {
+    if (parser.isSet(versionOption)) {
         line.action = CommandLine::Action::Version;
         return line;
     }
     const QStringList words = parser.positionalArguments();
-    if (arguments.value(1) != renderCommand) {
-        for (const QCommandLineOption *option : options.ofRender())
-            if (parser.isSet(*option))
-                return misuse(QStringLiteral("--%1 goes with the render command.")
-                                  .arg(option->names().constFirst()));
-        for (const QString &word : words)
-            line.files << localPath(word);
-        return line;
-    }
     if (words.size() > 1)
         return misuse(QStringLiteral("Unexpected argument '%1'.").arg(words.at(1)));
 
@@ -228,21 +239,29 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     // Only Qt knows the options it and its platform plugins take, and they may stand anywhere, so
     // a command is recognised in the first place alone; the rest is read once Qt has taken its own.
-    if (arguments.size() < 2)
-        return {};
-    const CommandLine first = parse(arguments.mid(0, 2));
-    if (arguments.at(1) == renderCommand || first.action == CommandLine::Action::Help ||
-        first.action == CommandLine::Action::Version)
+    const QString first = arguments.value(1);
+    if (first == renderCommand || spells(first, helpOption) || spells(first, versionOption))
         return parse(arguments);
     return {};
 }
 
 CommandLine parseWindowArguments(const QStringList &arguments)
 {
-    // Here render can only have followed options that Qt took.
-    if (arguments.value(1) == renderCommand)
-        return misuse(QStringLiteral("render goes first, before any other argument."));
-    return parse(arguments);
+    CommandLine line;
+    for (const QString &word : arguments.mid(1)) {
+        if (spells(word, helpOption) || spells(word, versionOption)) {
+            line.action =
+                spells(word, helpOption) ? CommandLine::Action::Help : CommandLine::Action::Version;
+            line.files.clear();
+            return line;
+        }
+        const QString url = localPathOfUrl(word);
+        if (!url.isEmpty())
+            line.files << url;
+        else if (checkFilepath(word))
+            line.files << word;
+    }
+    return line;
 }
 
 QString usageText()

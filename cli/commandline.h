@@ -32,7 +32,7 @@ struct CommandLine
 {
     enum class Action
     {
-        Window, // no command: the window, with Qt's own options left to the application
+        Window, // no command: the window, with every argument but files left to Qt
         Help,
         Version,
         Render,
@@ -40,7 +40,7 @@ struct CommandLine
     };
     Action action = Action::Window;
     RenderOptions render;
-    QStringList files; // for Window: files to place on the card, as local paths
+    QStringList files; // for Window: existing files and file: URLs to place on the card, as paths
     QString misuse;    // what was wrong, for Misuse
 };
 
@@ -49,9 +49,10 @@ struct CommandLine
 // Needs no application object.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-// Reads what is left of the arguments once the application has taken Qt's options: the window
-// with the files to place (each word, or every word after "--", as a path or a file: URL), help,
-// version, or a misuse for anything else.
+// Reads what is left of the arguments once the application has taken Qt's options: help or
+// version when one of them asks for it, else the window with the files to place (each word that
+// names an existing file, and each file: URL, whether its file exists or not). Every other word
+// is Qt's, which ignores it.
 CommandLine parseWindowArguments(const QStringList &arguments);
 
 // The usage text that --help prints. Needs an application object.

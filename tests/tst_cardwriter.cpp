@@ -32,6 +32,8 @@ private slots:
     void formatFollowsTheExtension_data();
     void formatFollowsTheExtension();
     void jpegIsQuality75With420Subsampling();
+    void greyAndOneBitFormatsAreWrittenAsQtMapsThem_data();
+    void greyAndOneBitFormatsAreWrittenAsQtMapsThem();
     void unknownFormatsWriteNothing_data();
     void unknownFormatsWriteNothing();
     void unwritablePlacesFail_data();
@@ -189,20 +191,42 @@ void tst_CardWriter::jpegIsQuality75With420Subsampling()
     QCOMPARE(int(quint8(tables[6])), 7);
 }
 
+void tst_CardWriter::greyAndOneBitFormatsAreWrittenAsQtMapsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("grey PGM") << "card.pgm" << QByteArray("pgm");
+    QTest::newRow("one-bit PBM, in capitals") << "card.PBM" << QByteArray("pbm");
+    QTest::newRow("one-bit XBM") << "card.xbm" << QByteArray("xbm");
+    QTest::newRow("one-bit WBMP") << "card.wbmp" << QByteArray("wbmp");
+}
+
+// Whoever names a grey or one-bit format gets the card in it, the very file Qt's writer makes.
+void tst_CardWriter::greyAndOneBitFormatsAreWrittenAsQtMapsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        QSKIP("Qt has no writer for this format here.");
+    const QImage card = sampleCard();
+    const QString path = dir->filePath(name);
+    QCOMPARE(writeCard(card, path).outcome, CardWriteResult::Outcome::Written);
+    QVERIFY(writableCardExtensions().contains(QString::fromLatin1(format)));
+    QCOMPARE(fileBytes(path), encodedPicture(card, format));
+    QImageReader reader(path, format);
+    QCOMPARE(reader.read().size(), card.size());
+}
+
 void tst_CardWriter::unknownFormatsWriteNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("no extension") << "card";
     QTest::newRow("unknown extension") << "card.xyz";
     QTest::newRow("dot at the end") << "card.";
-    // Formats that cannot hold the card as it is are refused the same way.
+    // Icon formats, which would shrink the card, are refused the same way.
     QTest::newRow("icon, at most 256 pixels") << "card.ico";
     QTest::newRow("cursor, in capitals") << "card.CUR";
     QTest::newRow("Apple icon, square") << "card.icns";
-    QTest::newRow("one-bit PBM") << "card.pbm";
-    QTest::newRow("one-bit XBM") << "card.xbm";
-    QTest::newRow("one-bit WBMP") << "card.wbmp";
-    QTest::newRow("grey PGM") << "card.pgm";
 }
 
 void tst_CardWriter::unknownFormatsWriteNothing()

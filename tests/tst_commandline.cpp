@@ -53,6 +53,8 @@ private slots:
     void windowArgumentsAreReadAfterQt_data();
     void windowArgumentsAreReadAfterQt();
     void windowStartsWithoutImagePlugins();
+    void windowWithoutADisplaySaysSo_data();
+    void windowWithoutADisplaySaysSo();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -79,14 +81,19 @@ QStringList linesOf(const QByteArray &bytes)
     return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Runs the program with no display at all: neither the offscreen platform nor an X server.
-Run runProgram(const QStringList &arguments, const QString &workingFolder)
+// Runs the program with no display at all: neither the offscreen platform nor an X server nor
+// a Wayland compositor, and with `variables` (NAME=value) set.
+Run runProgram(const QStringList &arguments, const QString &workingFolder,
+               const QStringList &variables = QStringList())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                             "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR"})
+        environment.remove(QLatin1String(name));
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                           variable.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
@@ -558,42 +565,37 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt_data()
     QTest::addColumn<QStringList>("arguments"); // @ is the display
     QTest::addColumn<bool>("displayVariable");  // DISPLAY names the display
     QTest::addColumn<QString>("window");        // what xwininfo shows of the open window
-    QTest::addColumn<QString>("error");         // or the stderr line of a refusal, exit status 2
 
-    QTest::newRow("no arguments") << QStringList() << true << QStringLiteral("600x500+")
-                                  << QString();
+    QTest::newRow("no arguments") << QStringList() << true << QStringLiteral("600x500+");
     // 0x21 is the default visual of Xvfb's screen; Qt itself crashes on an id the screen lacks.
-    QTest::newRow("-visual") << QStringList{"-visual", "0x21"} << true << QStringLiteral("600x500+")
-                             << QString();
-    QTest::newRow("-display") << QStringList{"-display", "@"} << false << QStringLiteral("600x500+")
-                              << QString();
+    QTest::newRow("-visual") << QStringList{"-visual", "0x21"} << true
+                             << QStringLiteral("600x500+");
+    QTest::newRow("-display") << QStringList{"-display", "@"} << false
+                              << QStringLiteral("600x500+");
     QTest::newRow("-geometry") << QStringList{"-geometry", "+30+40"} << true
-                               << QStringLiteral("600x500+30+40") << QString();
+                               << QStringLiteral("600x500+30+40");
     QTest::newRow("--display and -title") << QStringList{"--display", "@", "-title", "贺卡"}
-                                          << false << QStringLiteral("\"贺卡\": (") << QString();
-    QTest::newRow("unknown option")
-        << QStringList{"-visual", "0x21", "--bogus"} << true << QString()
-        << QStringLiteral("newyear-card: Unknown option 'bogus'.");
-    QTest::newRow("a file") << QStringList{"-visual", "0x21", "draw"} << true
-                            << QStringLiteral("600x500+") << QString();
-    QTest::newRow("a file named render")
-        << QStringList{"--", "render"} << true << QStringLiteral("600x500+") << QString();
+                                          << false << QStringLiteral("\"贺卡\": (");
+    // What is neither Qt's, a command nor a file is ignored, and the window opens.
+    QTest::newRow("--bogus") << QStringList{"-visual", "0x21", "--bogus"} << true
+                             << QStringLiteral("600x500+");
+    QTest::newRow("-foo") << QStringList{"-foo"} << true << QStringLiteral("600x500+");
+    QTest::newRow("hello") << QStringList{"hello"} << true << QStringLiteral("600x500+");
+    QTest::newRow("a file") << QStringList{"-visual", "0x21", "content.card"} << true
+                            << QStringLiteral("600x500+");
     QTest::newRow("render option without render")
-        << QStringList{"--content", "content.card"} << true << QString()
-        << QStringLiteral("newyear-card: --content goes with the render command.");
+        << QStringList{"--content", "content.card"} << true << QStringLiteral("600x500+");
     QTest::newRow("render after Qt's options")
-        << QStringList{"-display", "@", "render"} << false << QString()
-        << QStringLiteral("newyear-card: render goes first, before any other argument.");
+        << QStringList{"-display", "@", "render"} << false << QStringLiteral("600x500+");
 }
 
 // Without a command, Qt and its X11 platform take their options first, whatever they are, and
-// only what they leave is the program's to refuse.
+// the window opens whatever they leave.
 void tst_CommandLine::windowArgumentsAreReadAfterQt()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, displayVariable);
     QFETCH(QString, window);
-    QFETCH(QString, error);
     if (!canWatchWindows())
         QSKIP("needs Xvfb and xwininfo");
     const XServer server;
@@ -608,13 +610,6 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
     QVERIFY(program.waitForStarted());
 
-    if (!error.isEmpty()) {
-        QVERIFY(program.waitForFinished(60'000));
-        QCOMPARE(program.exitCode(), 2);
-        const QStringList errors = linesOf(program.readAllStandardError());
-        QVERIFY2(errors.contains(error), qPrintable(errors.join('\n')));
-        return;
-    }
     QString shown;
     const QDeadlineTimer deadline(60'000);
     while (!shown.contains(window) && program.state() == QProcess::Running &&
@@ -627,8 +622,8 @@ void tst_CommandLine::windowArgumentsAreReadAfterQt()
     QVERIFY2(shown.contains(window), qPrintable(errors + shown));
 }
 
-// The window with its sample card needs no image plugin: loading all of them, with the libraries
-// they pull in, is a tenth of a start.
+// The window with its sample card and icon needs no image plugin: loading all of them, with the
+// libraries they pull in, is a tenth of a start.
 void tst_CommandLine::windowStartsWithoutImagePlugins()
 {
     if (!canWatchWindows())
@@ -637,6 +632,11 @@ void tst_CommandLine::windowStartsWithoutImagePlugins()
     QVERIFY2(!server.name.isEmpty(), "Xvfb did not start");
     QProcess program;
     program.setProcessEnvironment(onDisplay(server.name));
+    // Started where the sample card and its icon are, as the menu starts it.
+    for (const char *folder : {"contents", "bgimages", "fonts", "icon"})
+        QVERIFY(QFile::link(sampleFile(QLatin1String(folder)),
+                            QDir(dir->path()).filePath(QLatin1String(folder))));
+    program.setWorkingDirectory(dir->path());
     // Once, under the sanitizers with the bad-input test running beside it, the window was gone
     // before it mapped; a second start tells a loaded machine from a program that cannot start.
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -665,6 +665,48 @@ void tst_CommandLine::windowStartsWithoutImagePlugins()
         if (line.contains("/imageformats/"))
             plugins << line;
     QVERIFY2(plugins.isEmpty(), plugins.join('\n').constData());
+}
+
+void tst_CommandLine::windowWithoutADisplaySaysSo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("variables"); // NAME=value
+    QTest::addColumn<QString>("error");         // the first stderr line; all of it for the display
+    const QString noDisplay = QStringLiteral(
+        "newyear-card: no display to open the window on; \"newyear-card render --help\" makes "
+        "cards without one");
+    QTest::newRow("no arguments") << QStringList() << QStringList() << noDisplay;
+    QTest::newRow("--bogus") << QStringList{"--bogus"} << QStringList() << noDisplay;
+    QTest::newRow("-foo") << QStringList{"-foo"} << QStringList() << noDisplay;
+    QTest::newRow("hello") << QStringList{"hello"} << QStringList() << noDisplay;
+    QTest::newRow("a file") << QStringList{"content.card"} << QStringList() << noDisplay;
+    QTest::newRow("Wayland session without a compositor")
+        << QStringList() << QStringList{"XDG_SESSION_TYPE=wayland"} << noDisplay;
+    // Named, but no server answers there: Qt's plugin fails to connect.
+    QTest::newRow("display without a server")
+        << QStringList() << QStringList{"DISPLAY=:none"} << noDisplay;
+    QTest::newRow("-display without a server")
+        << QStringList{"-display", ":none"} << QStringList() << noDisplay;
+    // A platform that needs no display but is not there: Qt says why, without aborting.
+    QTest::newRow("unknown platform")
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=bogus"}
+        << QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"bogus\"");
+}
+
+// Without a display the window cannot open: one line says so and how to make cards instead, and
+// the exit status is 1, with no abort and no core dump.
+void tst_CommandLine::windowWithoutADisplaySaysSo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, variables);
+    QFETCH(QString, error);
+    const Run run = runProgram(arguments, dir->path(), variables);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QStringList());
+    QVERIFY2(!run.errors.isEmpty() && run.errors.first().startsWith(error),
+             qPrintable(run.errors.join('\n')));
+    if (error.startsWith(QStringLiteral("newyear-card:")))
+        QCOMPARE(run.errors, QStringList{error});
 }
 
 void tst_CommandLine::manifestListsEveryCard_data()

@@ -7,6 +7,8 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/enumnames.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -128,6 +130,11 @@ void tst_CommandLineParsing::parseCommandLine_data()
     // Qt's options, and whatever follows them, are read once Qt has taken its own.
     QTest::newRow("Qt's option") << QStringList{"-platform", "offscreen", "--bogus"}
                                  << Action::Window << QString() << unused;
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << Action::Window << QString() << unused;
+    QTest::newRow("a render option")
+        << QStringList{"--content", "x"} << Action::Window << QString() << unused;
+    QTest::newRow("-v is Qt's") << QStringList{"-v"} << Action::Window << QString() << unused;
     QTest::newRow("help") << QStringList{"--help"} << Action::Help << QString() << unused;
     QTest::newRow("-h") << QStringList{"-h"} << Action::Help << QString() << unused;
     QTest::newRow("version") << QStringList{"--version"} << Action::Version << QString() << unused;
@@ -281,42 +288,48 @@ void tst_CommandLineParsing::parseCommandLine()
 
 void tst_CommandLineParsing::parseWindowArguments_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // what Qt left, after the program's name
+    QTest::addColumn<QStringList>("arguments"); // what Qt left, after the program's name; @ is a
+                                                // folder holding a.card and b c.png
     QTest::addColumn<CommandLine::Action>("action");
-    QTest::addColumn<QString>("misuse");
     QTest::addColumn<QStringList>("files");
 
     using Action = CommandLine::Action;
     const QStringList none;
-    QTest::newRow("nothing left") << QStringList() << Action::Window << QString() << none;
-    QTest::newRow("help") << QStringList{"--help"} << Action::Help << QString() << none;
-    QTest::newRow("files") << QStringList{"a.card", "file:///tmp/b%20c.png"} << Action::Window
-                           << QString() << QStringList{"a.card", "/tmp/b c.png"};
-    QTest::newRow("file named like an option") << QStringList{"--", "--content"} << Action::Window
-                                               << QString() << QStringList{"--content"};
-    QTest::newRow("word named like the command") << QStringList{"x.png", "render"} << Action::Window
-                                                 << QString() << QStringList{"x.png", "render"};
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << Action::Misuse
-                                    << QStringLiteral("Unknown option 'bogus'.") << none;
-    QTest::newRow("render option alone")
-        << QStringList{"--content", "a.card"} << Action::Misuse
-        << QStringLiteral("--content goes with the render command.") << none;
-    QTest::newRow("render behind Qt's options")
-        << QStringList{"render"} << Action::Misuse
-        << QStringLiteral("render goes first, before any other argument.") << none;
+    QTest::newRow("nothing left") << QStringList() << Action::Window << none;
+    QTest::newRow("help") << QStringList{"--help"} << Action::Help << none;
+    QTest::newRow("-h after a file") << QStringList{"@/a.card", "-h"} << Action::Help << none;
+    QTest::newRow("version") << QStringList{"--version"} << Action::Version << none;
+    QTest::newRow("files") << QStringList{"@/a.card", "file://@/b%20c.png"} << Action::Window
+                           << QStringList{"@/a.card", "@/b c.png"};
+    QTest::newRow("file URL of a missing file")
+        << QStringList{"file:///nowhere/x.png"} << Action::Window << QStringList{"/nowhere/x.png"};
+    // Anything else is Qt's: it took what it knows and ignores the rest.
+    QTest::newRow("unknown options") << QStringList{"--bogus", "-foo"} << Action::Window << none;
+    QTest::newRow("a word naming no file") << QStringList{"hello"} << Action::Window << none;
+    QTest::newRow("render option beside a file")
+        << QStringList{"--content", "@/a.card"} << Action::Window << QStringList{"@/a.card"};
+    QTest::newRow("render behind Qt's options") << QStringList{"render"} << Action::Window << none;
+    QTest::newRow("a folder") << QStringList{"@"} << Action::Window << none;
+    QTest::newRow("not a local URL")
+        << QStringList{"https://example.org/x.png"} << Action::Window << none;
 }
 
 void tst_CommandLineParsing::parseWindowArguments()
 {
     QFETCH(QStringList, arguments);
     QFETCH(CommandLine::Action, action);
-    QFETCH(QString, misuse);
     QFETCH(QStringList, files);
-    const CommandLine line =
-        ::parseWindowArguments(QStringList{QStringLiteral("newyear-card")} + arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"a.card", "b c.png"}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const CommandLine line = ::parseWindowArguments(QStringList{QStringLiteral("newyear-card")} +
+                                                    arguments.replaceInStrings("@", dir.path()));
     QCOMPARE(line.action, action);
-    QCOMPARE(line.misuse, misuse);
-    QCOMPARE(line.files, files);
+    QCOMPARE(line.misuse, QString());
+    QCOMPARE(line.files, files.replaceInStrings("@", dir.path()));
 }
 
 void tst_CommandLineParsing::safeFileName_data()

@@ -6,6 +6,7 @@
 #include "tests/pixelscans.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"
+#include "window/messagestrip.h"
 #include "window/newyearcardgui.h"
 
 #include <QAbstractItemView>
@@ -45,6 +46,7 @@ private slots:
     void windowIsFixedWithTitleColoursAndTabOrder();
     void defaultCardIsShownAtStart();
     void startWithoutDefaultFilesShowsNothing();
+    void windowIconIsTheWorkingDirectorysFile();
     void failedCardIsExplainedAndItsFieldMarked_data();
     void failedCardIsExplainedAndItsFieldMarked();
     void noticesSayHowTheCardWasRead_data();
@@ -57,16 +59,20 @@ private slots:
     void colourTakesEffectOnlyOnGenerate_data();
     void fileArgumentsGoToTheirFields_data();
     void fileArgumentsGoToTheirFields();
+    void missingFileArgumentsAreNamed_data();
+    void missingFileArgumentsAreNamed();
     void colourTakesEffectOnlyOnGenerate();
     void pathsAreUsedExactlyAsTyped();
 
     void choosersFillTheirFields_data();
     void choosersFillTheirFields();
-    void cancelledChooserKeepsTheField_data();
-    void cancelledChooserKeepsTheField();
-    void dialogsOpenInTheLastFolderUsed();
+    void cancelledChooserEmptiesTheField_data();
+    void cancelledChooserEmptiesTheField();
+    void dialogsStartInTheWorkingDirectoryEveryTime();
     void acceptingTheProposedNameWritesCardJpg();
     void pngNameWritesTheExactCard();
+    void greyAndOneBitNamesSaveInTheirFormat_data();
+    void greyAndOneBitNamesSaveInTheirFormat();
     void savingWithoutACardSaysSoAndWritesNothing();
     void failedSaveIsReportedAndKeepsTheCard_data();
     void failedSaveIsReportedAndKeepsTheCard();
@@ -319,13 +325,26 @@ void tst_NewyearCardGUI::defaultCardIsShownAtStart()
     QVERIFY(!window->windowIcon().isNull());
 }
 
+// The icon is the working directory's "icon/icon.png"; without one the window sets none and the
+// platform's own shows.
+void tst_NewyearCardGUI::windowIconIsTheWorkingDirectorysFile()
+{
+    QVERIFY(QDir().mkpath("icon"));
+    writeTestPicture("icon/icon.png", filledPicture(64, 64, qRgb(0, 0, 255)), "PNG");
+    const auto window = makeWindow();
+    QVERIFY(!window->windowIcon().isNull());
+    QCOMPARE(window->windowIcon().pixmap(32, 32).toImage().pixel(16, 16), qRgb(0, 0, 255));
+
+    QVERIFY(QFile::remove("icon/icon.png"));
+    QVERIFY(makeWindow()->windowIcon().isNull());
+}
+
 void tst_NewyearCardGUI::startWithoutDefaultFilesShowsNothing()
 {
     const auto window = makeWindow();
     QVERIFY(window->cardImage().isNull());
     QCOMPARE(previewKey(window.get()), 0);
-    // The icon compiled into the program stands in for the missing file.
-    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(window->windowIcon().isNull());
     const QString message = shownMessage(window.get());
     QVERIFY2(message.contains("内容路径“contents/1.card”不存在"), qPrintable(message));
     QVERIFY2(!message.contains("上一张"), "there is no earlier card");
@@ -591,21 +610,23 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields_data()
     QTest::newRow("the later of two pictures")
         << QStringList{"bgimages/1.png", "@/green.png"} << "window"
         << QStringList{samples[0], "@/green.png", samples[2]} << green;
-    QTest::newRow("a file named render")
-        << QStringList{"--", "render"} << "window" << QStringList{"render", samples[1], samples[2]}
-        << QSize(0, 0);
-    QTest::newRow("render after a file")
+    QTest::newRow("a file named render after a file")
         << QStringList{"@/green.png", "render"} << "window"
-        << QStringList{"render", "@/green.png", samples[2]} << QSize(0, 0);
+        << QStringList{"render", "@/green.png", samples[2]} << green;
     QTest::newRow("render first") << QStringList{"render", "--content", "x"} << "misuse"
                                   << QStringList() << QSize();
+    // What names no file is Qt's, which ignores it: the window makes its card without it.
+    QTest::newRow("unknown options and a word")
+        << QStringList{"--bogus", "-foo", "hello"} << "window" << samples << sampleCard;
     QTest::newRow("a render option with files")
-        << QStringList{"@/green.png", "--content", "@/text.card"} << "misuse" << QStringList()
-        << QSize();
+        << QStringList{"@/green.png", "--content", "@/text.card"} << "window"
+        << QStringList{"@/text.card", "@/green.png", samples[2]} << green;
+    QTest::newRow("a folder") << QStringList{"@"} << "window" << samples << sampleCard;
 }
 
 // Files named on the command line are placed as a drop on the preview places them, then the
-// card is made once; "render" is the command only as the first argument.
+// card is made once; "render" is the command only as the first argument, and words that name no
+// file change nothing.
 void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
 {
     QFETCH(QStringList, arguments);
@@ -617,6 +638,7 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
                      "PNG");
     QVERIFY(QFile::copy(sampleFile("fonts/font.TTF"), workDir->filePath("font.ttf")));
     writeTestFile(workDir->filePath("text.card"), "新年快乐");
+    writeTestFile(workDir->filePath("render"), "新年快乐");
     QStringList argv{"newyear-card"};
     for (const QString &argument : arguments)
         argv << QString(argument).replace('@', workDir->path());
@@ -639,6 +661,35 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
     QCOMPARE(window.cardImage().size(), card);
     if (card == QSize(320, 240))
         QCOMPARE(window.cardImage().pixel(319, 239), qRgb(0, 255, 0));
+}
+
+void tst_NewyearCardGUI::missingFileArgumentsAreNamed_data()
+{
+    QTest::addColumn<bool>("samples"); // the working directory has the default files
+    QTest::addColumn<QString>("kind"); // of the strip's message
+    QTest::newRow("beside the default card") << true << "notice";
+    QTest::newRow("in a folder without the default files") << false << "failure";
+}
+
+// A file: URL whose file is not there is named in the strip; the card is made without it.
+void tst_NewyearCardGUI::missingFileArgumentsAreNamed()
+{
+    QFETCH(bool, samples);
+    QFETCH(QString, kind);
+    if (samples)
+        linkSampleData();
+    const QString gone = workDir->filePath("gone.png");
+    newyearCardGUI window(parseWindowArguments({"newyear-card", "file://" + gone}).files);
+    QCOMPARE(childNamed<QLineEdit>(&window, "bg_edit")->text(), QString("bgimages/1.png"));
+    QCOMPARE(window.cardImage().isNull(), !samples);
+    const QString said = shownMessage(&window);
+    QVERIFY2(said.startsWith("要打开的文件不存在：“" + QDir::toNativeSeparators(gone) + "”"),
+             qPrintable(said));
+    QCOMPARE(said.contains("内容路径“contents/1.card”不存在"), !samples);
+    const auto *shown = qobject_cast<MessageStrip *>(strip(&window));
+    QVERIFY(shown);
+    QCOMPARE(shown->kind(),
+             kind == "notice" ? MessageStrip::Kind::Notice : MessageStrip::Kind::Failure);
 }
 
 void tst_NewyearCardGUI::colourTakesEffectOnlyOnGenerate_data()
@@ -749,31 +800,40 @@ void tst_NewyearCardGUI::choosersFillTheirFields()
     QVERIFY2(window->cardImage().isNull(), "choosing composes nothing");
 }
 
-void tst_NewyearCardGUI::cancelledChooserKeepsTheField_data()
+void tst_NewyearCardGUI::cancelledChooserEmptiesTheField_data()
 {
     choosersFillTheirFields_data();
 }
 
-void tst_NewyearCardGUI::cancelledChooserKeepsTheField()
+// The earlier path is not kept: the next card fails its path check, and the last card stays in
+// the preview while nothing is left to save.
+void tst_NewyearCardGUI::cancelledChooserEmptiesTheField()
 {
     QFETCH(QByteArray, button);
     QFETCH(QByteArray, field);
+    linkSampleData();
     const auto window = makeWindow();
+    QVERIFY(!window->cardImage().isNull());
+    const qint64 shown = previewKey(window.get());
     auto *edit = childNamed<QLineEdit>(window.get(), field.constData());
-    edit->setText("my/earlier path");
     whenDialogOpens([](QDialog *dialog) { dialog->reject(); });
     QTest::mouseClick(childNamed<QPushButton>(window.get(), button.constData()), Qt::LeftButton);
     QCOMPARE(seenDialogs.size(), 1);
-    QCOMPARE(edit->text(), QString("my/earlier path"));
+    QCOMPARE(edit->text(), QString());
+    QVERIFY2(!window->cardImage().isNull(), "choosing composes nothing");
+
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "generate_button"), Qt::LeftButton);
+    QVERIFY(window->cardImage().isNull());
+    QCOMPARE(previewKey(window.get()), shown);
 }
 
-// The choosers and the save dialog open where the last file was chosen or saved.
-void tst_NewyearCardGUI::dialogsOpenInTheLastFolderUsed()
+// Every chooser starts in the working directory and saving proposes its card.jpg, whatever was
+// chosen before.
+void tst_NewyearCardGUI::dialogsStartInTheWorkingDirectoryEveryTime()
 {
     linkSampleData();
-    QVERIFY(QDir(workDir->path()).mkpath("chosen") && QDir(workDir->path()).mkpath("saved"));
-    const QString picture = writeTestPicture(workDir->filePath("chosen/a.png"),
-                                             filledPicture(8, 8, qRgb(0, 0, 255)), "PNG");
+    QVERIFY(QDir(workDir->path()).mkpath("sub"));
+    const QString note = writeTestFile(workDir->filePath("sub/note.txt"), "新年快乐");
     const auto window = makeWindow();
     QStringList opened; // each dialog's folder, or for saving its proposed file
     const auto handleDialog = [&](const QString &typed) {
@@ -783,28 +843,29 @@ void tst_NewyearCardGUI::dialogsOpenInTheLastFolderUsed()
             opened << (files->acceptMode() == QFileDialog::AcceptSave
                            ? files->selectedFiles().value(0)
                            : files->directory().absolutePath());
-            if (typed.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            typeFileName(files, typed);
+            if (!typed.isEmpty())
+                typeFileName(files, typed);
             dialog->accept();
         });
     };
 
-    handleDialog(picture);
+    handleDialog(note);
+    QTest::mouseClick(childNamed<QPushButton>(window.get(), "choose_content_button"),
+                      Qt::LeftButton);
+    QCOMPARE(QFileInfo(childNamed<QLineEdit>(window.get(), "content_edit")->text()),
+             QFileInfo(note));
+    window->generate();
+    QVERIFY(!window->cardImage().isNull());
+    handleDialog(note);
     QTest::mouseClick(childNamed<QPushButton>(window.get(), "choose_bg_button"), Qt::LeftButton);
-    handleDialog(workDir->filePath("saved/card.png"));
-    QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
-    handleDialog(QString());
-    QTest::mouseClick(childNamed<QPushButton>(window.get(), "choose_font_button"), Qt::LeftButton);
+    childNamed<QLineEdit>(window.get(), "bg_edit")->setText("bgimages/1.png");
     handleDialog(QString());
     QTest::mouseClick(childNamed<QPushButton>(window.get(), "save_button"), Qt::LeftButton);
 
     QCOMPARE(opened,
-             (QStringList{workDir->path(), workDir->filePath("chosen/card.jpg"),
-                          workDir->filePath("saved"), workDir->filePath("saved/card.jpg")}));
-    QVERIFY(QFile::exists(workDir->filePath("saved/card.png")));
+             (QStringList{workDir->path(), workDir->path(), workDir->filePath("card.jpg")}));
+    QCOMPARE(QImageReader::imageFormat(workDir->filePath("card.jpg")), QByteArray("jpeg"));
+    QVERIFY(!QFile::exists(workDir->filePath("sub/card.jpg")));
 }
 
 void tst_NewyearCardGUI::acceptingTheProposedNameWritesCardJpg()
@@ -851,6 +912,32 @@ void tst_NewyearCardGUI::pngNameWritesTheExactCard()
              window->cardImage());
 }
 
+void tst_NewyearCardGUI::greyAndOneBitNamesSaveInTheirFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("grey PGM") << "card.pgm" << QByteArray("pgm");
+    QTest::newRow("one-bit PBM") << "card.pbm" << QByteArray("pbm");
+    QTest::newRow("one-bit XBM") << "card.xbm" << QByteArray("xbm");
+}
+
+void tst_NewyearCardGUI::greyAndOneBitNamesSaveInTheirFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    linkSampleData();
+    const auto window = makeWindow();
+    whenDialogOpens([&](QDialog *dialog) {
+        typeFileName(dialog, workDir->filePath(name));
+        dialog->accept();
+    });
+    window->save();
+    const QString saved = workDir->filePath(name);
+    QCOMPARE(QImageReader::imageFormat(saved), format);
+    QCOMPARE(QImage(saved).size(), window->cardImage().size());
+    QCOMPARE(shownMessage(window.get()), "贺卡已保存到 " + QDir::toNativeSeparators(saved));
+}
+
 void tst_NewyearCardGUI::savingWithoutACardSaysSoAndWritesNothing()
 {
     linkSampleData();
@@ -880,8 +967,6 @@ void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard_data()
                                        << "jpg";
     QTest::newRow("icon, too small for the card") << "card.ico"
                                                   << "jpg";
-    QTest::newRow("one bit, no colour") << "card.pbm"
-                                        << "png";
 }
 
 void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard()
@@ -903,7 +988,7 @@ void tst_NewyearCardGUI::failedSaveIsReportedAndKeepsTheCard()
              qPrintable(said));
     QVERIFY2(said.contains(mentions), qPrintable(said));
     const QString offered = said.section("：", -1);
-    QVERIFY2(!offered.contains("ico") && !offered.contains("pbm"), qPrintable(offered));
+    QVERIFY2(!offered.contains("ico") && !offered.contains("icns"), qPrintable(offered));
     QCOMPARE(filesInWorkDir(), QStringList());
     QCOMPARE(window->cardImage(), card);
 }

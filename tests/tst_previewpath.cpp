@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-// The window shows the card scaled to fit its preview label, proportions kept and centred; the
+// The window shows the card stretched to fill its preview label, whatever its proportions; the
 // preview is made from the card before its conversion to RGB888 and must be what scaling the
 // card itself gives, and no card may move a widget.
 class tst_PreviewPath : public QObject
@@ -31,8 +31,8 @@ private slots:
 
     void previewMadeWhileComposingIsTheCardScaled_data();
     void previewMadeWhileComposingIsTheCardScaled();
-    void previewKeepsTheCardsProportions_data();
-    void previewKeepsTheCardsProportions();
+    void previewFillsTheLabel_data();
+    void previewFillsTheLabel();
     void previewFollowsTheLabelsSize();
     void cardComposedAtStartFitsTheLaidOutPreview();
 
@@ -116,12 +116,12 @@ void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled_data()
     QTest::addColumn<QString>("background");
     QTest::addColumn<QSize>("area");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("32-bit picture, shrunk") << "rgb.png" << QSize(578, 300) << QSize(519, 300);
+    QTest::newRow("32-bit picture, shrunk") << "rgb.png" << QSize(578, 300) << QSize(578, 300);
     QTest::newRow("picture with alpha, shrunk")
-        << "alpha.png" << QSize(401, 233) << QSize(401, 231);
-    QTest::newRow("greyscale picture, shrunk") << "grey.png" << QSize(578, 300) << QSize(519, 300);
+        << "alpha.png" << QSize(401, 233) << QSize(401, 233);
+    QTest::newRow("greyscale picture, shrunk") << "grey.png" << QSize(578, 300) << QSize(578, 300);
     QTest::newRow("32-bit picture, enlarged")
-        << "rgb.png" << QSize(2000, 1001) << QSize(1733, 1001);
+        << "rgb.png" << QSize(2000, 1001) << QSize(2000, 1001);
 }
 
 void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled()
@@ -146,7 +146,7 @@ void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled()
     QCOMPARE(both->preview, scaledPreview(*card, area));
 }
 
-void tst_PreviewPath::previewKeepsTheCardsProportions_data()
+void tst_PreviewPath::previewFillsTheLabel_data()
 {
     QTest::addColumn<QSize>("card");
     QTest::newRow("wide, 2:1") << QSize(1200, 600);
@@ -158,7 +158,7 @@ void tst_PreviewPath::previewKeepsTheCardsProportions_data()
     QTest::newRow("tall and narrow") << QSize(310, 2000);
 }
 
-void tst_PreviewPath::previewKeepsTheCardsProportions()
+void tst_PreviewPath::previewFillsTheLabel()
 {
     QFETCH(QSize, card);
     const QRgb color = qRgb(20, 120, 220);
@@ -177,16 +177,13 @@ void tst_PreviewPath::previewKeepsTheCardsProportions()
     QCOMPARE(geometries(window.get()), emptyPlaces);
     QLabel *label = previewLabel(window.get());
     QCOMPARE(label->size(), QSize(578, 300));
-    const QRect drawn = colorBounds(painted(label), color);
-    QVERIFY2(!drawn.isEmpty(), "the card is on screen");
-    // As large as fits, proportions within a pixel, centred within a pixel.
-    QVERIFY2(drawn.width() == 578 || drawn.height() == 300,
-             qPrintable(QString::number(drawn.width())));
-    QVERIFY2(qAbs(qint64(drawn.width()) * card.height() - qint64(drawn.height()) * card.width()) <=
-                 qint64(std::max(card.width(), card.height())),
-             qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));
-    QVERIFY(qAbs(drawn.left() - (578 - 1 - drawn.right())) <= 1);
-    QVERIFY(qAbs(drawn.top() - (300 - 1 - drawn.bottom())) <= 1);
+    // Stretched to the label's own size: the card's colour in every corner and nothing else.
+    const QImage shown = painted(label);
+    QCOMPARE(colorBounds(shown, color), QRect(0, 0, 578, 300));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(577, 0), QPoint(0, 299), QPoint(577, 299)})
+        QCOMPARE(shown.pixel(corner), color);
+    const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
+    QCOMPARE(pixmap.size() / pixmap.devicePixelRatio(), QSize(578, 300));
 }
 
 void tst_PreviewPath::previewFollowsTheLabelsSize()
@@ -199,7 +196,7 @@ void tst_PreviewPath::previewFollowsTheLabelsSize()
     QTRY_COMPARE(label->size(), QSize(410, 170));
     settle(window.get());
     const QPixmap shown = label->pixmap(Qt::ReturnByValue);
-    QCOMPARE(shown.size() / shown.devicePixelRatio(), QSize(302, 170));
+    QCOMPARE(shown.size() / shown.devicePixelRatio(), QSize(410, 170));
     QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32),
              scaledPreview(window->cardImage(), QSize(410, 170)));
 }
@@ -226,7 +223,7 @@ void tst_PreviewPath::cardComposedAtStartFitsTheLaidOutPreview()
     settle(window.get());
 
     const QPixmap shown = previewLabel(window.get())->pixmap(Qt::ReturnByValue);
-    QCOMPARE(shown.size(), QSize(500, 300));
+    QCOMPARE(shown.size(), QSize(578, 300));
     QCOMPARE(shown.cacheKey(), made);
 }
 

@@ -46,8 +46,7 @@ void CardPreview::show(const QImage &card, const QImage &made, const QStringList
     shownText = text.join(QLatin1Char('\n'));
     dimming->setEnabled(false);
     label->setAccessibleDescription(shownText);
-    const bool fits = !made.isNull() && made.size() == fittedPreviewSize(card.size(), area());
-    setPixmapFrom(fits ? made : scaled(card));
+    setPixmapFrom(!made.isNull() && made.size() == area() ? made : scaled(card));
 }
 
 void CardPreview::showAsPrevious()
@@ -68,7 +67,7 @@ void CardPreview::setPixmapFrom(const QImage &scaled)
     reader.setAutoDetectImageFormat(false);
     QImage decoded = reader.read();
     QPixmap pixmap = QPixmap::fromImage(std::move(decoded));
-    // Drawn pixel for pixel on the screen, not scaled again.
+    // Made at the label's size in device pixels, so the label's own stretching leaves it as it is.
     pixmap.setDevicePixelRatio(label->devicePixelRatioF());
     label->setPixmap(pixmap);
     shownArea = area();

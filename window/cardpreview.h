@@ -9,10 +9,10 @@
 class QGraphicsOpacityEffect;
 class QLabel;
 
-// Shows cards on the preview label through the in-memory preview stream, scaled smoothly to fit
-// the label with their proportions kept; the label centres them on the window's background. It
-// keeps the card it shows, to scale it again when the label's size changes, and lives as long as
-// the label, its parent. The label's accessible description holds the card's text.
+// Shows cards on the preview label through the in-memory preview stream, stretched smoothly to
+// the label's own size (its contents are scaled, so the card's proportions are not kept). It keeps
+// the card it shows, to scale it again when the label's size changes, and lives as long as the
+// label, its parent. The label's accessible description holds the card's text.
 class CardPreview : public QObject
 {
     Q_OBJECT

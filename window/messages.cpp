@@ -73,6 +73,14 @@ QString CardMessages::notice(CardNotice notice)
     return {};
 }
 
+QString CardMessages::missingFiles(const QStringList &paths)
+{
+    QStringList quoted;
+    for (const QString &path : paths)
+        quoted << tr("“%1”").arg(QDir::toNativeSeparators(path));
+    return tr("要打开的文件不存在：%1。").arg(quoted.join(tr("、")));
+}
+
 QString CardMessages::previousCardDimmed()
 {
     return tr("预览中变淡的是上一张贺卡。");

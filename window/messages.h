@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 // What the window says about cards, in its own language, under one translation context.
 class CardMessages
@@ -23,6 +24,9 @@ public:
 
     // Said after a failure while the preview still shows the last good card, dimmed.
     static QString previousCardDimmed();
+
+    // Files the program was asked to open that are not there, as given.
+    static QString missingFiles(const QStringList &paths);
 
     // Saving asked for while there is no card.
     static QString nothingToSave();

@@ -4,20 +4,19 @@
 #include "rendering/cardcolors.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "window/cardpreview.h"
 #include "window/closedboxreturn.h"
-#include "window/defaultpaths.h"
-#include "window/desktopidentity.h"
 #include "window/filedrop.h"
 #include "window/inputkind.h"
 #include "window/messages.h"
 #include "window/messagestrip.h"
+#include "window/saveproposal.h"
+#include "window/windowicon.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,12 +60,13 @@ void giveMnemonic(QLabel *label, QWidget *field, const QKeySequence &keys)
 
 } // namespace
 
-newyearCardGUI::newyearCardGUI(const QStringList &files)
-    : QWidget(nullptr), dialog_folder(defaultDialogFolder())
+newyearCardGUI::newyearCardGUI(const QStringList &files) : QWidget(nullptr)
 {
     setFixedSize(600, 500);
     setWindowTitle(tr("新年贺卡生成器-Ostrelle"));
-    setWindowIcon(applicationIcon());
+    const QIcon icon = windowIconFrom(QStringLiteral("icon/icon.png"));
+    if (!icon.isNull())
+        setWindowIcon(icon);
 
     grid = named(new QGridLayout, "grid");
     font_size = cardTextPixelSize;
@@ -76,19 +76,15 @@ newyearCardGUI::newyearCardGUI(const QStringList &files)
     font_label = named(new QLabel(tr("字体路径:")), "font_label");
     fontcolor_label = named(new QLabel(tr("字体颜色:")), "fontcolor_label");
     show_label = named(new QLabel, "show_label", tr("贺卡预览"));
-    // The card keeps its proportions, centred; its size never moves the other widgets.
-    show_label->setAlignment(Qt::AlignCenter);
+    // The card fills the label, stretched; its size never moves the other widgets.
+    show_label->setScaledContents(true);
     show_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     show_label->setMaximumSize(600, 300);
     preview = new CardPreview(show_label);
-    const QString samples = installedSampleDir();
     content_edit =
-        named(new QLineEdit(defaultInputPath(QStringLiteral("contents/1.card"), samples)),
-              "content_edit", tr("内容路径"));
-    bg_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("bgimages/1.png"), samples)),
-                    "bg_edit", tr("背景路径"));
-    font_edit = named(new QLineEdit(defaultInputPath(QStringLiteral("fonts/font.TTF"), samples)),
-                      "font_edit", tr("字体路径"));
+        named(new QLineEdit(QStringLiteral("contents/1.card")), "content_edit", tr("内容路径"));
+    bg_edit = named(new QLineEdit(QStringLiteral("bgimages/1.png")), "bg_edit", tr("背景路径"));
+    font_edit = named(new QLineEdit(QStringLiteral("fonts/font.TTF")), "font_edit", tr("字体路径"));
     choose_content_button =
         named(new QPushButton(tr("选择路径")), "choose_content_button", tr("选择内容文件"));
     choose_bg_button =
@@ -151,9 +147,27 @@ newyearCardGUI::newyearCardGUI(const QStringList &files)
             &newyearCardGUI::save);
     new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
 
-    for (const QString &file : files)
-        placeFile(file);
+    QStringList missing;
+    for (const QString &file : files) {
+        if (checkFilepath(file))
+            placeFile(file);
+        else
+            missing << file;
+    }
     generate();
+    if (!missing.isEmpty())
+        sayMissingFiles(missing);
+}
+
+void newyearCardGUI::sayMissingFiles(const QStringList &paths)
+{
+    // Said before whatever the first card came to, which stays said.
+    const bool failed =
+        message_strip->isVisibleTo(this) && message_strip->kind() == MessageStrip::Kind::Failure;
+    QString text = CardMessages::missingFiles(paths);
+    if (message_strip->isVisibleTo(this))
+        text += QLatin1Char(' ') + message_strip->text();
+    message_strip->say(failed ? MessageStrip::Kind::Failure : MessageStrip::Kind::Notice, text);
 }
 
 void newyearCardGUI::generate()
@@ -259,12 +273,8 @@ void newyearCardGUI::openFontFilepath()
 
 void newyearCardGUI::choosePath(QLineEdit *field, const QString &caption)
 {
-    const QString path = QFileDialog::getOpenFileName(this, caption, dialog_folder);
-    // A cancelled dialog keeps the path the user had.
-    if (path.isEmpty())
-        return;
-    dialog_folder = QFileInfo(path).absolutePath();
-    field->setText(path);
+    // A cancelled dialog gives the empty text, which empties the field.
+    field->setText(QFileDialog::getOpenFileName(this, caption, QStringLiteral(".")));
     // A save confirmation belongs to the action before; a failure still explains the preview.
     if (message_strip->kind() == MessageStrip::Kind::Confirmation)
         message_strip->clear();
@@ -279,12 +289,10 @@ void newyearCardGUI::save()
                                                                 : QString()));
         return;
     }
-    const QString name = QFileDialog::getSaveFileName(
-        this, tr("保存"), QDir(dialog_folder).filePath(QStringLiteral("card.jpg")),
-        tr("所有文件(*)"));
+    const QString name =
+        QFileDialog::getSaveFileName(this, tr("保存"), proposedCardName(), tr("所有文件(*)"));
     if (name.isEmpty())
         return;
-    dialog_folder = QFileInfo(name).absolutePath();
 
     const CardWriteResult result = writeCard(card_image, name);
     message_strip->say(result.outcome == CardWriteResult::Outcome::Written

@@ -22,7 +22,8 @@ class newyearCardGUI : public QWidget
     Q_OBJECT
 
 public:
-    // Each of `files` is placed as a drop on the preview places it, before the first card is made.
+    // Each of `files` is placed as a drop on the preview places it, before the first card is made;
+    // those that name no file are said in the message strip.
     explicit newyearCardGUI(const QStringList &files = QStringList());
 
     // The card that saving writes; null while no card exists.
@@ -38,6 +39,7 @@ private:
     void choosePath(QLineEdit *field, const QString &caption);
     void dropOnPreview(const QString &path);
     void placeFile(const QString &path);
+    void sayMissingFiles(const QStringList &paths);
     void reportFailure(const CardFailure &failure);
     QWidget *fieldFor(CardInput input) const;
     void markField(QWidget *field, const QString &problem);
@@ -47,8 +49,6 @@ private:
     QImage card_image;
     int font_size;
     FontCache fonts;
-    // Where the next file dialog opens: the folder of the last file chosen or saved.
-    QString dialog_folder;
 
     QLabel *content_label;
     QLabel *bg_label;

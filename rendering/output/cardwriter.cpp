@@ -74,15 +74,14 @@ QString extensionOf(const QString &path)
 
 QStringList findWritableCardExtensions()
 {
-    // Formats that would not hold the card as it is: icons limited in size, and pictures in one
-    // bit or in grey.
-    const QStringList lossyInShape{
-        QStringLiteral("cur"), QStringLiteral("icns"), QStringLiteral("ico"), QStringLiteral("pbm"),
-        QStringLiteral("pgm"), QStringLiteral("wbmp"), QStringLiteral("xbm")};
+    // Icon formats, limited in size, would shrink the card. Grey and one-bit formats are written
+    // as Qt maps the card to them: whoever names one asks for it.
+    const QStringList shrinkTheCard{QStringLiteral("cur"), QStringLiteral("icns"),
+                                    QStringLiteral("ico")};
     QStringList extensions;
     for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
         const QString extension = QString::fromLatin1(format).toLower();
-        if (!lossyInShape.contains(extension))
+        if (!shrinkTheCard.contains(extension))
             extensions << extension;
     }
     extensions.removeDuplicates();
@@ -109,7 +108,7 @@ CardWriteResult notAFile(mode_t mode)
 // image plugin to answer.
 bool isWritableExtension(const QString &extension)
 {
-    for (const char *known : {"jpg", "jpeg", "png", "bmp", "ppm"}) {
+    for (const char *known : {"jpg", "jpeg", "png", "bmp", "ppm", "pgm", "pbm", "xbm"}) {
         if (extension == QLatin1String(known))
             return true;
     }

@@ -42,9 +42,9 @@ CardWriteResult refusedWrite(int systemError);
 // written under on file systems without unnamed files.
 int longestCardFileName();
 
-// Extensions that writeCard accepts, lower case and sorted: those of formats that keep the card
-// whole, in its size and colours. Read from Qt's writers once, so only once the application
-// exists.
+// Extensions that writeCard accepts, lower case and sorted: those of Qt's writers but the icon
+// formats, which would shrink the card; grey and one-bit formats get the card as Qt maps it to
+// them. Read from Qt's writers once, so only once the application exists.
 const QStringList &writableCardExtensions();
 
 // Whether writeCard accepts a card named `path`: its extension, in any case, is one of
