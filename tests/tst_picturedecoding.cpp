@@ -323,6 +323,11 @@ ChildCard cardInChild(const QString &path, const QString &folder, const QString 
     environment.insert(QStringLiteral("MALLOC_PERTURB_"), perturb);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    // A sanitized child lists the leak suppressions it used on stderr.
+    if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           environment.value(QStringLiteral("LSAN_OPTIONS")) +
+                               QStringLiteral(":print_suppressions=0"));
     child.setProcessEnvironment(environment);
     const QString out = folder + QStringLiteral("/card-") + perturb + QStringLiteral(".ppm");
     QFile::remove(out);

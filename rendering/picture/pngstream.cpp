@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Pass
     int x, y, dx, dy;
 };
 constexpr Pass wholePicture{0, 0, 1, 1};
+constexpr qint64 mostBytes = std::numeric_limits<qint64>::max() / 16;
 constexpr Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
@@ -42,7 +44,9 @@ qint64 passBytes(const Pass &pass, qint64 width, qint64 height, qint64 bitsPerPi
     const qint64 rows = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
     if (columns == 0)
         return 0;
-    return rows * (1 + (columns * bitsPerPixel + 7) / 8);
+    const qint64 rowBytes = 1 + (columns * bitsPerPixel + 7) / 8;
+    // No header's rows come near this; a damaged one's are left to overflow nothing.
+    return rows > mostBytes / rowBytes ? mostBytes : rows * rowBytes;
 }
 
 } // namespace
