@@ -3,9 +3,7 @@
 
 #include "rendering/cardcomposer.h"
 #include "rendering/output/jpegencoder.h"
-#include "rendering/picture/jpegdecoder.h"
-#include "rendering/picture/pictureformat.h"
-#include "rendering/picture/pngrows.h"
+#include "rendering/picture/openpicture.h"
 
 #include <QFile>
 #include <QImage>
@@ -122,19 +120,15 @@ private:
     std::thread worker;
 };
 
-// The rows of a JPEG, or of a PNG whose card Qt's reader would make from its samples alone; null
-// for any other picture, which is composed whole.
+// The rows of a picture whose decoder gives them straight from the file; null for any other
+// picture, which is composed whole.
 InputResult<std::unique_ptr<PictureRows>> startRows(QIODevice &picture, bool *orientationTagged)
 {
-    const QByteArray format = pictureFormatOf(picture.peek(29));
-    if (format == "png")
-        return std::unique_ptr<PictureRows>(PngRows::start(picture, QImage::Format_RGB888));
-    if (format != "jpeg")
-        return std::unique_ptr<PictureRows>();
-    InputResult<JpegRows> jpeg = JpegRows::start(picture, orientationTagged, QImage::Format_RGB888);
-    if (!jpeg)
-        return jpeg.failure();
-    return std::unique_ptr<PictureRows>(std::make_unique<JpegRows>(std::move(*jpeg)));
+    InputResult<OpenedPicture> opened = openPictureRows(picture, QImage::Format_RGB888);
+    if (!opened)
+        return opened.failure();
+    *orientationTagged = opened->orientationTagged();
+    return opened->takeRows();
 }
 
 } // namespace

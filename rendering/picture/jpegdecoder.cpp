@@ -265,12 +265,3 @@ bool JpegRows::read(uchar *first, qint64 stride, int count)
         return false;
     return decoder->read(first, stride, count);
 }
-
-InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format)
-{
-    InputResult<JpegRows> rows = JpegRows::start(picture, orientationTagged, format);
-    if (!rows)
-        return rows.failure();
-    // Whole-picture memory only once the header and the first scan have been accepted.
-    return decodeAllRows(*rows, format);
-}

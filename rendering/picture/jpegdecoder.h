@@ -43,6 +43,3 @@ private:
 
     std::unique_ptr<Decoder> decoder;
 };
-
-// The whole picture of `picture`, as JpegRows decodes it, in huge-page memory.
-InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/pngrows.h"
 
-#include "rendering/picture/background.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/inflatedpng.h"
 #include "rendering/picture/pngchunks.h"
