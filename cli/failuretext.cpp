@@ -3,6 +3,7 @@
 
 #include "rendering/cardcolors.h"
 #include "rendering/picture/decodebudget.h"
+#include "rendering/text/cardlines.h"
 
 #include <QDir>
 
@@ -32,6 +33,8 @@ QString reason(CardProblem problem)
             .arg(cardColorNames().join(QStringLiteral(", ")));
     case CardProblem::OutOfMemory:
         return QStringLiteral("out of memory");
+    case CardProblem::LineTooLong:
+        return QStringLiteral("a line longer than %1 bytes").arg(longestReadLine);
     }
     return {};
 }

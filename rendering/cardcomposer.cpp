@@ -51,7 +51,7 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
 
 } // namespace
 
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height)
+InputResult<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height)
 {
     return readCardLines(content, linesThatCanShow(font, height));
 }
@@ -166,10 +166,10 @@ CardResult<CardSources> readCardSources(const QString &contentPath, const QStrin
     if (!background)
         return failed(CardInput::Background, background.failure());
 
-    std::optional<CardLines> lines =
+    InputResult<CardLines> lines =
         readShownCardLines(*inputs->content, *inputs->font, background->height());
     if (!lines)
-        return failed(CardInput::Content, CardProblem::Unreadable);
+        return failed(CardInput::Content, lines.failure());
     return CardSources{std::move(*background), std::move(*lines), inputs->font, inputs->color,
                        orientationTagged};
 }

@@ -21,8 +21,8 @@
 #include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
-// read no further than needed; nothing when reading fails.
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
+// read no further than needed; the reason why not when reading fails or a line runs on too long.
+InputResult<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
 
 // A line of the card and the top left of its line box.
 struct PlacedLine

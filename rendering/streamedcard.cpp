@@ -167,10 +167,10 @@ std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &con
     if (!*rows)
         return std::nullopt;
     const QSize size = (*rows)->size();
-    std::optional<CardLines> lines =
+    InputResult<CardLines> lines =
         readShownCardLines(*inputs->content, *inputs->font, size.height());
     if (!lines)
-        return CardResult<StreamedCard>(failed(CardInput::Content, CardProblem::Unreadable));
+        return CardResult<StreamedCard>(failed(CardInput::Content, lines.failure()));
 
     // Every line that can reach the picture reaches these rows too, and by the font's bounds
     // inks nothing below them.

@@ -187,6 +187,11 @@ void tst_BadInputs::initTestCase()
     file("many-lines.card", QByteArray("福\n").repeated(1'000'000));
     QFile huge(dir.filePath("2-gib.card")); // sparse: no disk space taken
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+    QFile hugest(dir.filePath("20-gb.card"));
+    QVERIFY(hugest.open(QIODevice::WriteOnly) && hugest.resize(20'000'000'000));
+    QFile greeted(dir.filePath("greeting-then-2-gib.card"));
+    QVERIFY(greeted.open(QIODevice::WriteOnly) && greeted.write("新年快乐\n") > 0 &&
+            greeted.resize(qint64(2) << 30));
     file("invalid-utf8.card", "\xff\xfe\xc3\x28\n\xe2\x82\n\xf0\x9f\x98\n\xed\xa0\x80\n\xc0\xaf");
     file("utf16-bom.card",
          QByteArray("\xff\xfe", 2) +
@@ -367,10 +372,14 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/empty.card" << background << font << Ink::Blank << 1000;
     QTest::newRow("content of 50 MB on one line")
         << folder + "/long-line.card" << background << font << Ink::Inked << 3000;
-    // Where /tmp is a tmpfs, the first touch of each page of the sparse file allocates it:
-    // half a million page faults, slow in a loaded virtual machine.
+    // Reading stops 64 MiB into a line: past that, whether another line follows could only be
+    // told by reading to the end, however far that is.
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
-        << folder + "/2-gib.card" << background << font << Ink::Inked << 60000;
+        << folder + "/2-gib.card" << background << font << Ink::None << 1000;
+    QTest::newRow("content of 20 GB of NUL bytes on one line")
+        << folder + "/20-gb.card" << background << font << Ink::None << 1000;
+    QTest::newRow("content of a greeting, then 2 GiB of NUL bytes on one line")
+        << folder + "/greeting-then-2-gib.card" << background << font << Ink::None << 1000;
     QTest::newRow("content of 1,000,000 lines")
         << folder + "/many-lines.card" << background << font << Ink::Inked << 2000;
     QTest::newRow("content in invalid UTF-8")

@@ -26,7 +26,8 @@ class LineSplitter
 public:
     explicit LineSplitter(std::size_t kept) : kept(kept) {}
 
-    // Takes the next bytes; false once a line past those needed has begun.
+    // Takes the next bytes; false once a line past those needed has begun, or the line read has
+    // run on too long.
     bool feed(const char *from, const char *const end)
     {
         if (from == end)
@@ -41,6 +42,11 @@ public:
             if (const void *carriageReturn = std::memchr(from, '\r', lineBreak - from))
                 lineBreak = static_cast<const char *>(carriageReturn);
             appendKept(current, from, std::size_t(lineBreak - from));
+            currentLength += lineBreak - from;
+            if (currentLength > longestReadLine) {
+                tooLong = true;
+                return false;
+            }
             if (lineBreak == end)
                 break;
             endLine();
@@ -60,6 +66,9 @@ public:
         return true;
     }
 
+    // Whether a line ran on past longestReadLine, and reading stopped there.
+    bool stoppedInALongLine() const { return tooLong; }
+
     CardLines finish()
     {
         if (!lines.more)
@@ -74,11 +83,14 @@ private:
             lines.first.push_back(current);
         lines.last = std::move(current);
         current = QByteArray();
+        currentLength = 0;
         ++lines.count;
     }
 
     CardLines lines;
     QByteArray current;
+    qint64 currentLength = 0; // bytes read of the current line, kept or not
+    bool tooLong = false;
     std::size_t kept;
     bool afterCarriageReturn = false;
 };
@@ -162,7 +174,7 @@ ContentEncoding encodingOf(const CardLines &lines)
 
 } // namespace
 
-std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
+InputResult<CardLines> readCardLines(QIODevice &content, std::size_t kept)
 {
     // UTF-16 breaks lines with two bytes, so it is split after being turned into UTF-8.
     const ContentEncoding utf16 = byteOrder(content.peek(2));
@@ -178,7 +190,7 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
     for (bool needed = true; needed;) {
         const qint64 got = content.read(chunk, sizeof chunk);
         if (got < 0)
-            return std::nullopt;
+            return CardProblem::Unreadable;
         if (got == 0) {
             if (!highSurrogate.isEmpty())
                 feedUtf16(highSurrogate); // alone, it becomes a replacement character
@@ -196,6 +208,8 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
             needed = splitter.feed(chunk, chunk + got);
         }
     }
+    if (splitter.stoppedInALongLine())
+        return CardProblem::LineTooLong;
     CardLines lines = splitter.finish();
     lines.encoding = toUtf8 ? utf16 : encodingOf(lines);
     return lines;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "rendering/cardfailure.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -35,8 +37,13 @@ struct CardLines
     ContentEncoding encoding = ContentEncoding::Utf8;
 };
 
-// Nothing when reading fails.
-std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept);
+// Reading stops, and fails, once a line runs on for this many bytes without a break: what comes
+// after it, which decides the lines that follow, could only be found by reading on to the end of
+// a file of any size, and no more than its first 4 MiB can ever show.
+constexpr qint64 longestReadLine = qint64(1) << 26;
+
+// The lines of `content`; Unreadable when reading fails, LineTooLong past longestReadLine.
+InputResult<CardLines> readCardLines(QIODevice &content, std::size_t kept);
 
 // Decodes one line of content read as `encoding`, keeping a byte-order mark and turning each
 // malformed sequence into U+FFFD.
