@@ -3,6 +3,7 @@
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/hugepageimage.h"
+#include "rendering/picture/openpicture.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 #include "tests/tifffixtures.h"
@@ -359,6 +360,8 @@ private slots:
     void memoryUsedAgainGivesTheSameCard();
     void storedPixelsExactly_data();
     void storedPixelsExactly();
+    void picturesOpenAsRowsWhereTheirDecoderGivesThem_data();
+    void picturesOpenAsRowsWhereTheirDecoderGivesThem();
     void cardsCarryNoText_data();
     void cardsCarryNoText();
     void aCardMadeSaysNothingOnStderr_data();
@@ -672,6 +675,41 @@ void tst_PictureDecoding::storedPixelsExactly()
         QVERIFY2(!child.card.isNull(), "the child made no card");
         QCOMPARE(child.card, expected);
     }
+}
+
+void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("rows");
+    const QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGB888);
+    QTest::newRow("JPEG") << jpegFixture(JpegKind::Progressive) << true;
+    QTest::newRow("8-bit RGB PNG") << pngFixture(PNG_COLOR_TYPE_RGB, 8, false) << true;
+    QTest::newRow("8-bit RGBA PNG") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false) << true;
+    QTest::newRow("palette PNG") << pngFixture(PNG_COLOR_TYPE_PALETTE, 8, false) << false;
+    QTest::newRow("interlaced PNG") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, true) << false;
+    QTest::newRow("BMP") << encodedPicture(picture, "BMP") << false;
+    QTest::newRow("TIFF") << encodedPicture(picture, "TIFF") << false;
+    QTest::newRow("ICO") << iconOfBitmap(QSize(16, 16), qRgb(9, 8, 7), 255, false) << false;
+}
+
+// One place opens every picture: as rows straight from the file where its decoder gives them,
+// else for a whole decode, which makes the same picture either way.
+void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, rows);
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    InputResult<OpenedPicture> opened = openPictureRows(buffer, QImage::Format_RGB888);
+    QVERIFY(opened);
+    QCOMPARE(opened->rows() != nullptr, rows);
+    InputResult<QImage> whole = opened->whole();
+    QVERIFY(whole);
+    QBuffer again(&file);
+    again.open(QIODevice::ReadOnly);
+    InputResult<QImage> decoded = decodeBackground(again, nullptr, BackgroundPixels::Rgb888);
+    QVERIFY(decoded);
+    QCOMPARE(*inRgb888(std::move(*whole)), *inRgb888(std::move(*decoded)));
 }
 
 void tst_PictureDecoding::cardsCarryNoText_data()
