@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -35,8 +36,15 @@ public:
           bandCount((rows.size().height() - firstRow + bandRows - 1) / bandRows),
           ring(std::size_t(bandsAhead) * bandRows * std::size_t(stride))
     {
-        if (bandCount > 0)
+        if (bandCount <= 0)
+            return;
+        try {
             worker = std::thread([this] { decodeBands(); });
+        } catch (const std::system_error &) {
+            // No thread to be had (no address space left for its stack): the bands are decoded
+            // as they are asked for, and the card is only slower.
+            alone = true;
+        }
     }
 
     ~BandDecoder()
@@ -58,6 +66,11 @@ public:
     const uchar *row(int row)
     {
         const int band = (row - firstRow) / bandRows;
+        if (alone) {
+            // Asked for top down: the band wanted is the next one, decoded over the oldest.
+            while (decoded <= band && !broken)
+                decodeBand(decoded);
+        }
         std::unique_lock<std::mutex> lock(mutex);
         if (band != released) {
             released = band;
@@ -83,7 +96,6 @@ private:
 
     void decodeBands()
     {
-        const int height = rows.size().height();
         for (int band = 0; band < bandCount; ++band) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
@@ -91,19 +103,24 @@ private:
                 if (stopped)
                     return;
             }
-            const int count = std::min(bandRows, height - firstRow - band * bandRows);
-            const bool read = rows.read(bandStart(band), stride, count);
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (read)
-                    decoded = band + 1;
-                else
-                    broken = true;
-            }
-            changed.notify_all();
-            if (!read)
+            if (!decodeBand(band))
                 return;
         }
+    }
+
+    bool decodeBand(int band)
+    {
+        const int count = std::min(bandRows, rows.size().height() - firstRow - band * bandRows);
+        const bool read = rows.read(bandStart(band), stride, count);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (read)
+                decoded = band + 1;
+            else
+                broken = true;
+        }
+        changed.notify_all();
+        return read;
     }
 
     PictureRows &rows;
@@ -117,6 +134,7 @@ private:
     int released = 0; // the band the encoder reads; those above it may be written over
     bool broken = false;
     bool stopped = false;
+    bool alone = false; // no worker: the bands are decoded by whoever asks for them
     std::thread worker;
 };
 

@@ -43,6 +43,7 @@ private slots:
     void filesRewrittenDuringCompositionGiveACardOrNone();
     void picturesStayWithinTheirMemory_data();
     void picturesStayWithinTheirMemory();
+    void aPictureWhoseThreadsCannotStartStillAnswers_data();
     void aPictureWhoseThreadsCannotStartStillAnswers();
 
 private:
@@ -549,34 +550,61 @@ void tst_BadInputs::picturesStayWithinTheirMemory()
                             .arg(boundKiB)));
 }
 
+void tst_BadInputs::aPictureWhoseThreadsCannotStartStillAnswers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("made"); // what the program makes when it makes a card
+    // A palette picture goes through Qt's reader and a conversion of 1.5 MB.
+    const QImage picture = texturedPicture(1500, 1000, QImage::Format_RGB888);
+    const QString palette =
+        file("palette-with-itxt.png",
+             pngWithChunk(encodedPicture(picture.convertToFormat(QImage::Format_Indexed8), "PNG"),
+                          pngChunk("iTXt", QByteArray("Author\0\0\0\0\0us", 13))));
+    QTest::newRow("palette PNG with iTXt, decoded")
+        << QStringLiteral(PICTURE_PEAK) << QStringList{palette} << QString();
+    // A JPEG card of an RGB PNG is made a band at a time, the bands decoded by a thread of their
+    // own where there is one.
+    const QString rgb = writeTestPicture(dir.filePath("rgb.png"), picture, "PNG");
+    const QString card = dir.filePath("threadless.jpg");
+    QTest::newRow("JPEG card of an RGB PNG")
+        << QStringLiteral(NEWYEAR_CARD_PROGRAM)
+        << QStringList{"render", "--content", content, "--background", rgb, "--font",
+                       font,     "--output",  card}
+        << card;
+}
+
 // Where no thread can be started, as when the address space left cannot hold a thread's stack,
-// a picture whose conversion Qt would share out over its threads still makes its card, or none.
+// a picture whose conversion Qt would share out over its threads, or whose card would be made by
+// two, still makes its card, or none.
 void tst_BadInputs::aPictureWhoseThreadsCannotStartStillAnswers()
 {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, made);
     if (underAddressSanitizer)
         QSKIP("the sanitizer's shadow memory needs more address space than the limit leaves");
-    // A palette picture goes through Qt's reader and a conversion of 1.5 MB.
-    const QImage picture =
-        texturedPicture(1500, 1000, QImage::Format_RGB888).convertToFormat(QImage::Format_Indexed8);
-    const QString path = file("palette-with-itxt.png",
-                              pngWithChunk(encodedPicture(picture, "PNG"),
-                                           pngChunk("iTXt", QByteArray("Author\0\0\0\0\0us", 13))));
     // Every thread's stack, as large as the stack limit, is more than the address space.
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("ulimit -v 3000000 && ulimit -s 3500000 && exec \"$0\" \"$1\""),
-                 QStringLiteral(PICTURE_PEAK), path});
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("ulimit -v 3000000 && ulimit -s 3500000 && exec \"$@\""),
+                            QStringLiteral("sh"), program} +
+                    arguments);
     const bool finished = child.waitForFinished(30'000 * int(slowdown));
     if (!finished)
         child.kill();
-    QVERIFY2(finished, "the decoding process hangs");
+    QVERIFY2(finished, "the process hangs");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    const QList<QByteArray> numbers = child.readAllStandardOutput().simplified().split(' ');
-    QCOMPARE(numbers.size(), 3);
-    QVERIFY(numbers[2] == "0" || numbers[2] == "1500000");
+    if (made.isEmpty()) {
+        const QList<QByteArray> numbers = child.readAllStandardOutput().simplified().split(' ');
+        QCOMPARE(numbers.size(), 3);
+        QVERIFY(numbers[2] == "0" || numbers[2] == "1500000");
+    } else {
+        QCOMPARE(QImage(made).size(), QSize(1500, 1000));
+    }
 }
 
 void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone_data()
