@@ -25,7 +25,9 @@ QString reason(CardProblem problem)
     case CardProblem::NotAPicture:
         return QStringLiteral("not a picture this program reads, or a damaged one");
     case CardProblem::PictureTooLarge:
-        return QStringLiteral("picture of more than %1 pixels").arg(largestBackgroundPixels);
+        return QStringLiteral("picture too large to decode: more than %1 pixels, or more memory "
+                              "or time than its card allows")
+            .arg(largestBackgroundPixels);
     case CardProblem::NotAFont:
         return QStringLiteral("not a font this program reads, or a damaged one");
     case CardProblem::UnknownColor:

@@ -52,7 +52,7 @@ QByteArray rgbaTiff(const QSize &size, quint8 red, quint8 green, quint8 blue, qu
     return file.readAll();
 }
 
-QByteArray planarTiff16(const QSize &size)
+QByteArray planarTiff16(const QSize &size, float x, float y, int unit)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("planar.tif"));
@@ -68,6 +68,11 @@ QByteArray planarTiff16(const QSize &size)
         TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
         TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_SEPARATE));
         TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+        if (unit != 0) {
+            TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, x);
+            TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, y);
+            TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, uint16_t(unit));
+        }
         std::vector<uint16_t> row(std::size_t(size.width()));
         for (uint16_t plane = 0; plane < 3; ++plane)
             for (int y = 0; y < size.height(); ++y) {

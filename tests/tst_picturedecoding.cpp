@@ -22,6 +22,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 namespace {
 
@@ -360,6 +361,8 @@ private slots:
     void memoryUsedAgainGivesTheSameCard();
     void storedPixelsExactly_data();
     void storedPixelsExactly();
+    void aTiffReadWithLibtiffKeepsItsResolution_data();
+    void aTiffReadWithLibtiffKeepsItsResolution();
     void picturesOpenAsRowsWhereTheirDecoderGivesThem_data();
     void picturesOpenAsRowsWhereTheirDecoderGivesThem();
     void cardsCarryNoText_data();
@@ -675,6 +678,31 @@ void tst_PictureDecoding::storedPixelsExactly()
         QVERIFY2(!child.card.isNull(), "the child made no card");
         QCOMPARE(child.card, expected);
     }
+}
+
+void tst_PictureDecoding::aTiffReadWithLibtiffKeepsItsResolution_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QSize size(20, 10);
+    QTest::newRow("300 dots an inch") << planarTiff16(size, 300, 300, RESUNIT_INCH);
+    QTest::newRow("50 by 40 dots a centimetre") << planarTiff16(size, 50, 40, RESUNIT_CENTIMETER);
+    QTest::newRow("a resolution of no unit") << planarTiff16(size, 50, 40, RESUNIT_NONE);
+    QTest::newRow("no resolution") << planarTiff16(size);
+}
+
+// The card's resolution is the one Qt's reader reads from the same file.
+void tst_PictureDecoding::aTiffReadWithLibtiffKeepsItsResolution()
+{
+    QFETCH(QByteArray, file);
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("picture.tif")), file);
+    const QImage qt = QImage(path);
+    QVERIFY(!qt.isNull());
+    InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+    QVERIFY(picture);
+    InputResult<QImage> decoded = decodeBackground(**picture);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->dotsPerMeterX(), qt.dotsPerMeterX());
+    QCOMPARE(decoded->dotsPerMeterY(), qt.dotsPerMeterY());
 }
 
 void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem_data()

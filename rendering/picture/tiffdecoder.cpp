@@ -168,6 +168,26 @@ bool readRows(TIFF *tiff, const Layout &layout, QImage &picture)
     return true;
 }
 
+// Gives `picture` the resolution Qt's reader would: in dots per inch or per centimetre, none for
+// a resolution of no unit.
+void applyResolution(TIFF *tiff, QImage &picture)
+{
+    float x = 0;
+    float y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) ||
+        !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y))
+        return;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    const double perMetre = unit == RESUNIT_CENTIMETER ? 100
+                            : unit == RESUNIT_INCH     ? 100 / 2.54
+                                                       : 0;
+    if (perMetre == 0)
+        return;
+    picture.setDotsPerMeterX(qRound(x * perMetre));
+    picture.setDotsPerMeterY(qRound(y * perMetre));
+}
+
 } // namespace
 
 std::optional<InputResult<QImage>> decodeTiffRows(QIODevice &picture, qint64 memoryBudget,
@@ -203,6 +223,7 @@ std::optional<InputResult<QImage>> decodeTiffRows(QIODevice &picture, qint64 mem
     decoded.fill(Qt::black);
     if (!readRows(tiff.get(), *layout, decoded))
         return InputResult<QImage>(CardProblem::NotAPicture);
+    applyResolution(tiff.get(), decoded);
     if (orientationTagged) {
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
