@@ -93,10 +93,16 @@ struct Options
                                              "notice: content not in UTF-8, or a picture's "
                                              "orientation not applied.")};
 
+    QCommandLineOption dpi{QStringLiteral("dpi"),
+                           QStringLiteral("The resolution of a .pdf output's pages, in dots per "
+                                          "inch (default: the background's, or 300 when it "
+                                          "names none)."),
+                           QStringLiteral("N")};
+
     std::vector<const QCommandLineOption *> ofRender() const
     {
         return {&content,  &background, &font, &color, &output,       &recipients, &listFormat,
-                &sameCard, &manifest,   &jobs, &shard, &skipExisting, &strict};
+                &sameCard, &manifest,   &jobs, &shard, &skipExisting, &strict,     &dpi};
     }
 };
 
@@ -116,6 +122,9 @@ void describe(QCommandLineParser &parser, const Options &options)
         "               --recipients FILE --output 'cards/{n}-{name}.jpg' [--jobs N] "
         "[--shard K/N]\n"
         "               [--skip-existing]\n"
+        "A PDF of the card, or of all the list's cards when --output ends in .pdf without a\n"
+        "placeholder (with --shard it holds {shard}):\n"
+        "  newyear-card render ... --output card.pdf [--dpi N]\n"
         "Notices go to stderr; --strict makes them fail the run.\n"
         "Exit status: 0 done, 1 a card could not be made or written, 2 bad arguments, "
         "130 or 143 stopped by SIGINT or SIGTERM."));
@@ -228,6 +237,15 @@ CommandLine parse(const QStringList &arguments)
         if (parts.size() != 2 || !readCount(parts.at(1), 1, most, render.shardCount) ||
             !readCount(parts.at(0), 0, render.shardCount - 1, render.shardIndex))
             return misuse(QStringLiteral("--shard takes K/N with 0 <= K < N, as in 0/4."));
+    }
+    // The most a JPEG header can say.
+    constexpr int mostDotsPerInch = 65535;
+    if (parser.isSet(options.dpi)) {
+        if (!render.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return misuse(QStringLiteral("--dpi goes with an --output ending in .pdf."));
+        if (!readCount(parser.value(options.dpi), 1, mostDotsPerInch, render.dotsPerInch))
+            return misuse(
+                QStringLiteral("--dpi takes a number from 1 to %1.").arg(mostDotsPerInch));
     }
     line.action = CommandLine::Action::Render;
     return line;

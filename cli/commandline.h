@@ -25,6 +25,7 @@ struct RenderOptions
     int shardCount = 1;
     bool skipExisting = false; // keep the cards whose files stand already
     bool strict = false;       // notices fail the run
+    int dotsPerInch = 0;       // of a PDF's pages; 0: the background's, or 300 when it names none
 };
 
 // What the program's arguments ask for.

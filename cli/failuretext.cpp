@@ -108,6 +108,13 @@ QString outcomeLine(const CardOutcome &outcome)
     return why.isEmpty() ? QString() : line(outcome.path, why);
 }
 
+QString pageLeftOutLine(const CardOutcome &outcome)
+{
+    return line(outcome.path, QStringLiteral("the page of card %1 is left out: %2")
+                                  .arg(outcome.row)
+                                  .arg(outcomeReason(outcome)));
+}
+
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
 {
     return line(listPath, QStringLiteral("lines %1 and %2 would both write %3")

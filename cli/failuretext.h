@@ -13,11 +13,17 @@
 // be used and why. `path` is the file the input came from (the colour name for a colour).
 QString failureLine(const QString &path, CardProblem problem);
 
+// Why a card could not be written, without its path; empty when it was written.
+QString writeFailureReason(const CardWriteResult &result);
+
 // The same for a card that could not be written to `path`; empty when it was written.
 QString writeFailureLine(const QString &path, const CardWriteResult &result);
 
 // The line for a card of a list that could not be made; empty for one written or skipped.
 QString outcomeLine(const CardOutcome &outcome);
+
+// The line naming a card of a list whose page was left out of the list's PDF, and why.
+QString pageLeftOutLine(const CardOutcome &outcome);
 
 // Why a card of a list could not be made, without its path; empty for one written or skipped.
 QString outcomeReason(const CardOutcome &outcome);

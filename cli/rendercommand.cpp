@@ -6,13 +6,16 @@
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
+#include "cli/orderedpages.h"
 #include "cli/personalcontent.h"
+#include "cli/placeholders.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
+#include "rendering/output/cardpdf.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
@@ -33,6 +36,9 @@ namespace {
 
 // A recipient list longer than this is surely not one.
 constexpr qint64 largestRecipientList = qint64(256) << 20;
+
+// Stands in a single PDF's --output for the shard's number.
+const QString shardPlaceholder = QStringLiteral("{shard}");
 
 // How often the progress bar is redrawn, in milliseconds.
 constexpr int progressInterval = 200;
@@ -132,9 +138,11 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     // A stop asked for while the card is written waits for it, so no temporary file is left.
     const StopSignals stop;
+    const QString fileName = QFileInfo(options.output).fileName();
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
-               : refusedWrite(folder.failure());
+        !folder               ? refusedWrite(folder.failure())
+        : isPdfCard(fileName) ? writePdfCardIn(*folder, fileName, card->card, options.dotsPerInch)
+                              : writeCardIn(*folder, fileName, card->card);
     return reportWrite(options, result, stop, out, errors);
 }
 
@@ -218,11 +226,44 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     return cards;
 }
 
+// Whether the list's cards go into one PDF: a .pdf pattern without the list's placeholders.
+bool isSinglePdf(const QString &pattern, const QStringList &columns)
+{
+    return isPdfCard(pattern) &&
+           placeholderCount(pattern, columns + QStringList{placeholder::number}) == 0;
+}
+
+// Why a single PDF of the list cannot be made as the options ask, or nothing.
+std::optional<QString> singlePdfProblem(const RenderOptions &options)
+{
+    if (options.skipExisting)
+        return QStringLiteral("newyear-card: --skip-existing does not apply to a single PDF of "
+                              "the list, which is written whole or not at all");
+    if (options.shardCount > 1 && !options.output.contains(shardPlaceholder))
+        return QStringLiteral("newyear-card: with --shard, a single PDF's --output must hold "
+                              "%1, so that each shard writes a PDF of its own")
+            .arg(shardPlaceholder);
+    return std::nullopt;
+}
+
+// The cards of this shard of the list, all pages of the PDF at `path`.
+CardSource shardPages(const RecipientList &list, const QString &path)
+{
+    CardSource cards;
+    cards.count = list.size();
+    cards.at = [&list, path](std::size_t index) {
+        Recipient recipient = list.at(index);
+        return BatchCard{int(recipient.number), std::move(recipient.fields), path};
+    };
+    cards.anyJpeg = true;
+    return cards;
+}
+
 class ProgressDisplay
 {
 public:
-    ProgressDisplay(QTextStream &errors, int total)
-        : errors(errors), total(total), terminal(::isatty(STDERR_FILENO) == 1)
+    ProgressDisplay(QTextStream &errors, int total, bool pages)
+        : errors(errors), total(total), pages(pages), terminal(::isatty(STDERR_FILENO) == 1)
     {
         clock.start();
     }
@@ -231,7 +272,8 @@ public:
     {
         for (const CardOutcome &outcome : progress.outcomes)
             if (outcome.kind == CardOutcome::Kind::Failed)
-                errors << clearLine() << outcomeLine(outcome) << '\n';
+                errors << clearLine() << (pages ? pageLeftOutLine(outcome) : outcomeLine(outcome))
+                       << '\n';
         if (terminal)
             errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
         errors.flush();
@@ -252,6 +294,7 @@ private:
 
     QTextStream &errors;
     const int total;
+    const bool pages; // the cards are pages of one PDF
     const bool terminal;
     QElapsedTimer clock;
 };
@@ -288,6 +331,63 @@ void setAsideForMemory(BatchProgress &progress, std::vector<std::size_t> &retrie
     progress.failed -= int(retried.size());
 }
 
+// Writes the manifest the options ask for; whether it was written.
+bool writeManifest(const RenderOptions &options, const CardManifest &manifest, QTextStream &errors)
+{
+    QString manifestError;
+    const bool listed =
+        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
+    if (!listed)
+        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
+                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
+               << '\n';
+    return listed;
+}
+
+// Makes the cards as pages of one PDF at `path` in `folder`, put in place once complete; no PDF
+// for a shard without cards.
+int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const OutputFolder &folder,
+              const QString &path, const CardSource &cards, BatchSettings settings,
+              CardManifest &manifest, ProgressDisplay &display, const StopSignals &stop,
+              QTextStream &errors)
+{
+    if (cards.count == 0) {
+        display.finish({}, 0);
+        return writeManifest(options, manifest, errors) ? 0 : 1;
+    }
+    const double dotsPerInch =
+        options.dotsPerInch > 0 ? options.dotsPerInch : cardDotsPerInch(inputs.background);
+    BatchProgress done;
+    const CardWriteResult written =
+        writeFileIn(folder, QFileInfo(path).fileName(), [&](QIODevice &out, QString &error) {
+            CardPdf pdf(out);
+            // A few pages for each thread, so that none waits for a slower one at once.
+            OrderedPages pages(pdf, dotsPerInch, 4 * std::size_t(settings.jobs));
+            settings.pages = &pages;
+            done = makeCards(inputs, folder, cards, settings, [&](const BatchProgress &progress) {
+                for (const CardOutcome &outcome : progress.outcomes)
+                    manifest.record(outcome);
+                display.show(progress);
+            });
+            error = pages.error();
+            if (done.stopped)
+                error = QStringLiteral("stopped before its last page");
+            else if (error.isEmpty() && pdf.pages() == 0)
+                error = QStringLiteral("no card could be made");
+            return error.isEmpty() && pdf.finish(error);
+        });
+    display.finish(done, done.stopped ? stop.signal() : 0);
+    const bool placed = written.outcome == CardWriteResult::Outcome::Written;
+    if (!placed) {
+        errors << writeFailureLine(path, written) << '\n';
+        manifest.unwriteAll(writeFailureReason(written));
+    }
+    const bool listed = writeManifest(options, manifest, errors);
+    if (done.stopped)
+        return 128 + stop.signal();
+    return placed && listed && done.failed == 0 ? 0 : 1;
+}
+
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
     std::vector<CardNotice> notices;
@@ -321,14 +421,26 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                << '\n';
         return 2;
     }
+    const bool singlePdf = isSinglePdf(options.output, list->columns());
+    const QString pdfPath =
+        QString(options.output).replace(shardPlaceholder, QString::number(options.shardIndex));
+    if (singlePdf) {
+        if (const std::optional<QString> problem = singlePdfProblem(options)) {
+            errors << *problem << '\n';
+            return 2;
+        }
+    }
     const CardFileNames names(options.output, list->columns(), list->total());
-    if (const std::optional<QString> problem = cardFilesProblem(*list, names, options.recipients)) {
-        errors << *problem << '\n';
-        return 1;
+    if (!singlePdf) {
+        if (const std::optional<QString> problem =
+                cardFilesProblem(*list, names, options.recipients)) {
+            errors << *problem << '\n';
+            return 1;
+        }
     }
     list->keepShard(options.shardIndex, options.shardCount);
-    const CardSource cards = shardCards(*list, names);
-    const QString folderPath = QFileInfo(options.output).path();
+    const CardSource cards = singlePdf ? shardPages(*list, pdfPath) : shardCards(*list, names);
+    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
     const Result<OutputFolder, int> folder = OutputFolder::open(folderPath);
@@ -337,8 +449,10 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    ProgressDisplay display(errors, int(cards.count));
+    ProgressDisplay display(errors, int(cards.count), singlePdf);
     CardManifest manifest(list->columns(), cards);
+    if (singlePdf)
+        manifest.numberPages();
     keepFreedMemory();
     const StopSignals stop;
     BatchSettings settings;
@@ -348,6 +462,9 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
+    if (singlePdf)
+        return renderPdf(options, *inputs, *folder, pdfPath, cards, settings, manifest, display,
+                         stop, errors);
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
@@ -380,13 +497,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         done.stopped = remade.stopped;
     }
     display.finish(done, done.stopped ? stop.signal() : 0);
-    QString manifestError;
-    const bool listed =
-        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
-    if (!listed)
-        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
-                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
-               << '\n';
+    const bool listed = writeManifest(options, manifest, errors);
     // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
     if (done.stopped)
         return 128 + stop.signal();

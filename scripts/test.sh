@@ -23,6 +23,8 @@ ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 "${sudo[@]}" "$root/scripts/cluster-check.sh"
+# A CUPS server of its own with a cups-pdf queue prints a card from the window's print path.
+"${sudo[@]}" "$root/scripts/print-check.sh" "$root/build/release"
 
 echo "== On an X display with a window manager"
 # The offscreen platform hides what a window manager does to focus and short-lived windows.

@@ -50,12 +50,13 @@ QString describe(const RenderOptions &options)
                     options.output, options.recipients, format)
                .arg(options.sameCard)
                .arg(options.jobs) +
-           QStringLiteral(" shard=%1/%2 manifest=%3 skip existing=%4 strict=%5")
+           QStringLiteral(" shard=%1/%2 manifest=%3 skip existing=%4 strict=%5 dpi=%6")
                .arg(options.shardIndex)
                .arg(options.shardCount)
                .arg(options.manifest)
                .arg(options.skipExisting)
-               .arg(options.strict);
+               .arg(options.strict)
+               .arg(options.dotsPerInch);
 }
 
 RenderOptions renderOptions(const QString &output, const QString &color = QStringLiteral("red"))
@@ -180,6 +181,11 @@ void tst_CommandLineParsing::parseCommandLine_data()
     strictOne.strict = true;
     QTest::newRow("one card, strict") << QStringList(renderArguments("card.png") << "--strict")
                                       << Action::Render << QString() << strictOne;
+    RenderOptions printed = renderOptions("card.pdf");
+    printed.dotsPerInch = 600;
+    QTest::newRow("PDF at 600 dpi") << QStringList(renderArguments("card.pdf") << "--dpi"
+                                                                               << "600")
+                                    << Action::Render << QString() << printed;
     RenderOptions widest = listOptions("{n}.png");
     widest.jobs = 1024;
     widest.shardIndex = 0;
@@ -270,6 +276,23 @@ void tst_CommandLineParsing::parseCommandLine_data()
            QStringList(listArguments("{n}.png") << "--shard"
                                                 << "1"),
            shardForm);
+    misuse("dpi for a JPEG",
+           QStringList(renderArguments("card.jpg") << "--dpi"
+                                                   << "300"),
+           "--dpi goes with an --output ending in .pdf.");
+    const char *const dpiRange = "--dpi takes a number from 1 to 65535.";
+    misuse("no dpi",
+           QStringList(renderArguments("card.pdf") << "--dpi"
+                                                   << "0"),
+           dpiRange);
+    misuse("dpi past a JPEG header's",
+           QStringList(renderArguments("card.PDF") << "--dpi"
+                                                   << "65536"),
+           dpiRange);
+    misuse("dpi not a whole number",
+           QStringList(renderArguments("card.pdf") << "--dpi"
+                                                   << "299.5"),
+           dpiRange);
 }
 
 void tst_CommandLineParsing::parseCommandLine()

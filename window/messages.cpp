@@ -114,6 +114,30 @@ QString CardMessages::saved(const QString &path, const CardWriteResult &result)
     return {};
 }
 
+QString CardMessages::nothingToPrint()
+{
+    return tr("没有可打印的贺卡，请先生成贺卡。");
+}
+
+QString CardMessages::printerRefused(const QString &printer, const QString &file)
+{
+    if (!file.isEmpty())
+        return tr("无法写入文件 %1").arg(QDir::toNativeSeparators(file));
+    return tr("打印机“%1”没有接受打印任务").arg(printer);
+}
+
+QString CardMessages::printed(const QString &printer, const QString &file)
+{
+    if (!file.isEmpty())
+        return tr("贺卡已打印到 %1").arg(QDir::toNativeSeparators(file));
+    return tr("贺卡已发送到打印机“%1”").arg(printer);
+}
+
+QString CardMessages::notPrinted(const QString &reason)
+{
+    return tr("无法打印贺卡：%1。").arg(reason);
+}
+
 QString CardMessages::systemError(int error)
 {
     switch (error) {

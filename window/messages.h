@@ -34,6 +34,16 @@ public:
     // How saving the card to `path` ended: where it went, or why it did not.
     static QString saved(const QString &path, const CardWriteResult &result);
 
+    // Printing asked for while there is no card.
+    static QString nothingToPrint();
+
+    // Why a printer, or the file it prints to when `file` is not empty, took no card.
+    static QString printerRefused(const QString &printer, const QString &file);
+
+    // How printing the card ended: where it went, or `reason` why it did not.
+    static QString printed(const QString &printer, const QString &file);
+    static QString notPrinted(const QString &reason);
+
     // The system's reason for a refused file operation: "磁盘已满" for ENOSPC and so on; the C
     // library's own text for errors without a translation here.
     static QString systemError(int error);
