@@ -4,7 +4,6 @@
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/inflatedpng.h"
 #include "rendering/picture/pngchunks.h"
-#include "rendering/picture/pngstream.h"
 
 #include <png.h>
 
@@ -19,12 +18,10 @@ namespace {
 void ignoreWarning(png_structp, png_const_charp)
 {}
 
-void readFromDevice(png_structp png, png_bytep data, png_size_t length)
-{
-    auto *device = static_cast<QIODevice *>(png_get_io_ptr(png));
-    if (device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
-        png_error(png, "Read Error");
-}
+// With the last row, libpng inflates what is left of the stream to its end, where a few megabytes
+// of zeros would inflate for seconds; this much more of the file past the last row's own data, at
+// most 66 MB inflated, holds the stream's end and the chunks after it in any picture libpng reads.
+constexpr qint64 tailBytes = 64 * 1024;
 
 } // namespace
 
@@ -35,14 +32,16 @@ struct PngRows::Decoder
     png_structp png = nullptr;
     png_infop info = nullptr;
     int rowsRead = 0;
+    QIODevice &picture;
+    qint64 tailLeft = -1; // what may still be read once the rows are, or -1 before then
 
-    explicit Decoder(QIODevice &picture)
+    explicit Decoder(QIODevice &picture) : picture(picture)
     {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &failDecoding, &ignoreWarning);
         if (!png)
             return;
         info = png_create_info_struct(png);
-        png_set_read_fn(png, &picture, &readFromDevice);
+        png_set_read_fn(png, this, &readFromDevice);
         // As Qt's reader: a stream that reaches back further than its header's window says is
         // read with zlib's largest window, not refused.
         png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
@@ -51,6 +50,18 @@ struct PngRows::Decoder
         png_set_chunk_malloc_max(png, 1 << 20);
     }
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+
+    static void readFromDevice(png_structp png, png_bytep data, png_size_t length)
+    {
+        auto *decoder = static_cast<Decoder *>(png_get_io_ptr(png));
+        if (decoder->tailLeft >= 0) {
+            if (qint64(length) > decoder->tailLeft)
+                png_error(png, "image data past the rows");
+            decoder->tailLeft -= qint64(length);
+        }
+        if (decoder->picture.read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
+            png_error(png, "Read Error");
+    }
     Decoder(const Decoder &) = delete;
     Decoder &operator=(const Decoder &) = delete;
 
@@ -92,6 +103,10 @@ struct PngRows::Decoder
         if (setjmp(png_jmpbuf(png)))
             return false;
         for (int row = 0; row < count; ++row) {
+            // libpng finishes the stream as it reads the last row: that row's own data, at most a
+            // little more than its bytes, and the stream's end may follow.
+            if (last && row + 1 == count)
+                tailLeft = tailBytes + 2 * qint64(png_get_rowbytes(png, info));
             png_read_row(png, first + row * stride, nullptr);
             ++rowsRead;
         }
@@ -136,9 +151,6 @@ std::unique_ptr<PngRows> PngRows::start(QIODevice &picture, QImage::Format forma
     const bool rgba = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
     std::unique_ptr<InflatedPng> inflated =
         InflatedPng::inflate(picture, start, *chunks, size, rgba ? 4 : 3, format);
-    // libpng would inflate the rest of the stream after the last row.
-    if (!inflated && pngStreamRunsPastItsRows(picture, start))
-        return nullptr;
     return std::make_unique<PngRows>(std::move(decoder), std::move(inflated),
                                      rgba && format == QImage::Format_RGB32);
 }
