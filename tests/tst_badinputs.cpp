@@ -344,6 +344,11 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::newRow("progressive JPEG of 8192 x 8192 in 1400 empty scans")
         << content << file("empty-scans.jpg", progressiveJpegOfEmptyScans(8192, 8192, 1400)) << font
         << Ink::None << 1000;
+    QTest::newRow("PNG of 2,000,000 empty text chunks")
+        << content
+        << file("many-chunks.png",
+                pngWithChunk(pictureBytes("PNG"), pngChunk("tEXt", {}).repeated(2'000'000)))
+        << font << Ink::None << 1000;
     QTest::newRow("PNG whose zlib stream runs 2 GiB past its rows")
         << content << folder + "/zlib-tail.png" << font << Ink::None << 1000;
     QTest::newRow("TGA of 45 bytes declaring a colour map of 10,000 entries")

@@ -3,6 +3,8 @@
 
 #include "rendering/picture/headerreader.h"
 
+#include <algorithm>
+
 namespace {
 
 // The chunks kept, with the longest each may be: the colour profile no longer than libpng takes.
@@ -23,6 +25,10 @@ const KeptChunk *keptChunk(const QByteArray &type)
             return &chunk;
     return nullptr;
 }
+
+// More chunks besides the image data than any picture is written with: walking past millions of
+// empty ones would take seconds.
+constexpr int mostOtherChunks = 10'000;
 
 // A chunk whose type starts with a capital letter cannot be skipped.
 bool isCritical(const QByteArray &type)
@@ -46,6 +52,7 @@ InputResult<std::unique_ptr<PngPixelChunks>> PngPixelChunks::open(QIODevice &pic
         HeaderReader headers(picture, start);
         const qint64 end = headers.size();
         keep(start, qMin<qint64>(8, end));
+        int others = 0;
         for (qint64 offset = 8; offset < end;) {
             const QByteArray header = headers.bytesAt(offset, 8);
             const qint64 length = header.size() == 8 ? bigEndian32(header, 0) : 0;
@@ -58,6 +65,8 @@ InputResult<std::unique_ptr<PngPixelChunks>> PngPixelChunks::open(QIODevice &pic
             }
             if (type == "IEND")
                 break;
+            if (type != "IDAT" && ++others > mostOtherChunks)
+                return CardProblem::NotAPicture;
             offset += 12 + length;
         }
     }
@@ -70,8 +79,10 @@ InputResult<std::unique_ptr<PngPixelChunks>> PngPixelChunks::open(QIODevice &pic
 PngPixelChunks::PngPixelChunks(QIODevice &picture, std::vector<Span> spans)
     : picture(picture), spans(std::move(spans))
 {
-    for (const Span &span : this->spans)
+    for (const Span &span : this->spans) {
+        starts.push_back(length);
         length += span.length;
+    }
 }
 
 bool PngPixelChunks::isSequential() const
@@ -92,23 +103,20 @@ bool PngPixelChunks::seek(qint64 pos)
 qint64 PngPixelChunks::readData(char *data, qint64 maxSize)
 {
     qint64 done = 0;
-    qint64 spanStart = 0;
-    const qint64 at = pos();
-    for (const Span &span : spans) {
-        const qint64 spanEnd = spanStart + span.length;
-        if (at + done < spanEnd && done < maxSize) {
-            const qint64 within = at + done - spanStart;
-            const qint64 wanted = qMin(maxSize - done, span.length - within);
-            if (!picture.seek(span.from + within))
-                return done > 0 ? done : -1;
-            const qint64 got = picture.read(data + done, wanted);
-            if (got < 0)
-                return done > 0 ? done : -1;
-            done += got;
-            if (got < wanted)
-                return done;
-        }
-        spanStart = spanEnd;
+    // The span holding the position: the last that starts at or before it.
+    auto span = std::upper_bound(starts.begin(), starts.end(), pos());
+    for (std::size_t index = std::size_t(span - starts.begin()) - 1;
+         index < spans.size() && done < maxSize; ++index) {
+        const qint64 within = pos() + done - starts[index];
+        const qint64 wanted = qMin(maxSize - done, spans[index].length - within);
+        if (!picture.seek(spans[index].from + within))
+            return done > 0 ? done : -1;
+        const qint64 got = picture.read(data + done, wanted);
+        if (got < 0)
+            return done > 0 ? done : -1;
+        done += got;
+        if (got < wanted)
+            break;
     }
     return done;
 }

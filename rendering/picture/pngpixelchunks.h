@@ -16,7 +16,8 @@ class PngPixelChunks : public QIODevice
 {
 public:
     // The chunks of the PNG at `picture`'s position, which must outlive the device; a refusal
-    // when a critical chunk is one no decoder knows or longer than any such chunk is. Leaves
+    // when a critical chunk is one no decoder knows or longer than any such chunk is, or when
+    // there are more chunks besides the image data than any picture is written with. Leaves
     // `picture` where it was.
     static InputResult<std::unique_ptr<PngPixelChunks>> open(QIODevice &picture);
 
@@ -39,5 +40,6 @@ protected:
 private:
     QIODevice &picture;
     std::vector<Span> spans;
+    std::vector<qint64> starts; // of each span, in the device
     qint64 length = 0;
 };
