@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
@@ -386,15 +385,12 @@ void keepFreedMemory()
 
 // Under an address-space limit every thread counts with its stack and its arena of the
 // allocator's, 64 MB reserved that the allocator never unmaps, even once the thread is gone. So
-// there the threads share the process's own heap, which trimming gives back, and Qt converts
-// pictures on two threads of its own rather than one per core: it waits forever for a thread it
-// could not start.
-void fitThreadsInAddressSpace(const MemoryRoom &room)
+// there the threads share the process's own heap, which trimming gives back.
+void shareOneHeapInAddressSpace(const MemoryRoom &room)
 {
     if (!room.addressSpace)
         return;
     ::mallopt(M_ARENA_MAX, 1);
-    QThreadPool::globalInstance()->setMaxThreadCount(2);
 }
 
 bool failedForMemory(const CardOutcome &outcome)
@@ -498,7 +494,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 {
     const timespec runStart = now();
     const MemoryRoom room = memoryRoom();
-    fitThreadsInAddressSpace(room);
+    shareOneHeapInAddressSpace(room);
     std::vector<CardNotice> notices;
     Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {

@@ -3,7 +3,7 @@
 
 #include "rendering/cardlayout.h"
 #include "rendering/picture/background.h"
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/sharedcardlines.h"
 
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 #include "rendering/text/cardfont.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 #include "rendering/picture/openpicture.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"

@@ -13,11 +13,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <thread>
 
 // The window shows the card stretched to fill its preview label, whatever its proportions; the
 // preview is made from the card before its conversion to RGB888 and must be what scaling the
@@ -35,6 +41,7 @@ private slots:
     void previewFillsTheLabel();
     void previewFollowsTheLabelsSize();
     void cardComposedAtStartFitsTheLaidOutPreview();
+    void previewIsMadeWhileEveryPoolThreadIsBusy();
 
 private:
     QString picture(const QString &name, int width, int height, QImage::Format format,
@@ -227,6 +234,48 @@ void tst_PreviewPath::cardComposedAtStartFitsTheLaidOutPreview()
     const QPixmap shown = previewLabel(window.get())->pixmap(Qt::ReturnByValue);
     QCOMPARE(shown.size(), QSize(578, 300));
     QCOMPARE(shown.cacheKey(), made);
+}
+
+void tst_PreviewPath::previewIsMadeWhileEveryPoolThreadIsBusy()
+{
+    // Work handed to Qt's global pool while its one thread is held waits, as it does for ever
+    // when a pool thread cannot start. The hold is let go after a while so that a preview made
+    // through the pool ends as a failure rather than a hang.
+    const QString background = picture("busy.jpg", 1920, 1080, QImage::Format_RGB32, "JPG");
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    pool->start([&held] { held.acquire(); });
+    std::promise<void> shown;
+    std::atomic<bool> waitedOnThePool{false};
+    std::thread watch([&held, &waitedOnThePool, done = shown.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            waitedOnThePool = true;
+            held.release();
+        }
+    });
+
+    const auto window = composedWindow(background);
+    if (window) {
+        previewLabel(window.get())->setMaximumSize(410, 170);
+        QTRY_COMPARE(previewLabel(window.get())->size(), QSize(410, 170));
+        // Painted as the screen would, without the pool-bound conversion settle() makes.
+        previewLabel(window.get())->grab();
+        QCoreApplication::processEvents();
+    }
+    shown.set_value();
+    watch.join();
+    if (!waitedOnThePool)
+        held.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+
+    QVERIFY(window);
+    QVERIFY(!waitedOnThePool);
+    QCOMPARE(window->cardImage().size(), QSize(1920, 1080));
+    const QPixmap preview = previewLabel(window.get())->pixmap(Qt::ReturnByValue);
+    QCOMPARE(preview.size() / preview.devicePixelRatio(), QSize(410, 170));
 }
 
 QTEST_MAIN(tst_PreviewPath)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/previewstream.h"
 
+#include "rendering/support/conversionhere.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -44,7 +46,7 @@ QByteArray encodePreviewStream(QImage card)
         return {};
     // A preview is scaled in 32-bit pixels and a card is RGB888: both are read as they are.
     if (card.format() != QImage::Format_RGB888 && card.format() != QImage::Format_RGB32)
-        card.convertTo(QImage::Format_RGB32);
+        card = convertedHere(card, QImage::Format_RGB32);
     const qint64 rowBytes = (qint64(card.width()) * 3 + 3) & ~qint64(3);
     const qint64 pixelBytes = rowBytes * card.height();
     if (card.isNull() || headersSize + pixelBytes > std::numeric_limits<int>::max())

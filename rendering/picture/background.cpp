@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/background.h"
 
-#include "rendering/picture/conversionhere.h"
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/conversionhere.h"
+#include "rendering/support/hugepageimage.h"
 #include "rendering/picture/openpicture.h"
 
 InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 #include "rendering/picture/pngchunks.h"
 
 #include <QIODevice>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/picturerows.h"
 
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 
 InputResult<QImage> decodeAllRows(PictureRows &rows, QImage::Format format)
 {

@@ -2,7 +2,7 @@
 #include "rendering/picture/qtpicture.h"
 
 #include "rendering/picture/bmpchannels.h"
-#include "rendering/picture/conversionhere.h"
+#include "rendering/support/conversionhere.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/decodermessages.h"
 #include "rendering/picture/pngstream.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 
 #include <atomic>
 #include <cstdint>

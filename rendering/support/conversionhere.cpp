@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "rendering/picture/conversionhere.h"
+#include "rendering/support/conversionhere.h"
 
-#include "rendering/picture/hugepageimage.h"
+#include "rendering/support/hugepageimage.h"
 
 #include <QColorSpace>
 
