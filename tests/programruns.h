@@ -13,8 +13,11 @@ struct ProgramRun
     QStringList errors;
 };
 
+// The lines a program wrote, empty ones left out.
+QStringList linesOf(const QByteArray &bytes);
+
 // The environment the program is run in: no display at all, neither the offscreen platform nor
-// an X server.
+// an X server nor a Wayland compositor.
 QProcessEnvironment displaylessEnvironment();
 
 // Runs `program` with `arguments` in `workingFolder`.

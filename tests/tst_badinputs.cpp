@@ -3,7 +3,6 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
-#include "tests/picturefixtures.h"
 #include "tests/sanitizer.h"
 #include "tests/testfiles.h"
 

@@ -2,10 +2,8 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/text/cardfont.h"
-#include "tests/picturefixtures.h"
 #include "tests/pixelscans.h"
 #include "tests/testfiles.h"
-#include "tests/tifffixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
-#include "tests/picturefixtures.h"
+#include "tests/programruns.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
@@ -73,41 +73,16 @@ QString longName()
     return QString(150, QChar(0xE9));
 }
 
-struct Run
+// Runs the program with no display at all, with `variables` (NAME=value) set.
+ProgramRun runProgram(const QStringList &arguments, const QString &workingFolder,
+                      const QStringList &variables = QStringList())
 {
-    int status = -1;
-    QStringList out;
-    QStringList errors;
-};
-
-QStringList linesOf(const QByteArray &bytes)
-{
-    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// Runs the program with no display at all: neither the offscreen platform nor an X server nor
-// a Wayland compositor, and with `variables` (NAME=value) set.
-Run runProgram(const QStringList &arguments, const QString &workingFolder,
-               const QStringList &variables = QStringList())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
-                             "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR"})
-        environment.remove(QLatin1String(name));
+    QProcessEnvironment environment = displaylessEnvironment();
     for (const QString &variable : variables)
         environment.insert(variable.section(QLatin1Char('='), 0, 0),
                            variable.section(QLatin1Char('='), 1));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingFolder);
-    process.start(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = linesOf(process.readAllStandardOutput());
-    run.errors = linesOf(process.readAllStandardError());
-    return run;
+    return runProgramAt(QStringLiteral(NEWYEAR_CARD_PROGRAM), arguments, workingFolder,
+                        environment);
 }
 
 QStringList filesUnder(const QString &folder)
@@ -147,20 +122,6 @@ void expectWritten(const QString &folder, const QStringList &before, QStringList
     QCOMPARE(left, written);
     for (const QString &file : written)
         QVERIFY2(!QImage(QDir(folder).filePath(file)).isNull(), qPrintable(file));
-}
-
-QStringList renderArguments(const QString &content, const QString &background,
-                            const QString &output)
-{
-    return {QStringLiteral("render"),
-            QStringLiteral("--content"),
-            content,
-            QStringLiteral("--background"),
-            background,
-            QStringLiteral("--font"),
-            sampleFile(QStringLiteral("fonts/font.TTF")),
-            QStringLiteral("--output"),
-            output};
 }
 
 QImage rgb888(const QImage &picture)
@@ -479,7 +440,7 @@ void tst_CommandLine::arguments()
     QFETCH(QStringList, errors);
     QFETCH(QStringList, written);
     const QString folder = dir->path();
-    const Run run = runProgram(replaced(arguments, folder), folder);
+    const ProgramRun run = runProgram(replaced(arguments, folder), folder);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
     expectErrors(run.errors, replaced(errors, folder));
@@ -525,7 +486,7 @@ void tst_CommandLine::aListTooLargeSaysSo()
     QFile file(huge);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) << 20));
     file.close();
-    const Run run = runProgram(
+    const ProgramRun run = runProgram(
         replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{name}.png"), dir->path())
             << "--recipients" << huge,
         dir->path());
@@ -541,7 +502,7 @@ void tst_CommandLine::aFailedCardFailsTheRunAlone()
     const QString folder = dir->path();
     QVERIFY(QDir(folder).mkpath(QStringLiteral("out/2-Bob.jpg")));
     const QStringList fixturesAndFolder = filesUnder(folder);
-    const Run run = runProgram(
+    const ProgramRun run = runProgram(
         replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.jpg"), folder)
             << "--recipients" << dir->filePath("three.txt"),
         folder);
@@ -586,10 +547,11 @@ void tst_CommandLine::theBackgroundIsOpenedOnce()
     const QStringList counting{QStringLiteral("LD_PRELOAD=" OPEN_COUNT_LIBRARY),
                                QStringLiteral("NEWYEAR_COUNTED_FILE=") + background,
                                QStringLiteral("NEWYEAR_OPEN_COUNT=") + tally};
-    const Run run = runProgram(renderArguments(folder.filePath(QStringLiteral("content.card")),
-                                               background, folder.filePath(output))
-                                   << replaced(list, dir->path()),
-                               dir->path(), counting);
+    const ProgramRun run =
+        runProgram(renderArguments(folder.filePath(QStringLiteral("content.card")), background,
+                                   folder.filePath(output))
+                       << replaced(list, dir->path()),
+                   dir->path(), counting);
     QCOMPARE(run.status, 0);
     QCOMPARE(fileBytes(tally).size(), 1);
 }
@@ -610,9 +572,9 @@ void tst_CommandLine::renderedCardEqualsTheWindowsCard()
     background.replace(QStringLiteral("@"), dir->path());
     const QString content = sampleFile(QStringLiteral("contents/1.card"));
     const QString output = dir->filePath(QStringLiteral("card.png"));
-    const Run run = runProgram(QStringList(renderArguments(content, background, output))
-                                   << QStringLiteral("--color") << color,
-                               dir->path());
+    const ProgramRun run = runProgram(QStringList(renderArguments(content, background, output))
+                                          << QStringLiteral("--color") << color,
+                                      dir->path());
     QCOMPARE(run.status, 0);
 
     newyearCardGUI window;
@@ -651,11 +613,12 @@ void tst_CommandLine::recipientsCardEqualsComposedCard()
     // show through.
     writeTestFile(folder.filePath(QStringLiteral("two.txt")),
                   QStringLiteral("欧阳娜娜娜娜娜娜\n%1").arg(name).toUtf8());
-    const Run run = runProgram(QStringList(renderArguments(
-                                   content, background, folder.filePath("out/{name}." + extension)))
-                                   << QStringLiteral("--recipients") << folder.filePath("two.txt")
-                                   << QStringLiteral("--jobs") << QStringLiteral("1"),
-                               dir->path());
+    const ProgramRun run =
+        runProgram(QStringList(renderArguments(content, background,
+                                               folder.filePath("out/{name}." + extension)))
+                       << QStringLiteral("--recipients") << folder.filePath("two.txt")
+                       << QStringLiteral("--jobs") << QStringLiteral("1"),
+                   dir->path());
     QCOMPARE(run.status, 0);
 
     const QString named = writeTestFile(folder.filePath(QStringLiteral("named.card")),
@@ -685,7 +648,7 @@ void tst_CommandLine::shardsTogetherMakeTheWholeList()
 {
     const QString folder = dir->path();
     for (const QString shard : {"0/2", "1/2"}) {
-        const Run run = runProgram(
+        const ProgramRun run = runProgram(
             replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.png"), folder)
                 << "--recipients" << dir->filePath("three.txt") << "--shard" << shard,
             folder);
@@ -745,7 +708,7 @@ void tst_CommandLine::cardsStayInTheirFolder()
     else if (!occupant.isEmpty())
         QVERIFY(placeOccupant(card, occupant));
 
-    const Run run = runProgram(arguments, dir->path());
+    const ProgramRun run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
     if (!error.isEmpty())
         QCOMPARE(run.errors.value(0), error.replace("@", dir->path()));
@@ -907,7 +870,7 @@ void tst_CommandLine::windowWithoutADisplaySaysSo()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, variables);
     QFETCH(QString, error);
-    const Run run = runProgram(arguments, dir->path(), variables);
+    const ProgramRun run = runProgram(arguments, dir->path(), variables);
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out, QStringList());
     QVERIFY2(!run.errors.isEmpty() && run.errors.first().startsWith(error),
@@ -952,7 +915,7 @@ void tst_CommandLine::manifestListsEveryCard()
     // An older manifest is replaced whole.
     writeTestFile(dir->filePath(QStringLiteral("sent.csv")), QByteArray(4096, 'x'));
     // Relative paths, so that the manifest's paths are the ones given.
-    const Run run = runProgram(
+    const ProgramRun run = runProgram(
         QStringList(renderArguments(QStringLiteral("content.card"), QStringLiteral("bg.png"),
                                     QStringLiteral("out/{n}-{name}.png")))
             << "--recipients"
@@ -1033,7 +996,7 @@ void tst_CommandLine::skipExistingKeepsMadeCards()
     const QString kept = writeTestFile(folder.filePath("out/2-Bob.png"), "made before");
     QVERIFY(QFile::remove(folder.filePath("out/3-Carl.png")));
 
-    const Run run = runProgram(arguments, dir->path());
+    const ProgramRun run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, 0);
     QVERIFY2(run.errors.value(0).startsWith("newyear-card: wrote 1 of 3 cards in") &&
                  run.errors.value(0).endsWith("; 2 skipped, their files already there"),
@@ -1120,7 +1083,7 @@ void tst_CommandLine::noticesGoToStderr()
                                 turned ? "@/turned.jpg" : "@/bg.png",
                                 "--font",
                                 sampleFile("fonts/font.TTF")};
-    const Run run = runProgram(replaced(arguments + options, dir->path()), dir->path());
+    const ProgramRun run = runProgram(replaced(arguments + options, dir->path()), dir->path());
     QCOMPARE(run.status, status);
     QCOMPARE(run.errors.size(), errors.size());
     for (int i = 0; i < errors.size(); ++i)

@@ -2,7 +2,6 @@
 #include "cli/commandline.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
-#include "tests/picturefixtures.h"
 #include "tests/pixelscans.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 #include "tests/pdffiles.h"
-#include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 
 #include <QDir>

@@ -2,11 +2,9 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
-#include "rendering/support/hugepageimage.h"
 #include "rendering/picture/openpicture.h"
-#include "tests/picturefixtures.h"
+#include "rendering/support/hugepageimage.h"
 #include "tests/testfiles.h"
-#include "tests/tifffixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -203,18 +201,6 @@ QByteArray pngFixture(int colorType, int bitDepth, bool interlaced, PngWriting w
     return out;
 }
 
-// The chunks of `png`, from its header on.
-QList<QByteArray> pngChunks(const QByteArray &png)
-{
-    QList<QByteArray> chunks;
-    for (int at = 8; at + 12 <= png.size();) {
-        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
-        chunks << png.mid(at, 12 + length);
-        at += 12 + length;
-    }
-    return chunks;
-}
-
 // `png` with its image data in one chunk, its zlib stream changed by `change`; every CRC holds.
 QByteArray withImageData(const QByteArray &png, const std::function<QByteArray(QByteArray)> &change)
 {
@@ -229,17 +215,12 @@ QByteArray withImageData(const QByteArray &png, const std::function<QByteArray(Q
     return png.left(8) + before + pngChunk("IDAT", change(stream)) + pngChunk("IEND", {});
 }
 
-// The rows a zlib stream holds, and such a stream of `rows`.
+// The rows a zlib stream holds.
 QByteArray inflated(const QByteArray &stream)
 {
     // What Qt takes for the size it first tries; it grows as it must.
     const QByteArray sizeHint("\0\0\0\1", 4);
     return qUncompress(sizeHint + stream);
-}
-
-QByteArray deflated(const QByteArray &rows)
-{
-    return qCompress(rows).mid(4);
 }
 
 // `png` with the byte `fromEnd` bytes before its end inverted.
@@ -462,13 +443,13 @@ void tst_PictureDecoding::aDamagedPngEndsAsInQt_data()
     QTest::newRow("unknown filter") << withImageData(png, [](QByteArray stream) {
         QByteArray rows = inflated(stream);
         rows[largeRgbaRowBytes * 7] = 5;
-        return deflated(rows);
+        return zlibStream(rows);
     });
     QTest::newRow("a row too many") << withImageData(png, [](QByteArray stream) {
-        return deflated(inflated(stream) + QByteArray(largeRgbaRowBytes, '\0'));
+        return zlibStream(inflated(stream) + QByteArray(largeRgbaRowBytes, '\0'));
     });
     QTest::newRow("a row too few") << withImageData(png, [](QByteArray stream) {
-        return deflated(inflated(stream).chopped(largeRgbaRowBytes));
+        return zlibStream(inflated(stream).chopped(largeRgbaRowBytes));
     });
     QTest::newRow("bytes after the zlib stream")
         << withImageData(png, [](QByteArray stream) { return stream + "more"; });
@@ -591,12 +572,7 @@ void tst_PictureDecoding::memoryUsedAgainGivesTheSameCard_data()
     // in the allocator's memory.
     const QImage textured = texturedPicture(1501, 1000, QImage::Format_RGB888);
     const QImage flat = filledPicture(1501, 1000, qRgb(250, 250, 250));
-    const auto jpeg = [](const QImage &picture) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPEG");
-        return buffer.data();
-    };
+    const auto jpeg = [](const QImage &picture) { return encodedPicture(picture, "JPEG"); };
     QTest::newRow("flat after textured") << jpeg(textured) << jpeg(flat);
     QTest::newRow("textured after flat") << jpeg(flat) << jpeg(textured);
     const QByteArray whole = jpeg(textured);
@@ -748,8 +724,8 @@ void tst_PictureDecoding::cardsCarryNoText_data()
     const QByteArray rgba = encodedPicture(picture.convertToFormat(QImage::Format_ARGB32), "PNG");
     QTest::newRow("PNG with tEXt")
         << pngWithChunk(png, pngChunk("tEXt", QByteArray("Title\0Card", 10)));
-    QTest::newRow("PNG with zTXt") << pngWithChunk(
-        rgba, pngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress("words").mid(4)));
+    QTest::newRow("PNG with zTXt")
+        << pngWithChunk(rgba, pngChunk("zTXt", QByteArray("Comment\0\0", 9) + zlibStream("words")));
     QTest::newRow("PNG with iTXt")
         << pngWithChunk(png, pngChunk("iTXt", QByteArray("Author\0\0\0\0\0someone", 19)));
     QTest::newRow("ICO") << iconOfBitmap(QSize(16, 16), qRgb(1, 2, 3), 255, false);
@@ -783,7 +759,7 @@ void tst_PictureDecoding::aCardMadeSaysNothingOnStderr_data()
     const QByteArray grey = greyPngWithKey(QSize(20, 10), 90, 7);
     const QByteArray rows = QByteArray(1, '\0') + QByteArray(20, char(90));
     QTest::newRow("PNG with a row too many")
-        << withImageData(grey, [&rows](QByteArray) { return deflated(rows.repeated(11)); });
+        << withImageData(grey, [&rows](QByteArray) { return zlibStream(rows.repeated(11)); });
 }
 
 void tst_PictureDecoding::aCardMadeSaysNothingOnStderr()

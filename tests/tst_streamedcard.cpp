@@ -4,7 +4,6 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/streamedcard.h"
 #include "tests/enumnames.h"
-#include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
