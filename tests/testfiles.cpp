@@ -2,6 +2,7 @@
 #include "tests/testfiles.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -79,6 +80,19 @@ int channels(quint8 colorType)
 }
 
 } // namespace
+
+CurrentTestFolder::CurrentTestFolder() : previous(QDir::currentPath())
+{}
+
+CurrentTestFolder::~CurrentTestFolder()
+{
+    QDir::setCurrent(previous);
+}
+
+bool CurrentTestFolder::enter()
+{
+    return isValid() && QDir::setCurrent(path());
+}
 
 QString sampleFile(const QString &relativePath)
 {

@@ -6,9 +6,27 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QTemporaryDir>
 
 // Fixture helpers shared by the tests: files written into a test's own temporary folder, and the
 // pictures and fonts they hold, made or encoded in memory.
+
+// A new temporary folder that a test makes the current one, where the window finds none of its
+// default files; the folder that was current before is so again once it goes.
+class CurrentTestFolder : public QTemporaryDir
+{
+public:
+    CurrentTestFolder();
+    ~CurrentTestFolder();
+    CurrentTestFolder(const CurrentTestFolder &) = delete;
+    CurrentTestFolder &operator=(const CurrentTestFolder &) = delete;
+
+    // Makes it the current folder; false when that is impossible.
+    bool enter();
+
+private:
+    QString previous;
+};
 
 // Absolute path of a file among the program's sample data.
 QString sampleFile(const QString &relativePath);

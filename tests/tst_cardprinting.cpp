@@ -116,51 +116,40 @@ private:
     std::unique_ptr<newyearCardGUI> windowWithCard(const QImage &background);
     void whenDialogOpens(std::function<void(QDialog *)> handle);
 
-    std::unique_ptr<QTemporaryDir> dir;
-    QString previousDir;
+    std::unique_ptr<CurrentTestFolder> dir;
     QList<QDialog *> seenDialogs; // only while they are open
 };
 
 void tst_CardPrinting::init()
 {
-    previousDir = QDir::currentPath();
-    dir = std::make_unique<QTemporaryDir>();
+    dir = std::make_unique<CurrentTestFolder>();
     QVERIFY(dir->isValid());
     // Started where the default files are not, the window has no card.
-    QVERIFY(QDir::setCurrent(dir->path()));
+    QVERIFY(dir->enter());
     seenDialogs.clear();
 }
 
 void tst_CardPrinting::cleanup()
 {
     qDeleteAll(findChildren<QTimer *>());
-    QDir::setCurrent(previousDir);
     dir.reset();
 }
 
 std::unique_ptr<newyearCardGUI> tst_CardPrinting::windowWithCard(const QImage &background)
 {
     auto window = std::make_unique<newyearCardGUI>();
-    setInputPaths(window.get(), sampleFile(QStringLiteral("contents/1.card")),
-                  writeTestPicture(dir->filePath(QStringLiteral("bg.png")), background, "PNG"),
-                  sampleFile(QStringLiteral("fonts/font.TTF")));
+    setSampleInputs(window.get(),
+                    writeTestPicture(dir->filePath(QStringLiteral("bg.png")), background, "PNG"));
     window->generate();
     return window;
 }
 
 void tst_CardPrinting::whenDialogOpens(std::function<void(QDialog *)> handle)
 {
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this, poll, handle] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    ::whenDialogOpens(this, [this, handle](QDialog *dialog) {
         seenDialogs << dialog;
         handle(dialog);
     });
-    poll->start(10);
 }
 
 void tst_CardPrinting::cardIsPrintedWholeOnOnePage_data()

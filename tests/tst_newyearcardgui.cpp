@@ -84,8 +84,7 @@ private:
     void whenDialogOpens(std::function<void(QDialog *)> handle);
     QStringList filesInWorkDir() const;
 
-    QString previousDir;
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::unique_ptr<CurrentTestFolder> workDir;
     QStringList seenDialogs;
 };
 
@@ -157,10 +156,9 @@ bool hasPixel(const QImage &image, QRgb color)
 
 void tst_NewyearCardGUI::init()
 {
-    previousDir = QDir::currentPath();
-    workDir = std::make_unique<QTemporaryDir>();
+    workDir = std::make_unique<CurrentTestFolder>();
     QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    QVERIFY(workDir->enter());
     seenDialogs.clear();
 }
 
@@ -168,7 +166,6 @@ void tst_NewyearCardGUI::cleanup()
 {
     // A dialog a test waited for in vain must not be handled in the next test's stead.
     qDeleteAll(findChildren<QTimer *>());
-    QDir::setCurrent(previousDir);
     workDir.reset();
 }
 
@@ -185,17 +182,10 @@ std::unique_ptr<newyearCardGUI> tst_NewyearCardGUI::makeWindow()
 
 void tst_NewyearCardGUI::whenDialogOpens(std::function<void(QDialog *)> handle)
 {
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this, poll, handle] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    ::whenDialogOpens(this, [this, handle](QDialog *dialog) {
         seenDialogs << dialog->windowTitle();
         handle(dialog);
     });
-    poll->start(10);
 }
 
 QStringList tst_NewyearCardGUI::filesInWorkDir() const

@@ -46,8 +46,7 @@ private:
     // The message that the window's "failure", "notice" or "save" leads to.
     void bringAbout(newyearCardGUI &window, const QString &message);
 
-    std::unique_ptr<QTemporaryDir> workDir;
-    QString previousDir;
+    std::unique_ptr<CurrentTestFolder> workDir;
 };
 
 namespace {
@@ -154,25 +153,21 @@ void tst_WindowMessages::initTestCase()
 
 void tst_WindowMessages::init()
 {
-    previousDir = QDir::currentPath();
-    workDir = std::make_unique<QTemporaryDir>();
+    workDir = std::make_unique<CurrentTestFolder>();
     QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    QVERIFY(workDir->enter());
 }
 
 void tst_WindowMessages::cleanup()
 {
     qDeleteAll(findChildren<QTimer *>());
-    QDir::setCurrent(previousDir);
     workDir.reset();
 }
 
 std::unique_ptr<newyearCardGUI> tst_WindowMessages::windowWithCard(const QString &background)
 {
     auto window = std::make_unique<newyearCardGUI>();
-    setInputPaths(window.get(), sampleFile("contents/1.card"),
-                  background.isEmpty() ? sampleFile("bgimages/1.png") : background,
-                  sampleFile("fonts/font.TTF"));
+    setSampleInputs(window.get(), background.isEmpty() ? sampleFile("bgimages/1.png") : background);
     window->generate();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
@@ -190,14 +185,7 @@ void tst_WindowMessages::bringAbout(newyearCardGUI &window, const QString &messa
     } else {
         // Accepts the proposed card.jpg in the test's folder, with nothing there to replace.
         QFile::remove(workDir->filePath("card.jpg"));
-        auto *poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, poll, [poll] {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                poll->stop();
-                dialog->accept();
-            }
-        });
-        poll->start(10);
+        whenDialogOpens(this, [](QDialog *dialog) { dialog->accept(); });
         window.save();
         return;
     }
@@ -244,8 +232,7 @@ void tst_WindowMessages::messagesReachAssistiveTools()
     }
 
     stripEvents.clear();
-    setInputPaths(window.get(), sampleFile("contents/1.card"), sampleFile("bgimages/1.png"),
-                  sampleFile("fonts/font.TTF"));
+    setSampleInputs(window.get(), sampleFile("bgimages/1.png"));
     window->generate();
     QCOMPARE(shownMessage(window.get()), QString());
     QCOMPARE(accessible(strip(window.get()))->text(QAccessible::Name), QString());

@@ -33,8 +33,7 @@ private slots:
     void displayIsFoundForThePlatform();
 
 private:
-    QString previousDir;
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::unique_ptr<CurrentTestFolder> workDir;
 };
 
 namespace {
@@ -85,15 +84,13 @@ QProcessEnvironment environmentOf(const QStringList &variables)
 
 void tst_WindowStart::init()
 {
-    previousDir = QDir::currentPath();
-    workDir = std::make_unique<QTemporaryDir>();
+    workDir = std::make_unique<CurrentTestFolder>();
     QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    QVERIFY(workDir->enter());
 }
 
 void tst_WindowStart::cleanup()
 {
-    QDir::setCurrent(previousDir);
     workDir.reset();
 }
 
