@@ -31,9 +31,10 @@ std::optional<ResidentMemory> residentMemory()
     const QByteArray status = file.readAll();
     const std::optional<qint64> current = statusField(status, "VmRSS");
     const std::optional<qint64> peak = statusField(status, "VmHWM");
-    if (!current || !peak)
+    const std::optional<qint64> addressPeak = statusField(status, "VmPeak");
+    if (!current || !peak || !addressPeak)
         return std::nullopt;
-    return ResidentMemory{*current, *peak};
+    return ResidentMemory{*current, *peak, *addressPeak};
 }
 
 bool resetPeakMemory()

@@ -10,8 +10,9 @@
 // Resident memory of this process, in KiB, as /proc/self/status reports it.
 struct ResidentMemory
 {
-    qint64 currentKiB; // VmRSS
-    qint64 peakKiB;    // VmHWM
+    qint64 currentKiB;     // VmRSS
+    qint64 peakKiB;        // VmHWM
+    qint64 addressPeakKiB; // VmPeak: address space asked for, touched or not
 };
 
 std::optional<ResidentMemory> residentMemory();

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Decodes one background picture as composition does and prints, in KiB, the process's peak
 // memory before and after, then the pixels of the card it gives (0 for none). Given a second
-// path, writes the card there as a PPM file.
+// path, writes the card there as a PPM file. With --address-space first, the peaks are of the
+// address space asked for, which shows an allocation that is never touched: zeroed memory fresh
+// from the kernel is not resident until written.
 #include "bench/peakmemory.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
@@ -9,10 +11,16 @@
 #include <QGuiApplication>
 
 #include <iostream>
+#include <string_view>
 
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
+    const bool addressSpace = argc > 1 && argv[1] == std::string_view("--address-space");
+    if (addressSpace) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3)
         return 2;
     const std::optional<ResidentMemory> idle = residentMemory();
@@ -30,6 +38,10 @@ int main(int argc, char **argv)
     const std::optional<ResidentMemory> decoded = residentMemory();
     if (!idle || !decoded)
         return 1;
-    std::cout << idle->peakKiB << ' ' << decoded->peakKiB << ' ' << pixels << '\n';
+    if (addressSpace)
+        std::cout << idle->addressPeakKiB << ' ' << decoded->addressPeakKiB << ' ' << pixels
+                  << '\n';
+    else
+        std::cout << idle->peakKiB << ' ' << decoded->peakKiB << ' ' << pixels << '\n';
     return 0;
 }

@@ -509,27 +509,36 @@ void tst_BadInputs::picturesStayWithinTheirMemory_data()
     QTest::addColumn<QString>("picture");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<qint64>("allowance"); // bytes beyond six a card pixel
+    // Whether the address space asked for is measured rather than the memory touched: a buffer
+    // allocated from a chunk's declared length and never filled is not resident.
+    QTest::addColumn<bool>("addressSpace");
 
     const QString folder = dir.path();
     QTest::newRow("PNG of 22000 x 22000 inside an ICO")
-        << folder + "/png-in.ico" << false << qint64(100'000'000);
+        << folder + "/png-in.ico" << false << qint64(100'000'000) << false;
     QTest::newRow("PNG of 22000 x 22000 inside an ICNS")
-        << folder + "/png-in.icns" << false << qint64(100'000'000);
+        << folder + "/png-in.icns" << false << qint64(100'000'000) << false;
     QTest::newRow("PNG of 22000 x 22000 inside an MNG")
-        << folder + "/png-in.mng" << false << qint64(100'000'000);
+        << folder + "/png-in.mng" << false << qint64(100'000'000) << false;
     QTest::newRow("PNG of 22000 x 22000 inside an SVG")
-        << folder + "/png-in.svg" << false << qint64(100'000'000);
+        << folder + "/png-in.svg" << false << qint64(100'000'000) << false;
     QTest::newRow("progressive JPEG declaring 14000 x 14000")
-        << folder + "/progressive.jpg" << false << qint64(100'000'000);
+        << folder + "/progressive.jpg" << false << qint64(100'000'000) << false;
     QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
-        << folder + "/rgba64.png" << false << qint64(100'000'000);
+        << folder + "/rgba64.png" << false << qint64(100'000'000) << false;
     QTest::newRow("16-bit RGBA PNG of 4000 x 3000")
-        << file("rgba64-small.png", pngOfZeros(4000, 3000, 16, 6)) << true << qint64(100'000'000);
+        << file("rgba64-small.png", pngOfZeros(4000, 3000, 16, 6)) << true << qint64(100'000'000)
+        << false;
     QTest::newRow("8-bit grey PNG of 6000 x 4000")
-        << file("grey.png", pngOfZeros(6000, 4000, 8, 0)) << true << qint64(100'000'000);
+        << file("grey.png", pngOfZeros(6000, 4000, 8, 0)) << true << qint64(100'000'000) << false;
     QTest::newRow("progressive JPEG declaring 6000 x 4000")
         << file("progressive-photo.jpg", progressiveJpegDeclaring(6000, 4000)) << true
-        << qint64(100'000'000);
+        << qint64(100'000'000) << false;
+    for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT"})
+        QTest::newRow(
+            qPrintable(QStringLiteral("PNG of 57 bytes with a %1 chunk of 1 GiB").arg(type)))
+            << file(QStringLiteral("huge-%1.png").arg(type), pngWithHugeChunk(type)) << false
+            << qint64(50'000'000) << true;
 }
 
 void tst_BadInputs::picturesStayWithinTheirMemory()
@@ -537,10 +546,14 @@ void tst_BadInputs::picturesStayWithinTheirMemory()
     QFETCH(QString, picture);
     QFETCH(bool, accepted);
     QFETCH(qint64, allowance);
+    QFETCH(bool, addressSpace);
 
     // In a process of its own: its peak is the decoder's alone.
+    const QStringList arguments = addressSpace
+                                      ? QStringList{QStringLiteral("--address-space"), picture}
+                                      : QStringList{picture};
     const std::optional<QVector<qint64>> measured =
-        measureInChild(QStringLiteral(PICTURE_PEAK), {picture}, dir.path());
+        measureInChild(QStringLiteral(PICTURE_PEAK), arguments, dir.path());
     QVERIFY2(measured && measured->size() == 3, "the decoding process failed");
     const qint64 idleKiB = measured->at(0);
     const qint64 peakKiB = measured->at(1);
