@@ -13,15 +13,6 @@ using Context = std::unique_ptr<cairo_t, CDeleter<cairo_destroy>>;
 
 constexpr double pointsPerInch = 72;
 
-cairo_status_t writeToDevice(void *device, const unsigned char *data, unsigned int length)
-{
-    const qint64 size = qint64(length);
-    return static_cast<QIODevice *>(device)->write(reinterpret_cast<const char *>(data), size) ==
-                   size
-               ? CAIRO_STATUS_SUCCESS
-               : CAIRO_STATUS_WRITE_ERROR;
-}
-
 void releaseBytes(void *bytes)
 {
     std::unique_ptr<QByteArray>(static_cast<QByteArray *>(bytes));
@@ -49,8 +40,42 @@ QString statusText(cairo_status_t status)
 
 } // namespace
 
+// The file as cairo writes it, in pieces of a few bytes to a page's JPEG: gathered here and
+// written in large blocks, so that a page costs a write call or none, not one per piece.
 struct CardPdf::Document
 {
+    static constexpr int blockBytes = 1 << 20;
+
+    explicit Document(QIODevice &out) : out(out) { held.reserve(blockBytes); }
+
+    static cairo_status_t write(void *document, const unsigned char *data, unsigned int length)
+    {
+        return static_cast<Document *>(document)->write(reinterpret_cast<const char *>(data),
+                                                        qint64(length))
+                   ? CAIRO_STATUS_SUCCESS
+                   : CAIRO_STATUS_WRITE_ERROR;
+    }
+
+    bool write(const char *data, qint64 length)
+    {
+        if (held.size() + length > blockBytes && !flush())
+            return false;
+        if (length >= blockBytes)
+            return out.write(data, length) == length;
+        held.append(data, int(length));
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool written = out.write(held) == held.size();
+        held.clear();
+        return written;
+    }
+
+    QIODevice &out;
+    QByteArray held;
+    // Last, so that it is gone, and has written what it writes on going, before what it wrote to.
     Surface pdf;
 };
 
@@ -64,10 +89,9 @@ double cardDotsPerInch(const QImage &card)
     return card.dotsPerMeterX() * 0.0254;
 }
 
-CardPdf::CardPdf(QIODevice &out)
-    : document(std::make_unique<Document>(
-          Document{Surface(cairo_pdf_surface_create_for_stream(writeToDevice, &out, 1, 1))}))
+CardPdf::CardPdf(QIODevice &out) : document(std::make_unique<Document>(out))
 {
+    document->pdf.reset(cairo_pdf_surface_create_for_stream(Document::write, document.get(), 1, 1));
     cairo_pdf_surface_set_metadata(document->pdf.get(), CAIRO_PDF_METADATA_CREATOR, "newyear-card");
 }
 
@@ -98,7 +122,10 @@ bool CardPdf::addPage(const QByteArray &jpeg, QSize pixels, double dotsPerInch, 
 bool CardPdf::finish(QString &error)
 {
     cairo_surface_finish(document->pdf.get());
-    if (const cairo_status_t status = cairo_surface_status(document->pdf.get())) {
+    cairo_status_t status = cairo_surface_status(document->pdf.get());
+    if (status == CAIRO_STATUS_SUCCESS && !document->flush())
+        status = CAIRO_STATUS_WRITE_ERROR;
+    if (status) {
         error = statusText(status);
         return false;
     }
