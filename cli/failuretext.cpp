@@ -54,6 +54,12 @@ QString occupantName(CardWriteResult::Occupant occupant)
     return QStringLiteral("something");
 }
 
+QString fontChangedReason()
+{
+    return QStringLiteral("changed or could not be read while the cards were made; the cards "
+                          "drawn since are not written");
+}
+
 QString line(const QString &path, const QString &why)
 {
     return QStringLiteral("newyear-card: %1: %2").arg(QDir::toNativeSeparators(path), why);
@@ -79,6 +85,9 @@ QString writeFailureReason(const CardWriteResult &result)
     case CardWriteResult::Outcome::NotAFile:
         return QStringLiteral("%1 stands there, not a file; it is left as it is")
             .arg(occupantName(result.occupant));
+    case CardWriteResult::Outcome::Taken:
+        return QStringLiteral("another card of this run was written there, under a name the "
+                              "folder's file system takes as the same; it is left as it is");
     }
     return {};
 }
@@ -93,6 +102,9 @@ QString outcomeReason(const CardOutcome &outcome)
 {
     if (outcome.kind != CardOutcome::Kind::Failed)
         return {};
+    if (outcome.fontFailed)
+        return QStringLiteral("the font %1 %2")
+            .arg(QDir::toNativeSeparators(outcome.path), fontChangedReason());
     if (outcome.problem)
         return reason(*outcome.problem);
     return writeFailureReason(outcome.write);
@@ -100,6 +112,8 @@ QString outcomeReason(const CardOutcome &outcome)
 
 QString outcomeLine(const CardOutcome &outcome)
 {
+    if (outcome.fontFailed)
+        return line(outcome.path, fontChangedReason());
     const QString why = outcomeReason(outcome);
     return why.isEmpty() ? QString() : line(outcome.path, why);
 }
@@ -113,10 +127,14 @@ QString pageLeftOutLine(const CardOutcome &outcome)
 
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
 {
-    return line(listPath, QStringLiteral("lines %1 and %2 would both write %3")
-                              .arg(shared.firstLine)
-                              .arg(shared.secondLine)
-                              .arg(QDir::toNativeSeparators(shared.path)));
+    QString why = QStringLiteral("lines %1 and %2 would both write %3")
+                      .arg(shared.firstLine)
+                      .arg(shared.secondLine)
+                      .arg(QDir::toNativeSeparators(shared.path));
+    if (!shared.otherPath.isEmpty() && shared.otherPath != shared.path)
+        why += QStringLiteral(", which the folder's file system does not tell from %1")
+                   .arg(QDir::toNativeSeparators(shared.otherPath));
+    return line(listPath, why);
 }
 
 QString listProblemLine(const QString &listPath, const ListProblem &problem)

@@ -131,6 +131,8 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
             return CardProblem::OutOfMemory;
         std::memcpy(const_cast<uchar *>(image.constBits()), background.constBits(),
                     std::size_t(background.sizeInBytes()));
+        // The card is the background with its text: its resolution and metadata too.
+        copyPictureMetadata(background, image);
     }
     card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;

@@ -34,7 +34,7 @@ std::vector<QRect> disjoint(std::vector<QRect> rects)
     return rects;
 }
 
-// A copy of `picture` in memory of its own.
+// A copy of `picture` in memory of its own, with its resolution and text.
 QImage copied(const QImage &picture)
 {
     QImage copy = hugePageImage(picture.width(), picture.height(), picture.format());
@@ -42,6 +42,7 @@ QImage copied(const QImage &picture)
         return QImage();
     std::memcpy(const_cast<uchar *>(copy.constBits()), picture.constBits(),
                 std::size_t(picture.sizeInBytes()));
+    copyPictureMetadata(picture, copy);
     return copy;
 }
 

@@ -12,6 +12,7 @@ packages=(
     fonts-wqy-microhei qttranslations5-l10n
     libxcb1-dev dpkg-dev file desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl appstream xvfb xauth openbox x11-utils
     slurm-wlm munge parallel python3 strace
+    exfatprogs exfat-fuse fuse3 mount
 )
 
 [[ $# -eq 0 ]] || packages=("$@")

@@ -23,6 +23,8 @@ char *toString(CardWriteResult::Outcome outcome)
         return named("Failed");
     case CardWriteResult::Outcome::NotAFile:
         return named("NotAFile");
+    case CardWriteResult::Outcome::Taken:
+        return named("Taken");
     }
     return named("(not an outcome)");
 }

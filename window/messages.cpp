@@ -103,6 +103,8 @@ QString CardMessages::saved(const QString &path, const CardWriteResult &result)
     case CardWriteResult::Outcome::NotAFile:
         return tr("无法保存到 %1：那里是文件夹、设备或管道，不是普通文件，未被替换。")
             .arg(shownPath);
+    case CardWriteResult::Outcome::Taken:
+        return tr("无法保存到 %1：同一批的另一张贺卡已在那里，未被替换。").arg(shownPath);
     case CardWriteResult::Outcome::Failed:
         return tr("无法保存到 %1：%2")
             .arg(shownPath,
