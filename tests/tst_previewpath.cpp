@@ -42,6 +42,8 @@ private slots:
     void previewFollowsTheLabelsSize();
     void cardComposedAtStartFitsTheLaidOutPreview();
     void previewIsMadeWhileEveryPoolThreadIsBusy();
+    void previewAveragesWhatEachPixelCovers_data();
+    void previewAveragesWhatEachPixelCovers();
 
 private:
     QString picture(const QString &name, int width, int height, QImage::Format format,
@@ -276,6 +278,54 @@ void tst_PreviewPath::previewIsMadeWhileEveryPoolThreadIsBusy()
     QCOMPARE(window->cardImage().size(), QSize(1920, 1080));
     const QPixmap preview = previewLabel(window.get())->pixmap(Qt::ReturnByValue);
     QCOMPARE(preview.size() / preview.devicePixelRatio(), QSize(410, 170));
+}
+
+void tst_PreviewPath::previewAveragesWhatEachPixelCovers_data()
+{
+    QTest::addColumn<QImage>("card");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QVector<QRgb>>("expected"); // the preview's pixels, row by row
+
+    QImage blocks(4, 2, QImage::Format_RGB888);
+    blocks.fill(qRgb(255, 255, 255));
+    blocks.setPixel(0, 0, qRgb(10, 20, 30));
+    blocks.setPixel(1, 0, qRgb(30, 40, 50));
+    blocks.setPixel(0, 1, qRgb(50, 60, 70));
+    blocks.setPixel(1, 1, qRgb(70, 80, 90));
+    QTest::newRow("halved both ways")
+        << blocks << QSize(2, 1) << QVector<QRgb>{qRgb(40, 50, 60), qRgb(255, 255, 255)};
+    QImage three(3, 1, QImage::Format_RGB32);
+    three.setPixel(0, 0, qRgb(0, 0, 0));
+    three.setPixel(1, 0, qRgb(90, 90, 90));
+    three.setPixel(2, 0, qRgb(180, 180, 180));
+    // Each preview pixel covers one and a half card pixels: the middle one counts half in each.
+    QTest::newRow("three shown as two")
+        << three << QSize(2, 1) << QVector<QRgb>{qRgb(30, 30, 30), qRgb(150, 150, 150)};
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(0, 100, 200));
+    two.setPixel(1, 0, qRgb(200, 100, 0));
+    QTest::newRow("enlarged between the nearest two")
+        << two << QSize(4, 1)
+        << QVector<QRgb>{qRgb(0, 100, 200), qRgb(50, 100, 150), qRgb(150, 100, 50),
+                         qRgb(200, 100, 0)};
+    QTest::newRow("one pixel filling the area")
+        << filledPicture(1, 1, qRgb(7, 77, 177)) << QSize(3, 2)
+        << QVector<QRgb>(6, qRgb(7, 77, 177));
+}
+
+void tst_PreviewPath::previewAveragesWhatEachPixelCovers()
+{
+    QFETCH(QImage, card);
+    QFETCH(QSize, area);
+    QFETCH(QVector<QRgb>, expected);
+    const QImage preview = scaledPreview(card, area);
+    QCOMPARE(preview.size(), area);
+    QCOMPARE(preview.format(), QImage::Format_RGB32);
+    QVector<QRgb> pixels;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            pixels << preview.pixel(x, y);
+    QCOMPARE(pixels, expected);
 }
 
 QTEST_MAIN(tst_PreviewPath)

@@ -14,6 +14,12 @@ namespace {
 // colour stays that colour.
 constexpr int wholeWeight = 1 << 12;
 
+// Where each channel's byte sits in an RGB32 pixel in memory, which is one 32-bit word.
+constexpr bool littleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+constexpr int redAt = littleEndian ? 2 : 1;
+constexpr int greenAt = littleEndian ? 1 : 2;
+constexpr int blueAt = littleEndian ? 0 : 3;
+
 struct Taps
 {
     int first = 0;
@@ -66,34 +72,31 @@ QImage scaledHere(const QImage &card, const QSize &area)
         return {};
     const std::vector<Taps> across = tapsAlong(card.width(), area.width());
     const std::vector<Taps> down = tapsAlong(card.height(), area.height());
-    // One destination row's source rows blended, channel by channel, still in 4096ths.
-    std::vector<std::uint32_t> blended(std::size_t(card.width()) * 3);
+    // One destination row's source rows blended, byte by byte of their 32-bit pixels (which keeps
+    // the loop plain enough to vectorise), still in 4096ths.
+    const std::size_t rowBytes = std::size_t(card.width()) * 4;
+    std::vector<std::uint32_t> blended(rowBytes);
     for (int y = 0; y < area.height(); ++y) {
         std::fill(blended.begin(), blended.end(), 0);
         const Taps &rows = down[std::size_t(y)];
         for (std::size_t k = 0; k < rows.weights.size(); ++k) {
-            const auto *source =
-                reinterpret_cast<const QRgb *>(card.constScanLine(rows.first + int(k)));
+            const uchar *source = card.constScanLine(rows.first + int(k));
             const std::uint32_t weight = std::uint32_t(rows.weights[k]);
-            for (int x = 0; x < card.width(); ++x) {
-                std::uint32_t *channels = &blended[std::size_t(x) * 3];
-                channels[0] += weight * std::uint32_t(qRed(source[x]));
-                channels[1] += weight * std::uint32_t(qGreen(source[x]));
-                channels[2] += weight * std::uint32_t(qBlue(source[x]));
-            }
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                blended[i] += weight * source[i];
         }
         auto *target = reinterpret_cast<QRgb *>(scaled.scanLine(y));
         for (int x = 0; x < area.width(); ++x) {
             const Taps &columns = across[std::size_t(x)];
-            std::uint64_t sums[3] = {};
+            std::uint64_t sums[4] = {};
             for (std::size_t k = 0; k < columns.weights.size(); ++k) {
-                const std::uint32_t *channels = &blended[std::size_t(columns.first + int(k)) * 3];
-                for (int c = 0; c < 3; ++c)
-                    sums[c] += std::uint64_t(columns.weights[k]) * channels[c];
+                const std::uint32_t *bytes = &blended[std::size_t(columns.first + int(k)) * 4];
+                for (int c = 0; c < 4; ++c)
+                    sums[c] += std::uint64_t(columns.weights[k]) * bytes[c];
             }
             constexpr std::uint64_t whole = std::uint64_t(wholeWeight) * wholeWeight;
-            target[x] = qRgb(int((sums[0] + whole / 2) / whole), int((sums[1] + whole / 2) / whole),
-                             int((sums[2] + whole / 2) / whole));
+            const auto channel = [&sums](int at) { return int((sums[at] + whole / 2) / whole); };
+            target[x] = qRgb(channel(redAt), channel(greenAt), channel(blueAt));
         }
     }
     return scaled;
