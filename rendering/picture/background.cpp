@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/background.h"
 
+#include "rendering/picture/openpicture.h"
 #include "rendering/support/conversionhere.h"
 #include "rendering/support/hugepageimage.h"
-#include "rendering/picture/openpicture.h"
 
 InputResult<QImage> decodeBackground(QIODevice &picture, bool *orientationTagged,
                                      BackgroundPixels pixels)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/support/hugepageimage.h"
 #include "rendering/picture/pngchunks.h"
+#include "rendering/support/hugepageimage.h"
 
 #include <QIODevice>
 #include <QImage>

@@ -2,11 +2,11 @@
 #include "rendering/picture/qtpicture.h"
 
 #include "rendering/picture/bmpchannels.h"
-#include "rendering/support/conversionhere.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/decodermessages.h"
 #include "rendering/picture/pngstream.h"
 #include "rendering/picture/tiffdecoder.h"
+#include "rendering/support/conversionhere.h"
 
 #include <QImageReader>
 
