@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,51 +113,92 @@ bool CardFileNames::extensionVaries() const
     return fileName.lastIndexOf(QLatin1Char('}')) > fileName.lastIndexOf(QLatin1Char('.'));
 }
 
-std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
-                                             NameMatch match)
+namespace {
+
+// The name the file system would look up for a path.
+QString lookedUpName(const QString &path, NameMatch match)
 {
-    // The name the file system would look up for a path.
-    const auto key = [match](const QString &path) {
-        // Upper case first: file systems that compare upper-cased names take "ı" and "i" as
-        // one, which case folding alone keeps apart.
-        return match == NameMatch::Exact ? path
-                                         : path.normalized(QString::NormalizationForm_C)
-                                               .toUpper()
-                                               .toCaseFolded()
-                                               .normalized(QString::NormalizationForm_C);
+    // Upper case first: file systems that compare upper-cased names take "ı" and "i" as one,
+    // which case folding alone keeps apart.
+    return match == NameMatch::Exact ? path
+                                     : path.normalized(QString::NormalizationForm_C)
+                                           .toUpper()
+                                           .toCaseFolded()
+                                           .normalized(QString::NormalizationForm_C);
+}
+
+// A hash of the looked-up name of every card of `list`, made on `threads` threads, each taking
+// rows in a run of its own.
+std::vector<uint> lookedUpHashes(const RecipientList &list, const CardFileNames &names,
+                                 NameMatch match, int threads)
+{
+    std::vector<uint> hashes(list.size());
+    const auto hashRows = [&](std::size_t from, std::size_t to) {
+        for (std::size_t index = from; index < to; ++index)
+            hashes[index] = qHash(lookedUpName(names.path(list.at(index)), match));
     };
+    const std::size_t count = std::size_t(std::clamp(threads, 1, 256));
+    const std::size_t step = (hashes.size() + count - 1) / count;
+    std::vector<std::thread> workers;
+    for (std::size_t from = step; from < hashes.size(); from += step)
+        workers.emplace_back(hashRows, from, std::min(from + step, hashes.size()));
+    hashRows(0, std::min(step, hashes.size()));
+    for (std::thread &worker : workers)
+        worker.join();
+    return hashes;
+}
+
+bool inShard(std::size_t index, ListShard shard)
+{
+    return index % std::size_t(shard.count) == std::size_t(shard.index);
+}
+
+} // namespace
+
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
+                                             NameMatch match, ListShard shard, int threads)
+{
     // A hash per card, not its path: a long list would otherwise take many times its own size.
-    std::vector<uint> hashes;
-    hashes.reserve(list.size());
-    for (std::size_t index = 0; index < list.size(); ++index)
-        hashes.push_back(qHash(key(names.path(list.at(index)))));
-    std::sort(hashes.begin(), hashes.end());
+    const std::vector<uint> hashes = lookedUpHashes(list, names, match, threads);
+    std::vector<uint> own;
+    own.reserve(hashes.size() / std::size_t(shard.count) + 1);
+    for (std::size_t index = std::size_t(shard.index); index < hashes.size();
+         index += std::size_t(shard.count))
+        own.push_back(hashes[index]);
+    std::sort(own.begin(), own.end());
+    // Hashes the shard's cards share with each other or with another shard's.
     QSet<uint> shared;
-    for (std::size_t index = 1; index < hashes.size(); ++index)
-        if (hashes[index] == hashes[index - 1])
+    for (std::size_t index = 1; index < own.size(); ++index)
+        if (own[index] == own[index - 1])
+            shared.insert(own[index]);
+    for (std::size_t index = 0; index < hashes.size(); ++index)
+        if (!inShard(index, shard) && std::binary_search(own.begin(), own.end(), hashes[index]))
             shared.insert(hashes[index]);
-    hashes = std::vector<uint>();
+    own = std::vector<uint>();
     if (shared.isEmpty())
         return std::nullopt;
 
-    // Equal hashes, perhaps equal paths: only those are compared.
+    // Equal hashes, perhaps equal paths: only those are compared, in the list's order.
     struct Taker
     {
         int start; // where its row starts
         QString path;
+        bool ownRow;
     };
-    QHash<QString, Taker> taken; // by key
+    QHash<QString, Taker> taken; // by looked-up name
     for (std::size_t index = 0; index < list.size(); ++index) {
+        if (!shared.contains(hashes[index]))
+            continue;
         const Recipient recipient = list.at(index);
         const QString path = names.path(recipient);
-        const QString name = key(path);
-        if (!shared.contains(qHash(name)))
-            continue;
+        const QString name = lookedUpName(path, match);
+        const bool ownRow = inShard(index, shard);
         const auto earlier = taken.constFind(name);
-        if (earlier != taken.constEnd())
+        if (earlier == taken.constEnd())
+            taken.insert(name, {recipient.start, path, ownRow});
+        else if (earlier->ownRow || ownRow)
             return SharedCardPath{list.lineAt(earlier->start), list.lineAt(recipient.start),
                                   earlier->path, path};
-        taken.insert(name, {recipient.start, path});
     }
     return std::nullopt;
 }

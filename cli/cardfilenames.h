@@ -55,10 +55,21 @@ enum class NameMatch
     IgnoringCase, // names that differ in case alone, by Unicode case folding, are one
 };
 
-// Two recipients of `list` that would write the same file, its names compared as `match` says;
-// nothing when every card has a file of its own.
+// The rows of a list one run makes: those whose index in the whole list, from 0, leaves `index`
+// when divided by `count`.
+struct ListShard
+{
+    int index = 0;
+    int count = 1;
+};
+
+// Two recipients of the whole `list` that would write the same file, one of them of `shard`, its
+// names compared as `match` says; nothing when every card of the shard has a file of its own.
+// The other shards' rows are only hashed, so a twin in another shard is still found; a pair
+// wholly in another shard is left to that shard. The names are made on `threads` threads.
 std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
-                                             NameMatch match = NameMatch::Exact);
+                                             NameMatch match = NameMatch::Exact,
+                                             ListShard shard = {}, int threads = 1);
 
 // Whether a placeholder of `keys` or {n} stands in the folder part of `pattern`.
 bool namesAFolder(const QString &pattern, const QStringList &keys);

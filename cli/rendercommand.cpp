@@ -217,9 +217,9 @@ struct Refusal
 
 // The recipient list as the options name it, or why it cannot be used: 2 for a list that would
 // make wrong cards or lose recipients.
-Result<RecipientList, Refusal> readList(const RenderOptions &options)
+Result<RecipientList, Refusal> readList(const RenderOptions &options, const MemoryRoom &room)
 {
-    Result<QByteArray, QString> bytes = readListBytes(options.recipients);
+    Result<QByteArray, QString> bytes = readListBytes(options.recipients, listLimitFor(room));
     if (!bytes)
         return Refusal{bytes.failure(), 1};
     Result<RecipientList, ListProblem> list = RecipientList::fromBytes(
@@ -231,19 +231,22 @@ Result<RecipientList, Refusal> readList(const RenderOptions &options)
     return std::move(*list);
 }
 
-// The line saying why the cards of `list` cannot be written as `names` makes their files, or
-// nothing. Every card of the list is checked, not only this shard's, so that every shard of a
-// list refuses it alike.
+// The line saying why the cards of `shard` of the whole `list` cannot be written as `names` makes
+// their files, or nothing. The other shards' cards are checked only for a file one of this
+// shard's would write too; their names are made on `threads` threads.
 std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
-                                        const QString &listPath, NameMatch match)
+                                        const QString &listPath, NameMatch match, ListShard shard,
+                                        int threads)
 {
     const std::size_t checked = names.extensionVaries() ? list.size() : 1;
-    for (std::size_t index = 0; index < checked; ++index) {
+    for (std::size_t index = std::size_t(shard.index); index < checked;
+         index += std::size_t(shard.count)) {
         const QString path = names.path(list.at(index));
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
     }
-    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names, match))
+    if (const std::optional<SharedCardPath> shared =
+            sharedCardFile(list, names, match, shard, threads))
         return sharedPathLine(listPath, *shared);
     return std::nullopt;
 }
@@ -507,7 +510,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     if (!tellNotices(options, notices, errors))
         return 1;
-    Result<RecipientList, Refusal> list = readList(options);
+    Result<RecipientList, Refusal> list = readList(options, room);
     if (!list) {
         errors << list.failure().line << '\n';
         return list.failure().status;
@@ -569,9 +572,12 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
     const NameMatch match = nameMatchAt(folderPath);
     const CardFileNames names(options.output, list->columns(), list->total());
+    const int jobs = options.jobs > 0 ? options.jobs
+                                      : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
     if (!singlePdf) {
         if (const std::optional<QString> problem =
-                cardFilesProblem(*list, names, options.recipients, match)) {
+                cardFilesProblem(*list, names, options.recipients, match,
+                                 {options.shardIndex, options.shardCount}, jobs)) {
             errors << *problem << '\n';
             return 1;
         }
@@ -612,8 +618,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         written.emplace(cards.count, runStart);
     const StopSignals stop;
     BatchSettings settings;
-    settings.jobs = options.jobs > 0 ? options.jobs
-                                     : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
+    settings.jobs = jobs;
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();

@@ -37,7 +37,6 @@ private slots:
     void theBackgroundIsOpenedOnce_data();
     void theBackgroundIsOpenedOnce();
     void standardStreams();
-    void aListTooLargeSaysSo();
     void renderedCardEqualsTheWindowsCard_data();
     void renderedCardEqualsTheWindowsCard();
     void recipientsCardEqualsComposedCard_data();
@@ -516,22 +515,6 @@ void tst_CommandLine::standardStreams()
         sampleFile(QStringLiteral("fonts/font.TTF")), QStringLiteral("red"), cardTextPixelSize);
     QVERIFY(composed);
     QVERIFY2(rgb888(card) == *composed, "the card on stdout is not the composed card");
-}
-
-// A list past the limit is refused as too large, naming the limit.
-void tst_CommandLine::aListTooLargeSaysSo()
-{
-    const QString huge = dir->filePath("huge.txt");
-    QFile file(huge);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) << 20));
-    file.close();
-    const Run run = runProgram(
-        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{name}.png"), dir->path())
-            << "--recipients" << huge,
-        dir->path());
-    QCOMPARE(run.status, 1);
-    QCOMPARE(run.errors,
-             QStringList{"newyear-card: " + huge + ": too large for a list: 256 MiB at most"});
 }
 
 // A card of a list that cannot be written is named, the others are still written, and the run

@@ -691,8 +691,16 @@ void tst_CommandLineParsing::failureLines_data()
     list("number's column", {Kind::UnusableColumnName, 1, QStringLiteral("n"), 0, 0},
          "line 1: a column is named 'n', but {n} is the card's number; rename it");
     QTest::newRow("list too large")
-        << tooLargeListLine(names, qint64(256) << 20)
-        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: 256 MiB at most");
+        << tooLargeListLine(names, {qint64(2047) << 20, ListLimit::By::Format})
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: 2047 MiB at most");
+    QTest::newRow("list too large for memory")
+        << tooLargeListLine(names, {qint64(300) << 20, ListLimit::By::Memory})
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: the memory left to "
+                          "this process holds one of 300 MiB at most");
+    QTest::newRow("list too large for the address space")
+        << tooLargeListLine(names, {qint64(64) << 20, ListLimit::By::AddressSpace})
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: the address-space "
+                          "limit (ulimit -v) holds one of 64 MiB at most");
     QTest::newRow("unknown placeholder")
         << unknownPlaceholderLine(QStringLiteral("cards/{n}-{nmae}.jpg"), {"nmae"},
                                   {"name", "title"})
