@@ -75,27 +75,92 @@ bool namesAFolder(const QString &pattern, const QStringList &keys)
     return placeholderCount(folder, QStringList(keys) << placeholder::number) > 0;
 }
 
-CardFileNames::CardFileNames(const QString &pattern, const QStringList &columns, qint64 total)
-    : folder(pattern.left(pattern.lastIndexOf(QLatin1Char('/')) + 1)),
-      fileName(pattern.mid(pattern.lastIndexOf(QLatin1Char('/')) + 1)), columns(columns),
-      width(int(QString::number(total).size()))
+bool isNumberedFolderKey(const QString &key)
 {
-    // {n} always takes the same room; the values share what is left.
+    return key.startsWith(placeholder::number + QLatin1Char('/'));
+}
+
+std::optional<qint64> numberedFolderDivisor(const QString &key)
+{
+    if (!isNumberedFolderKey(key))
+        return std::nullopt;
+    const QString digits = key.mid(placeholder::number.size() + 1);
+    // toLongLong takes signs and spaces too.
+    if (digits.isEmpty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const qint64 divisor = digits.toLongLong();
+    return divisor > 0 ? std::optional<qint64>(divisor) : std::nullopt;
+}
+
+QStringList numberedFolderKeys(const QString &pattern)
+{
+    QStringList keys = placeholderKeys(pattern);
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [](const QString &key) { return !isNumberedFolderKey(key); }),
+               keys.end());
+    return keys;
+}
+
+CardFileNames::CardFileNames(const QString &pattern, const QStringList &columns, qint64 total)
+    : fileName(pattern.mid(pattern.lastIndexOf(QLatin1Char('/')) + 1)), columns(columns),
+      total(total), width(int(QString::number(total).size()))
+{
+    // The folders up to the first that holds a numbered folder's placeholder stand as they are.
+    const QString folders = pattern.left(pattern.lastIndexOf(QLatin1Char('/')) + 1);
+    const QStringList numbered = numberedFolderKeys(folders);
+    int split = folders.size();
+    for (const QString &key : numbered)
+        split = std::min(split, int(folders.indexOf(placeholderText(key))));
+    split = int(folders.lastIndexOf(QLatin1Char('/'), std::max(split - 1, 0))) + 1;
+    if (numbered.isEmpty())
+        split = folders.size();
+    fixedFolder = folders.left(split);
+    numberedFolders = folders.mid(split);
+
+    // {n} and numbered folders always take the same room; the values share what is left.
     const QString fixed = fillPlaceholders(fileName, [&](const QString &key) {
-        if (key == placeholder::number)
-            return std::optional<QString>(numbered(total, width));
+        if (key == placeholder::number || numberedFolderDivisor(key))
+            return std::optional<QString>(numberedValue(key, total));
         return columns.contains(key) ? std::optional<QString>(QString()) : std::nullopt;
     });
     const int values = std::max(1, placeholderCount(fileName, columns));
     valueRoom = std::max(1, (longestCardFileName() - int(fixed.toUtf8().size())) / values);
 }
 
+QString CardFileNames::numberedValue(const QString &key, qint64 number) const
+{
+    if (key == placeholder::number)
+        return numbered(number, width);
+    const qint64 divisor = numberedFolderDivisor(key).value_or(1);
+    return numbered(number / divisor, int(QString::number(total / divisor).size()));
+}
+
+QString CardFileNames::subfolder(const Recipient &recipient) const
+{
+    QString folders = fillPlaceholders(numberedFolders, [&](const QString &key) {
+        return numberedFolderDivisor(key)
+                   ? std::optional<QString>(numberedValue(key, recipient.number))
+                   : std::nullopt;
+    });
+    folders.chop(1);
+    return folders;
+}
+
+QString CardFileNames::outputFolder() const
+{
+    if (fixedFolder.isEmpty())
+        return QStringLiteral(".");
+    return fixedFolder == QLatin1String("/") ? fixedFolder : fixedFolder.chopped(1);
+}
+
 QString CardFileNames::path(const Recipient &recipient) const
 {
     QString file = fillPlaceholders(fileName, [&](const QString &key) -> std::optional<QString> {
         // A column named n is not the number.
-        if (key == placeholder::number)
-            return numbered(recipient.number, width);
+        if (key == placeholder::number || numberedFolderDivisor(key))
+            return numberedValue(key, recipient.number);
         const int column = int(columns.indexOf(key));
         if (column < 0)
             return std::nullopt;
@@ -105,7 +170,8 @@ QString CardFileNames::path(const Recipient &recipient) const
     // The placeholders next to dots could still make a file name of dots alone.
     if (file == QLatin1String(".") || file == QLatin1String(".."))
         file.fill(QLatin1Char('_'));
-    return folder + file;
+    const QString folders = subfolder(recipient);
+    return fixedFolder + (folders.isEmpty() ? QString() : folders + QLatin1Char('/')) + file;
 }
 
 bool CardFileNames::extensionVaries() const

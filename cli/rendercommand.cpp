@@ -3,6 +3,7 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/cardfolders.h"
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
@@ -251,6 +252,18 @@ std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFil
     return std::nullopt;
 }
 
+// Whether the folders below a numbered one hold an empty name, "." or "..", which would lead
+// elsewhere than the folder the numbers name.
+bool climbsOut(const QString &subfolder)
+{
+    if (subfolder.isEmpty())
+        return false;
+    const QStringList names = subfolder.split(QLatin1Char('/'));
+    return std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+    });
+}
+
 // The cards of this shard of the list, each with the file it goes to, made as they are taken.
 CardSource shardCards(const RecipientList &list, const CardFileNames &names)
 {
@@ -259,7 +272,9 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     cards.at = [&list, &names](std::size_t index) {
         Recipient recipient = list.at(index);
         QString path = names.path(recipient);
-        return BatchCard{int(recipient.number), std::move(recipient.fields), std::move(path)};
+        QString subfolder = names.subfolder(recipient);
+        return BatchCard{int(recipient.number), std::move(recipient.fields), std::move(path),
+                         std::move(subfolder)};
     };
     const auto jpegAt = [&](std::size_t index) { return isJpegCard(names.path(list.at(index))); };
     if (names.extensionVaries()) {
@@ -284,7 +299,8 @@ int terminalColumns()
 bool isSinglePdf(const QString &pattern, const QStringList &columns)
 {
     return isPdfCard(pattern) &&
-           placeholderCount(pattern, columns + QStringList{placeholder::number}) == 0;
+           placeholderCount(pattern, columns + QStringList{placeholder::number} +
+                                         numberedFolderKeys(pattern)) == 0;
 }
 
 // The line refusing placeholders of the content or the pattern that name no column of `list`,
@@ -297,9 +313,10 @@ std::optional<QString> unknownPlaceholdersProblem(const RenderOptions &options,
     if (!inContent.isEmpty())
         return unknownPlaceholderLine(options.content, inContent, columns);
     // A single PDF of the list may name the shard in its file name.
-    const QStringList inPattern = unknownPlaceholders(
-        options.output,
-        isSinglePdf(options.output, columns) ? columns + QStringList{shardKey} : columns);
+    const QStringList inPattern =
+        unknownPlaceholders(options.output, isSinglePdf(options.output, columns)
+                                                ? columns + QStringList{shardKey}
+                                                : columns + numberedFolderKeys(options.output));
     if (!inPattern.isEmpty())
         return unknownPlaceholderLine(options.output, inPattern, columns);
     return std::nullopt;
@@ -325,7 +342,7 @@ CardSource shardPages(const RecipientList &list, const QString &path)
     cards.count = list.size();
     cards.at = [&list, path](std::size_t index) {
         Recipient recipient = list.at(index);
-        return BatchCard{int(recipient.number), std::move(recipient.fields), path};
+        return BatchCard{int(recipient.number), std::move(recipient.fields), path, {}};
     };
     cards.anyJpeg = true;
     return cards;
@@ -569,9 +586,16 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         }
         manifestFile.emplace(std::move(*target));
     }
-    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
-    const NameMatch match = nameMatchAt(folderPath);
     const CardFileNames names(options.output, list->columns(), list->total());
+    const QString folderPath = singlePdf ? QFileInfo(pdfPath).path() : names.outputFolder();
+    const NameMatch match = nameMatchAt(folderPath);
+    if (!singlePdf && climbsOut(names.subfolder(list->at(0)))) {
+        errors << QStringLiteral("newyear-card: %1: the folders below a numbered one must be "
+                                 "names of their own, not . or ..")
+                      .arg(options.output)
+               << '\n';
+        return 2;
+    }
     const int jobs = options.jobs > 0 ? options.jobs
                                       : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
     if (!singlePdf) {
@@ -589,8 +613,14 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         errors << folderFailureLine(folderPath, folder.failure()) << '\n';
         return 1;
     }
+    // A card in a numbered folder is named with it, so it is never the manifest's name.
     const auto fileNameAt = [&](std::size_t index) {
-        return QFileInfo(singlePdf ? pdfPath : names.path(list->at(index))).fileName();
+        if (singlePdf)
+            return QFileInfo(pdfPath).fileName();
+        const Recipient recipient = list->at(index);
+        const QString subfolder = names.subfolder(recipient);
+        const QString fileName = QFileInfo(names.path(recipient)).fileName();
+        return subfolder.isEmpty() ? fileName : subfolder + QLatin1Char('/') + fileName;
     };
     if (manifestFile &&
         manifestIsCard(*manifestFile, *folder, singlePdf ? 1 : list->size(), fileNameAt, match)) {
@@ -623,6 +653,8 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
     settings.written = written ? &*written : nullptr;
+    CardFolders subfolders(*folder);
+    settings.subfolders = &subfolders;
     settings.settled = [&manifest](std::size_t index, CardOutcome::Kind kind) {
         manifest.settle(index, kind);
     };
