@@ -70,7 +70,7 @@ QString safeFileName(const QString &value, int longest)
 
 bool namesAFolder(const QString &pattern, const QStringList &keys)
 {
-    const int lastSlash = pattern.lastIndexOf(QLatin1Char('/'));
+    const int lastSlash = fileNameStart(pattern) - 1;
     const QString folder = pattern.left(std::max(lastSlash, 0));
     return placeholderCount(folder, QStringList(keys) << placeholder::number) > 0;
 }
@@ -103,12 +103,22 @@ QStringList numberedFolderKeys(const QString &pattern)
     return keys;
 }
 
+int fileNameStart(const QString &pattern)
+{
+    // The slash of a numbered folder's placeholder parts no folders.
+    QString folders = pattern;
+    for (const QString &key : numberedFolderKeys(pattern))
+        folders.replace(placeholderText(key),
+                        QString(placeholderText(key).size(), QLatin1Char('#')));
+    return int(folders.lastIndexOf(QLatin1Char('/'))) + 1;
+}
+
 CardFileNames::CardFileNames(const QString &pattern, const QStringList &columns, qint64 total)
-    : fileName(pattern.mid(pattern.lastIndexOf(QLatin1Char('/')) + 1)), columns(columns),
-      total(total), width(int(QString::number(total).size()))
+    : fileName(pattern.mid(fileNameStart(pattern))), columns(columns), total(total),
+      width(int(QString::number(total).size()))
 {
     // The folders up to the first that holds a numbered folder's placeholder stand as they are.
-    const QString folders = pattern.left(pattern.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString folders = pattern.left(fileNameStart(pattern));
     const QStringList numbered = numberedFolderKeys(folders);
     int split = folders.size();
     for (const QString &key : numbered)

@@ -36,6 +36,9 @@ std::optional<qint64> numberedFolderDivisor(const QString &key);
 // The keys of the numbered folders' placeholders in `pattern`, each once.
 QStringList numberedFolderKeys(const QString &pattern);
 
+// Where the file name of `pattern` starts: after its last '/', but for that of {n/...}.
+int fileNameStart(const QString &pattern);
+
 // The files of a list's cards: `pattern` with {n} as the recipient's number (from 1, zero-padded
 // to the list's length), {n/1000} as the number divided by 1,000 (zero-padded to the largest such
 // value), and each column's placeholder as the safe form of its value, shortened where the file

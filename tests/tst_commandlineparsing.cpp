@@ -283,6 +283,12 @@ void tst_CommandLineParsing::parseCommandLine_data()
            "{name} and {n} may stand only in the file name of --output.");
     misuse("number in the folder", listArguments("cards-{n}/card.png"),
            "{name} and {n} may stand only in the file name of --output.");
+    misuse("numbered folder of zero", listArguments("{n/0}/{n}.png"),
+           "{n/0} in --output takes a number from 1 after the slash, in digits alone.");
+    misuse("numbered folder of letters", listArguments("out/{n/abc}/{n}.png"),
+           "{n/abc} in --output takes a number from 1 after the slash, in digits alone.");
+    misuse("numbered folder of a signed number", listArguments("out/{n/-10}/{n}.png"),
+           "{n/-10} in --output takes a number from 1 after the slash, in digits alone.");
     const char *const jobsRange = "--jobs takes a number from 1 to 1024.";
     misuse("no jobs",
            QStringList(listArguments("{n}.png") << "--jobs"

@@ -21,6 +21,10 @@ private slots:
     void fileNames();
     void sharedFile_data();
     void sharedFile();
+    void numberedFolders_data();
+    void numberedFolders();
+    void numberedFolderDivisor_data();
+    void numberedFolderDivisor();
     void sharedFileAcrossShards_data();
     void sharedFileAcrossShards();
     void listLimit_data();
@@ -314,6 +318,97 @@ void tst_RecipientList::sharedFile()
 }
 
 QTEST_GUILESS_MAIN(tst_RecipientList)
+void tst_RecipientList::numberedFolders_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<QString>("subfolder");
+
+    const QString tenMillion = QStringLiteral("out/{n/1000}/{n}.jpg");
+    QTest::newRow("first of ten million")
+        << tenMillion << qint64(10'000'000) << qint64(1) << "out/00000/00000001.jpg"
+        << "out"
+        << "00000";
+    QTest::newRow("last of a thousand")
+        << tenMillion << qint64(10'000'000) << qint64(999'999) << "out/00999/00999999.jpg"
+        << "out"
+        << "00999";
+    QTest::newRow("last of ten million")
+        << tenMillion << qint64(10'000'000) << qint64(10'000'000) << "out/10000/10000000.jpg"
+        << "out"
+        << "10000";
+    QTest::newRow("two levels, no folder above")
+        << "{n/100}/{n/10}/c{n}.png" << qint64(1000) << qint64(999) << "09/099/c0999.png"
+        << "."
+        << "09/099";
+    QTest::newRow("text around the number") << "cards/a/batch-{n/7}-x/{name}.jpg" << qint64(20)
+                                            << qint64(14) << "cards/a/batch-2-x/Ann.jpg"
+                                            << "cards/a"
+                                            << "batch-2-x";
+    QTest::newRow("a plain folder below")
+        << "out/{n/5}/x/{n}.jpg" << qint64(9) << qint64(5) << "out/1/x/5.jpg"
+        << "out"
+        << "1/x";
+    QTest::newRow("root") << "/{n/1000}/x{n}.jpg" << qint64(5) << qint64(5) << "/0/x5.jpg"
+                          << "/"
+                          << "0";
+    QTest::newRow("in the file name alone")
+        << "out/{n}-{n/2}.jpg" << qint64(10) << qint64(5) << "out/05-2.jpg"
+        << "out" << QString();
+    QTest::newRow("none") << "out/x/{n}.jpg" << qint64(10) << qint64(5) << "out/x/05.jpg"
+                          << "out/x" << QString();
+}
+
+// {n/1000} is the card's number divided by 1,000, always as wide, and names folders below the
+// output folder.
+void tst_RecipientList::numberedFolders()
+{
+    QFETCH(QString, pattern);
+    QFETCH(qint64, total);
+    QFETCH(qint64, number);
+    QFETCH(QString, path);
+    QFETCH(QString, outputFolder);
+    QFETCH(QString, subfolder);
+    const CardFileNames names(pattern, {QStringLiteral("name")}, total);
+    const Recipient recipient{{QStringLiteral("Ann")}, number, 0};
+    QCOMPARE(names.path(recipient), path);
+    QCOMPARE(names.outputFolder(), outputFolder);
+    QCOMPARE(names.subfolder(recipient), subfolder);
+}
+
+void tst_RecipientList::numberedFolderDivisor_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("divisor"); // 0: not a numbered folder's
+
+    QTest::newRow("thousand") << "n/1000" << qint64(1000);
+    QTest::newRow("one") << "n/1" << qint64(1);
+    QTest::newRow("leading zeros") << "n/007" << qint64(7);
+    QTest::newRow("zero") << "n/0" << qint64(0);
+    QTest::newRow("nothing after the slash") << "n/" << qint64(0);
+    QTest::newRow("letters") << "n/abc" << qint64(0);
+    QTest::newRow("negative") << "n/-5" << qint64(0);
+    QTest::newRow("sign") << "n/+5" << qint64(0);
+    QTest::newRow("space") << "n/ 5" << qint64(0);
+    QTest::newRow("exponent") << "n/1e3" << qint64(0);
+    QTest::newRow("other digits") << QStringLiteral("n/١٢") << qint64(0);
+    QTest::newRow("a path") << "n/../5" << qint64(0);
+    QTest::newRow("too long") << "n/1234567890123456789" << qint64(0);
+    QTest::newRow("the number") << "n" << qint64(0);
+    QTest::newRow("a column") << "name" << qint64(0);
+}
+
+// Only digits, a number from 1, follow the slash.
+void tst_RecipientList::numberedFolderDivisor()
+{
+    QFETCH(QString, key);
+    QFETCH(qint64, divisor);
+    QCOMPARE(::numberedFolderDivisor(key).value_or(0), divisor);
+}
+
 void tst_RecipientList::sharedFileAcrossShards_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // plain lines, cards at {name}.png
