@@ -618,8 +618,7 @@ int main(int argc, char **argv)
         // Efficiency at least 0.8: all cores' wall-clock time a card, times the cores, at most
         // 1.25 of one core's processor time a card.
         const int cores = usableCores();
-        table.addMeasured("recipients_scaling",
-                          "recipients/hd_png/all_cores x " + std::to_string(cores) + " cores",
+        table.addMeasured("recipients_scaling", "all_cores x " + std::to_string(cores) + " cores",
                           allCores->value * 1e3 * cores, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 1 / 0.8);
     }
