@@ -4,6 +4,7 @@
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
 #include "rendering/picture/decodebudget.h"
+#include "rendering/text/cardlines.h"
 
 #include <QDir>
 
@@ -25,7 +26,9 @@ QString reason(CardProblem problem)
     case CardProblem::NotAPicture:
         return QStringLiteral("not a picture this program reads, or a damaged one");
     case CardProblem::PictureTooLarge:
-        return QStringLiteral("picture of more than %1 pixels").arg(largestBackgroundPixels);
+        return QStringLiteral("picture too large to decode: more than %1 pixels, or more memory "
+                              "or time than its card allows")
+            .arg(largestBackgroundPixels);
     case CardProblem::NotAFont:
         return QStringLiteral("not a font this program reads, or a damaged one");
     case CardProblem::UnknownColor:
@@ -33,6 +36,8 @@ QString reason(CardProblem problem)
             .arg(cardColorNames().join(QStringLiteral(", ")));
     case CardProblem::OutOfMemory:
         return QStringLiteral("out of memory");
+    case CardProblem::LineTooLong:
+        return QStringLiteral("a line longer than %1 bytes").arg(longestReadLine);
     }
     return {};
 }

@@ -4,7 +4,6 @@
 #include "rendering/cardlayout.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/hugepageimage.h"
-#include "rendering/picture/picturerows.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 
@@ -50,8 +49,8 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
 
 } // namespace
 
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
-                                            const std::optional<QByteArray> &encoding)
+InputResult<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                                          const std::optional<QByteArray> &encoding)
 {
     return readCardLines(content, linesThatCanShow(font, height), encoding);
 }
@@ -140,19 +139,16 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
 
 CardResult<CardSources> readCardSources(CardPlan plan)
 {
-    bool orientationTagged = plan.orientationTagged;
-    InputResult<QImage> background =
-        plan.rows ? decodeAllRows(*plan.rows, QImage::Format_RGB888)
-                  : decodeBackground(*plan.picture, &orientationTagged, plan.pixels());
+    InputResult<QImage> background = plan.background.whole();
     if (!background)
         return failed(CardInput::Background, background.failure());
 
-    std::optional<CardLines> lines =
+    InputResult<CardLines> lines =
         readShownCardLines(*plan.content, *plan.font, background->height(), plan.contentEncoding);
     if (!lines)
-        return failed(CardInput::Content, CardProblem::Unreadable);
+        return failed(CardInput::Content, lines.failure());
     return CardSources{std::move(*background), std::move(*lines), plan.font, plan.color,
-                       orientationTagged};
+                       plan.background.orientationTagged()};
 }
 
 std::vector<CardNotice> cardNotices(const TextEncoding &encoding, bool orientationTagged)

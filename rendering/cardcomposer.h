@@ -19,10 +19,10 @@
 #include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
-// read no further than needed, in `encoding` when one is named; nothing when reading fails.
-std::optional<CardLines>
-readShownCardLines(QIODevice &content, const CardFont &font, int height,
-                   const std::optional<QByteArray> &encoding = std::nullopt);
+// read no further than needed, in `encoding` when one is named; the reason why not when reading
+// fails or a line runs on too long.
+InputResult<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                                          const std::optional<QByteArray> &encoding = std::nullopt);
 
 // A line of the card and the top left of its line box.
 struct PlacedLine

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "rendering/cardfailure.h"
-#include "rendering/picture/background.h"
-#include "rendering/picture/picturerows.h"
+#include "rendering/picture/openpicture.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/fontcache.h"
 
@@ -35,31 +34,26 @@ struct CardRequest
     std::optional<QByteArray> contentEncoding = std::nullopt; // nothing: as the content says
 };
 
-// A card's inputs checked and opened, each once, with how its background is to be read: whole, or
-// a band at a time from rows whose header is read. Nothing of the content and none of the
-// picture's pixels are read yet. Either finisher takes it: the whole card (composeNoticedCard,
-// composeCardAndPreview, readCardSources) or StreamedCard.
+// A card's inputs checked and opened, each once, with its background's decoder picked and its
+// header read: none of the content and none of the picture's pixels are read yet. Either finisher
+// takes it: the whole card (composeNoticedCard, composeCardAndPreview, readCardSources) or, made
+// a band at a time, StreamedCard.
 struct CardPlan
 {
     std::unique_ptr<QFile> content;
-    std::unique_ptr<QFile> picture; // at its start, unless the rows read it
+    std::unique_ptr<QFile> picture; // read by `background`
     CardFont *font;                 // held by the font cache it came from
     QRgb color;
     CardOutput output;
     std::optional<QByteArray> contentEncoding; // as the request names it
-    // The background's rows in RGB888, started: the card is made a band at a time. Null when it
-    // is made whole. They read the picture, so go first.
-    std::unique_ptr<PictureRows> rows;
-    bool orientationTagged = false; // as the rows' header says; a whole decode tells it anew
+    // Goes before the file it reads.
+    OpenedPicture background; // in RGB32 for the window's preview, else in RGB888
 
-    bool bandAtATime() const { return rows != nullptr; }
-
-    // What the whole background is decoded to for this output.
-    BackgroundPixels pixels() const;
+    // Whether the card is made a band at a time: a JPEG file of a background read row by row.
+    bool bandAtATime() const { return output == CardOutput::Jpeg && background.rows(); }
 };
 
 // Checks the three paths (no file is opened when one fails) and the colour name, opens the
-// content, loads the font through `fonts`, opens the background and, for a JPEG file whose
-// background a program's own decoder reads row by row, starts its rows. The failure says which
-// input could not be used and why.
+// content, loads the font through `fonts`, and opens the background through openPictureRows. The
+// failure says which input could not be used and why.
 CardResult<CardPlan> prepareCard(const CardRequest &request, FontCache &fonts);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -34,8 +35,15 @@ public:
           bandCount((rows.size().height() - firstRow + bandRows - 1) / bandRows),
           ring(std::size_t(bandsAhead) * bandRows * std::size_t(stride))
     {
-        if (bandCount > 0)
+        if (bandCount <= 0)
+            return;
+        try {
             worker = std::thread([this] { decodeBands(); });
+        } catch (const std::system_error &) {
+            // No thread to be had (no address space left for its stack): the bands are decoded
+            // as they are asked for, and the card is only slower.
+            alone = true;
+        }
     }
 
     ~BandDecoder()
@@ -57,6 +65,11 @@ public:
     const uchar *row(int row)
     {
         const int band = (row - firstRow) / bandRows;
+        if (alone) {
+            // Asked for top down: the band wanted is the next one, decoded over the oldest.
+            while (decoded <= band && !broken)
+                decodeBand(decoded);
+        }
         std::unique_lock<std::mutex> lock(mutex);
         if (band != released) {
             released = band;
@@ -82,7 +95,6 @@ private:
 
     void decodeBands()
     {
-        const int height = rows.size().height();
         for (int band = 0; band < bandCount; ++band) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
@@ -90,19 +102,24 @@ private:
                 if (stopped)
                     return;
             }
-            const int count = std::min(bandRows, height - firstRow - band * bandRows);
-            const bool read = rows.read(bandStart(band), stride, count);
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (read)
-                    decoded = band + 1;
-                else
-                    broken = true;
-            }
-            changed.notify_all();
-            if (!read)
+            if (!decodeBand(band))
                 return;
         }
+    }
+
+    bool decodeBand(int band)
+    {
+        const int count = std::min(bandRows, rows.size().height() - firstRow - band * bandRows);
+        const bool read = rows.read(bandStart(band), stride, count);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (read)
+                decoded = band + 1;
+            else
+                broken = true;
+        }
+        changed.notify_all();
+        return read;
     }
 
     PictureRows &rows;
@@ -116,6 +133,7 @@ private:
     int released = 0; // the band the encoder reads; those above it may be written over
     bool broken = false;
     bool stopped = false;
+    bool alone = false; // no worker: the bands are decoded by whoever asks for them
     std::thread worker;
 };
 
@@ -141,11 +159,12 @@ CardResult<StreamedCard> StreamedCard::start(CardPlan plan)
 {
     if (!plan.bandAtATime())
         return failed(CardInput::Background, CardProblem::NotAPicture);
-    const QSize size = plan.rows->size();
-    std::optional<CardLines> lines =
+    std::unique_ptr<PictureRows> rows = plan.background.takeRows();
+    const QSize size = rows->size();
+    InputResult<CardLines> lines =
         readShownCardLines(*plan.content, *plan.font, size.height(), plan.contentEncoding);
     if (!lines)
-        return failed(CardInput::Content, CardProblem::Unreadable);
+        return failed(CardInput::Content, lines.failure());
 
     // The rows every glyph's outline reaches, found before a pixel is decoded: the text is drawn
     // on them as on the whole picture, and nothing below them changes.
@@ -154,19 +173,19 @@ CardResult<StreamedCard> StreamedCard::start(CardPlan plan)
     QImage head(size.width(), headRows, QImage::Format_RGB888);
     if (head.isNull())
         return failed(CardInput::Background, CardProblem::OutOfMemory);
-    plan.rows->applyResolution(head);
-    if (!plan.rows->read(head.bits(), head.bytesPerLine(), headRows))
+    rows->applyResolution(head);
+    if (!rows->read(head.bits(), head.bytesPerLine(), headRows))
         return failed(CardInput::Background, CardProblem::NotAPicture);
 
     auto parts = std::make_unique<Parts>(Parts{
-        std::move(plan.picture), std::move(plan.rows), std::move(head), {}, std::nullopt, nullptr});
+        std::move(plan.picture), std::move(rows), std::move(head), {}, std::nullopt, nullptr});
     // The rows below are decoded while the text is drawn.
     parts->below = std::make_unique<BandDecoder>(*parts->rows, headRows);
     drawCardLines(parts->head, *lines, font, plan.color);
     // Old bytes or new bytes, never a card with holes.
     if (!font.intact())
         return failed(CardInput::Font, CardProblem::Unreadable);
-    parts->notices = cardNotices(lines->encoding, plan.orientationTagged);
+    parts->notices = cardNotices(lines->encoding, plan.background.orientationTagged());
     return StreamedCard(std::move(parts));
 }
 

@@ -90,6 +90,8 @@ char *toString(CardProblem problem)
         return named("UnknownColor");
     case CardProblem::OutOfMemory:
         return named("OutOfMemory");
+    case CardProblem::LineTooLong:
+        return named("LineTooLong");
     }
     return named("(not a problem)");
 }

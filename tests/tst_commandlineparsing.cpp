@@ -630,7 +630,9 @@ void tst_CommandLineParsing::failureLines_data()
     input("not a picture", CardProblem::NotAPicture,
           "not a picture this program reads, or a damaged one");
     input("picture too large", CardProblem::PictureTooLarge,
-          "picture of more than 200000000 pixels");
+          "picture too large to decode: more than 200000000 pixels, or more memory or time than "
+          "its card allows");
+    input("line too long", CardProblem::LineTooLong, "a line longer than 67108864 bytes");
     input("not a font", CardProblem::NotAFont, "not a font this program reads, or a damaged one");
     input("colour", CardProblem::UnknownColor,
           "not a colour name; use red, white, black, blue, yellow, green");

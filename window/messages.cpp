@@ -44,6 +44,8 @@ QString reason(CardProblem problem)
         return CardMessages::tr("不是可用的颜色");
     case CardProblem::OutOfMemory:
         return CardMessages::tr("太大，内存不足");
+    case CardProblem::LineTooLong:
+        return CardMessages::tr("有一行太长，无法读完");
     }
     return {};
 }
