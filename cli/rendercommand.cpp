@@ -239,9 +239,11 @@ std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFil
                                         const QString &listPath, NameMatch match, ListShard shard,
                                         int threads)
 {
-    const std::size_t checked = names.extensionVaries() ? list.size() : 1;
-    for (std::size_t index = std::size_t(shard.index); index < checked;
-         index += std::size_t(shard.count)) {
+    // Where the extension is the same for every card, the first card's says it for all.
+    const bool eachCard = names.extensionVaries();
+    const std::size_t step = eachCard ? std::size_t(shard.count) : list.size();
+    for (std::size_t index = eachCard ? std::size_t(shard.index) : 0; index < list.size();
+         index += step) {
         const QString path = names.path(list.at(index));
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
