@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -216,9 +217,16 @@ std::vector<uint> lookedUpHashes(const RecipientList &list, const CardFileNames 
     const std::size_t count = std::size_t(std::clamp(threads, 1, 256));
     const std::size_t step = (hashes.size() + count - 1) / count;
     std::vector<std::thread> workers;
-    for (std::size_t from = step; from < hashes.size(); from += step)
-        workers.emplace_back(hashRows, from, std::min(from + step, hashes.size()));
+    std::size_t from = step;
+    // Where no more threads can start (an address-space limit), this one takes the rest.
+    try {
+        for (; from < hashes.size(); from += step)
+            workers.emplace_back(hashRows, from, std::min(from + step, hashes.size()));
+    } catch (const std::system_error &) {
+    }
     hashRows(0, std::min(step, hashes.size()));
+    if (from < hashes.size())
+        hashRows(from, hashes.size());
     for (std::thread &worker : workers)
         worker.join();
     return hashes;
