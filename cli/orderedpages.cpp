@@ -9,27 +9,36 @@ void OrderedPages::put(std::size_t index, std::optional<CardPage> page)
 {
     std::unique_lock<std::mutex> lock(mutex);
     // The card at `next` is being made by another thread, which never waits here.
-    added.wait(lock, [&] { return index <= next + ahead; });
+    if (index > next + ahead) {
+        ++held;
+        added.wait(lock, [&] { return index <= next + ahead; });
+        --held;
+    }
     waiting.emplace(index, std::move(page));
     // One thread at a time adds pages, without the lock, so that the others hand theirs in
-    // meanwhile; it adds those too before it goes.
+    // meanwhile; it adds those too before it goes. It takes every page that is ready at once, and
+    // wakes the threads held back only when it has added them all: woken for each page, they
+    // would queue for the lock the adding thread needs.
     if (adding)
         return;
     adding = true;
+    std::vector<std::optional<CardPage>> ready;
     while (!waiting.empty() && waiting.begin()->first == next) {
-        std::optional<CardPage> ready = std::move(waiting.begin()->second);
-        waiting.erase(waiting.begin());
-        const bool add = ready && failure.isEmpty();
+        for (auto first = waiting.begin();
+             first != waiting.end() && first->first == next + ready.size();
+             first = waiting.erase(first))
+            ready.push_back(std::move(first->second));
+        QString error = failure;
         lock.unlock();
-        QString error;
-        if (add && !pdf.addPage(ready->jpeg, ready->pixels, dotsPerInch, error)) {
-            lock.lock();
-            failure = error;
-        } else {
-            lock.lock();
-        }
-        ++next;
-        added.notify_all();
+        for (const std::optional<CardPage> &card : ready)
+            if (card && error.isEmpty())
+                pdf.addPage(card->jpeg, card->pixels, dotsPerInch, error);
+        lock.lock();
+        failure = error;
+        next += ready.size();
+        ready.clear();
+        if (held > 0)
+            added.notify_all();
     }
     adding = false;
 }

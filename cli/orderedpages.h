@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // A card as a page: its JPEG file and its size in pixels.
 struct CardPage
@@ -42,6 +43,7 @@ private:
     std::condition_variable added;
     std::size_t next = 0;
     std::map<std::size_t, std::optional<CardPage>> waiting;
-    bool adding = false; // a thread is adding the pages that are ready
+    bool adding = false;  // a thread is adding the pages that are ready
+    std::size_t held = 0; // threads waiting for their turn to hand a page in
     QString failure;
 };

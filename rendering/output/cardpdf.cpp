@@ -6,21 +6,17 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using Surface = std::unique_ptr<cairo_surface_t, CDeleter<cairo_surface_destroy>>;
 using Context = std::unique_ptr<cairo_t, CDeleter<cairo_destroy>>;
 
 constexpr double pointsPerInch = 72;
-
-cairo_status_t writeToDevice(void *device, const unsigned char *data, unsigned int length)
-{
-    const qint64 size = qint64(length);
-    return static_cast<QIODevice *>(device)->write(reinterpret_cast<const char *>(data), size) ==
-                   size
-               ? CAIRO_STATUS_SUCCESS
-               : CAIRO_STATUS_WRITE_ERROR;
-}
 
 void releaseBytes(void *bytes)
 {
@@ -49,9 +45,152 @@ QString statusText(cairo_status_t status)
 
 } // namespace
 
+// The file as cairo writes it, in pieces of a few bytes to a page's JPEG: gathered here and
+// written in large blocks, so that a page costs a write call or none, not one per piece.
 struct CardPdf::Document
 {
+    static constexpr int blockBytes = 1 << 20;
+
+    explicit Document(QIODevice &out) : out(out) { held.reserve(blockBytes); }
+
+    static cairo_status_t write(void *document, const unsigned char *data, unsigned int length)
+    {
+        return static_cast<Document *>(document)->write(reinterpret_cast<const char *>(data),
+                                                        qint64(length))
+                   ? CAIRO_STATUS_SUCCESS
+                   : CAIRO_STATUS_WRITE_ERROR;
+    }
+
+    bool write(const char *data, qint64 length)
+    {
+        if (held.size() + length > blockBytes && !flush())
+            return false;
+        if (length >= blockBytes)
+            return out.write(data, length) == length;
+        held.append(data, int(length));
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool written = out.write(held) == held.size();
+        held.clear();
+        return written;
+    }
+
+    QIODevice &out;
+    QByteArray held;
+    // Last, so that it is gone, and has written what it writes on going, before what it wrote to.
     Surface pdf;
+};
+
+// Pages are drawn into the PDF on a thread of its own, while those who hand them in make the next
+// ones. Kept on one thread, cairo's entries for every page also stay in one heap arena rather
+// than among the short-lived blocks of every thread that hands a page in, which held three times
+// their size.
+struct CardPdf::Writer
+{
+    struct Page
+    {
+        QByteArray jpeg;
+        QSize pixels;
+        double dotsPerInch;
+    };
+
+    // Enough that the thread never waits for the next page while cards are made.
+    static constexpr std::size_t mostQueued = 8;
+
+    explicit Writer(Document &document) : document(document), thread([this] { run(); }) {}
+
+    ~Writer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            queue.clear();
+        }
+        stop();
+    }
+
+    bool add(Page page, QString &error)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        taken.wait(lock, [&] { return queue.size() < mostQueued || !failure.isEmpty(); });
+        if (!failure.isEmpty()) {
+            error = failure;
+            return false;
+        }
+        queue.push_back(std::move(page));
+        queued.notify_one();
+        return true;
+    }
+
+    // Waits for the queued pages and ends the thread; why a page could not be drawn, if one
+    // could not.
+    QString stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+        }
+        queued.notify_one();
+        if (thread.joinable())
+            thread.join();
+        return failure;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            queued.wait(lock, [&] { return !queue.empty() || closing; });
+            if (queue.empty())
+                return;
+            const Page page = std::move(queue.front());
+            queue.pop_front();
+            taken.notify_one();
+            if (!failure.isEmpty())
+                continue;
+            lock.unlock();
+            QString error;
+            const bool drawn = draw(page, error);
+            lock.lock();
+            if (!drawn) {
+                failure = error;
+                taken.notify_all();
+            }
+        }
+    }
+
+    bool draw(const Page &page, QString &error) const
+    {
+        cairo_surface_t *pdf = document.pdf.get();
+        const double width = page.pixels.width() * pointsPerInch / page.dotsPerInch;
+        const double height = page.pixels.height() * pointsPerInch / page.dotsPerInch;
+        cairo_pdf_surface_set_size(pdf, width, height);
+        const Surface image = jpegSurface(page.jpeg);
+        {
+            const Context drawing(cairo_create(pdf));
+            cairo_scale(drawing.get(), width, height);
+            cairo_set_source_surface(drawing.get(), image.get(), 0, 0);
+            cairo_paint(drawing.get());
+            cairo_show_page(drawing.get());
+        }
+        if (const cairo_status_t status = cairo_surface_status(pdf)) {
+            error = statusText(status);
+            return false;
+        }
+        return true;
+    }
+
+    Document &document;
+    std::mutex mutex;
+    std::condition_variable queued; // a page is queued, or no more will be
+    std::condition_variable taken;  // the thread took a page, or failed
+    std::deque<Page> queue;
+    bool closing = false;
+    QString failure;
+    std::thread thread; // last, so that it starts once all else is there
 };
 
 double cardDotsPerInch(const QImage &card)
@@ -64,41 +203,33 @@ double cardDotsPerInch(const QImage &card)
     return card.dotsPerMeterX() * 0.0254;
 }
 
-CardPdf::CardPdf(QIODevice &out)
-    : document(std::make_unique<Document>(
-          Document{Surface(cairo_pdf_surface_create_for_stream(writeToDevice, &out, 1, 1))}))
+CardPdf::CardPdf(QIODevice &out) : document(std::make_unique<Document>(out))
 {
+    document->pdf.reset(cairo_pdf_surface_create_for_stream(Document::write, document.get(), 1, 1));
     cairo_pdf_surface_set_metadata(document->pdf.get(), CAIRO_PDF_METADATA_CREATOR, "newyear-card");
+    writer = std::make_unique<Writer>(*document);
 }
 
 CardPdf::~CardPdf() = default;
 
 bool CardPdf::addPage(const QByteArray &jpeg, QSize pixels, double dotsPerInch, QString &error)
 {
-    cairo_surface_t *pdf = document->pdf.get();
-    const double width = pixels.width() * pointsPerInch / dotsPerInch;
-    const double height = pixels.height() * pointsPerInch / dotsPerInch;
-    cairo_pdf_surface_set_size(pdf, width, height);
-    const Surface image = jpegSurface(jpeg);
-    {
-        const Context page(cairo_create(pdf));
-        cairo_scale(page.get(), width, height);
-        cairo_set_source_surface(page.get(), image.get(), 0, 0);
-        cairo_paint(page.get());
-        cairo_show_page(page.get());
-    }
-    if (const cairo_status_t status = cairo_surface_status(pdf)) {
-        error = statusText(status);
+    if (!writer->add({jpeg, pixels, dotsPerInch}, error))
         return false;
-    }
     ++pageCount;
     return true;
 }
 
 bool CardPdf::finish(QString &error)
 {
+    error = writer->stop();
+    if (!error.isEmpty())
+        return false;
     cairo_surface_finish(document->pdf.get());
-    if (const cairo_status_t status = cairo_surface_status(document->pdf.get())) {
+    cairo_status_t status = cairo_surface_status(document->pdf.get());
+    if (status == CAIRO_STATUS_SUCCESS && !document->flush())
+        status = CAIRO_STATUS_WRITE_ERROR;
+    if (status) {
         error = statusText(status);
         return false;
     }

@@ -27,17 +27,22 @@ public:
     CardPdf(const CardPdf &) = delete;
     CardPdf &operator=(const CardPdf &) = delete;
 
-    // Adds a page `pixels` in size at `dotsPerInch` showing `jpeg`, a JPEG file of that size.
-    // False, with `error` set, when the page could not be written; the document is then spoilt.
+    // Adds a page `pixels` in size at `dotsPerInch` showing `jpeg`, a JPEG file of that size. The
+    // page is written meanwhile on a thread of the PDF's own, and one that could not be is told
+    // by the next call or by finish(): false, with `error` set; the document is then spoilt.
     bool addPage(const QByteArray &jpeg, QSize pixels, double dotsPerInch, QString &error);
 
-    // Ends the document. False, with `error` set, when it could not be written whole.
+    // Ends the document once its pages are written. False, with `error` set, when it could not
+    // be written whole.
     bool finish(QString &error);
 
+    // The pages added, written or on their way.
     int pages() const { return pageCount; }
 
 private:
     struct Document;
+    struct Writer;
     std::unique_ptr<Document> document;
+    std::unique_ptr<Writer> writer; // after the document, so that it stops before it goes
     int pageCount = 0;
 };

@@ -54,10 +54,16 @@ protected:
             else
                 done += wrote;
         }
+        // The disk gets a long file's blocks as they come, so that the sync that puts the file in
+        // place waits for its last ones only, not for all of it.
+        if (failure == 0 && length >= writtenOutFrom)
+            ::sync_file_range(descriptor, pos(), length, SYNC_FILE_RANGE_WRITE);
         return length;
     }
 
 private:
+    static constexpr qint64 writtenOutFrom = 1 << 19;
+
     int descriptor;
     int failure = 0;
 };
