@@ -10,6 +10,7 @@
 #include "bench/processclock.h"
 #include "bench/ratiotable.h"
 #include "bench/recipientruns.h"
+#include "cli/jobcount.h"
 
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -612,6 +614,14 @@ int main(int argc, char **argv)
         table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
                           allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 0.6);
+    if (allCores) {
+        // Efficiency at least 0.8: all cores' wall-clock time a card, times the cores, at most
+        // 1.25 of one core's processor time a card.
+        const int cores = usableCores();
+        table.addMeasured("recipients_scaling", "all_cores x " + std::to_string(cores) + " cores",
+                          allCores->value * 1e3 * cores, "recipients/hd_png/one_core, same pair",
+                          allCores->floor * 1e3, "ms", 1 / 0.8);
+    }
     const std::optional<Paired> largeBackground = medianPair(largeBackgroundPairs);
     if (largeBackground)
         table.addMeasured("recipients_large_background", "recipients/uhd_jpeg/one_core",

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
+#include "cli/cardfolders.h"
 #include "cli/constantlines.h"
 #include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -150,10 +152,20 @@ std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &
     return std::nullopt;
 }
 
-CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &folder,
+CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFolder,
                          const BatchCard &card, const BatchSettings &settings, Workbench &bench)
 {
     const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
+    std::shared_ptr<const OutputFolder> subfolder;
+    if (!card.subfolder.isEmpty() && settings.subfolders) {
+        Result<std::shared_ptr<const OutputFolder>, int> opened =
+            settings.subfolders->open(card.subfolder);
+        if (!opened)
+            return {card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
+                    refusedWrite(opened.failure())};
+        subfolder = std::move(*opened);
+    }
+    const OutputFolder &folder = subfolder ? *subfolder : outputFolder;
     // Cards are only ever renamed into place, so a file standing there is a whole card.
     if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
         return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};

@@ -20,6 +20,8 @@
 #include <vector>
 
 // What every card of a list shares: read and decoded once.
+class CardFolders;
+
 struct BatchInputs
 {
     QImage background;                    // RGB888, as decodeBackground gives it
@@ -38,6 +40,8 @@ struct BatchCard
     int row = 0;        // from 1, as {n} numbers it
     QStringList fields; // in the order of BatchInputs::columns
     QString path;
+    QString subfolder; // of the batch's folder that holds the card, as CardFolders takes it;
+                       // empty: the folder itself
 };
 
 // The cards of a batch, each made only when a thread takes it, so that a long list is never held
@@ -88,6 +92,7 @@ struct BatchSettings
     const std::atomic<bool> *stop = nullptr; // once set, no more cards are taken
     RunFiles *written = nullptr;             // the run's files, none of which a card may replace
     OrderedPages *pages = nullptr;           // when set, each card is a page of it, not a file
+    CardFolders *subfolders = nullptr;       // where cards name a subfolder, opens it
     // Told on the card's own thread how each card that did not fail ended, by its index in the
     // CardSource, so that a long list's written cards are never queued for a report.
     std::function<void(std::size_t index, CardOutcome::Kind kind)> settled;

@@ -8,6 +8,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,32 +71,107 @@ QString safeFileName(const QString &value, int longest)
 
 bool namesAFolder(const QString &pattern, const QStringList &keys)
 {
-    const int lastSlash = pattern.lastIndexOf(QLatin1Char('/'));
+    const int lastSlash = fileNameStart(pattern) - 1;
     const QString folder = pattern.left(std::max(lastSlash, 0));
     return placeholderCount(folder, QStringList(keys) << placeholder::number) > 0;
 }
 
+bool isNumberedFolderKey(const QString &key)
+{
+    return key.startsWith(placeholder::number + QLatin1Char('/'));
+}
+
+std::optional<qint64> numberedFolderDivisor(const QString &key)
+{
+    if (!isNumberedFolderKey(key))
+        return std::nullopt;
+    const QString digits = key.mid(placeholder::number.size() + 1);
+    // toLongLong takes signs and spaces too.
+    if (digits.isEmpty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const qint64 divisor = digits.toLongLong();
+    return divisor > 0 ? std::optional<qint64>(divisor) : std::nullopt;
+}
+
+QStringList numberedFolderKeys(const QString &pattern)
+{
+    QStringList keys = placeholderKeys(pattern);
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [](const QString &key) { return !isNumberedFolderKey(key); }),
+               keys.end());
+    return keys;
+}
+
+int fileNameStart(const QString &pattern)
+{
+    // The slash of a numbered folder's placeholder parts no folders.
+    QString folders = pattern;
+    for (const QString &key : numberedFolderKeys(pattern))
+        folders.replace(placeholderText(key),
+                        QString(placeholderText(key).size(), QLatin1Char('#')));
+    return int(folders.lastIndexOf(QLatin1Char('/'))) + 1;
+}
+
 CardFileNames::CardFileNames(const QString &pattern, const QStringList &columns, qint64 total)
-    : folder(pattern.left(pattern.lastIndexOf(QLatin1Char('/')) + 1)),
-      fileName(pattern.mid(pattern.lastIndexOf(QLatin1Char('/')) + 1)), columns(columns),
+    : fileName(pattern.mid(fileNameStart(pattern))), columns(columns), total(total),
       width(int(QString::number(total).size()))
 {
-    // {n} always takes the same room; the values share what is left.
+    // The folders up to the first that holds a numbered folder's placeholder stand as they are.
+    const QString folders = pattern.left(fileNameStart(pattern));
+    const QStringList numbered = numberedFolderKeys(folders);
+    int split = folders.size();
+    for (const QString &key : numbered)
+        split = std::min(split, int(folders.indexOf(placeholderText(key))));
+    split = int(folders.lastIndexOf(QLatin1Char('/'), std::max(split - 1, 0))) + 1;
+    if (numbered.isEmpty())
+        split = folders.size();
+    fixedFolder = folders.left(split);
+    numberedFolders = folders.mid(split);
+
+    // {n} and numbered folders always take the same room; the values share what is left.
     const QString fixed = fillPlaceholders(fileName, [&](const QString &key) {
-        if (key == placeholder::number)
-            return std::optional<QString>(numbered(total, width));
+        if (key == placeholder::number || numberedFolderDivisor(key))
+            return std::optional<QString>(numberedValue(key, total));
         return columns.contains(key) ? std::optional<QString>(QString()) : std::nullopt;
     });
     const int values = std::max(1, placeholderCount(fileName, columns));
     valueRoom = std::max(1, (longestCardFileName() - int(fixed.toUtf8().size())) / values);
 }
 
+QString CardFileNames::numberedValue(const QString &key, qint64 number) const
+{
+    if (key == placeholder::number)
+        return numbered(number, width);
+    const qint64 divisor = numberedFolderDivisor(key).value_or(1);
+    return numbered(number / divisor, int(QString::number(total / divisor).size()));
+}
+
+QString CardFileNames::subfolder(const Recipient &recipient) const
+{
+    QString folders = fillPlaceholders(numberedFolders, [&](const QString &key) {
+        return numberedFolderDivisor(key)
+                   ? std::optional<QString>(numberedValue(key, recipient.number))
+                   : std::nullopt;
+    });
+    folders.chop(1);
+    return folders;
+}
+
+QString CardFileNames::outputFolder() const
+{
+    if (fixedFolder.isEmpty())
+        return QStringLiteral(".");
+    return fixedFolder == QLatin1String("/") ? fixedFolder : fixedFolder.chopped(1);
+}
+
 QString CardFileNames::path(const Recipient &recipient) const
 {
     QString file = fillPlaceholders(fileName, [&](const QString &key) -> std::optional<QString> {
         // A column named n is not the number.
-        if (key == placeholder::number)
-            return numbered(recipient.number, width);
+        if (key == placeholder::number || numberedFolderDivisor(key))
+            return numberedValue(key, recipient.number);
         const int column = int(columns.indexOf(key));
         if (column < 0)
             return std::nullopt;
@@ -103,7 +181,8 @@ QString CardFileNames::path(const Recipient &recipient) const
     // The placeholders next to dots could still make a file name of dots alone.
     if (file == QLatin1String(".") || file == QLatin1String(".."))
         file.fill(QLatin1Char('_'));
-    return folder + file;
+    const QString folders = subfolder(recipient);
+    return fixedFolder + (folders.isEmpty() ? QString() : folders + QLatin1Char('/')) + file;
 }
 
 bool CardFileNames::extensionVaries() const
@@ -111,51 +190,99 @@ bool CardFileNames::extensionVaries() const
     return fileName.lastIndexOf(QLatin1Char('}')) > fileName.lastIndexOf(QLatin1Char('.'));
 }
 
-std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
-                                             NameMatch match)
+namespace {
+
+// The name the file system would look up for a path.
+QString lookedUpName(const QString &path, NameMatch match)
 {
-    // The name the file system would look up for a path.
-    const auto key = [match](const QString &path) {
-        // Upper case first: file systems that compare upper-cased names take "ı" and "i" as
-        // one, which case folding alone keeps apart.
-        return match == NameMatch::Exact ? path
-                                         : path.normalized(QString::NormalizationForm_C)
-                                               .toUpper()
-                                               .toCaseFolded()
-                                               .normalized(QString::NormalizationForm_C);
+    // Upper case first: file systems that compare upper-cased names take "ı" and "i" as one,
+    // which case folding alone keeps apart.
+    return match == NameMatch::Exact ? path
+                                     : path.normalized(QString::NormalizationForm_C)
+                                           .toUpper()
+                                           .toCaseFolded()
+                                           .normalized(QString::NormalizationForm_C);
+}
+
+// A hash of the looked-up name of every card of `list`, made on `threads` threads, each taking
+// rows in a run of its own.
+std::vector<uint> lookedUpHashes(const RecipientList &list, const CardFileNames &names,
+                                 NameMatch match, int threads)
+{
+    std::vector<uint> hashes(list.size());
+    const auto hashRows = [&](std::size_t from, std::size_t to) {
+        for (std::size_t index = from; index < to; ++index)
+            hashes[index] = qHash(lookedUpName(names.path(list.at(index)), match));
     };
+    const std::size_t count = std::size_t(std::clamp(threads, 1, 256));
+    const std::size_t step = (hashes.size() + count - 1) / count;
+    std::vector<std::thread> workers;
+    std::size_t from = step;
+    // Where no more threads can start (an address-space limit), this one takes the rest.
+    try {
+        for (; from < hashes.size(); from += step)
+            workers.emplace_back(hashRows, from, std::min(from + step, hashes.size()));
+    } catch (const std::system_error &) {
+    }
+    hashRows(0, std::min(step, hashes.size()));
+    if (from < hashes.size())
+        hashRows(from, hashes.size());
+    for (std::thread &worker : workers)
+        worker.join();
+    return hashes;
+}
+
+bool inShard(std::size_t index, ListShard shard)
+{
+    return index % std::size_t(shard.count) == std::size_t(shard.index);
+}
+
+} // namespace
+
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
+                                             NameMatch match, ListShard shard, int threads)
+{
     // A hash per card, not its path: a long list would otherwise take many times its own size.
-    std::vector<uint> hashes;
-    hashes.reserve(list.size());
-    for (std::size_t index = 0; index < list.size(); ++index)
-        hashes.push_back(qHash(key(names.path(list.at(index)))));
-    std::sort(hashes.begin(), hashes.end());
+    const std::vector<uint> hashes = lookedUpHashes(list, names, match, threads);
+    std::vector<uint> own;
+    own.reserve(hashes.size() / std::size_t(shard.count) + 1);
+    for (std::size_t index = std::size_t(shard.index); index < hashes.size();
+         index += std::size_t(shard.count))
+        own.push_back(hashes[index]);
+    std::sort(own.begin(), own.end());
+    // Hashes the shard's cards share with each other or with another shard's.
     QSet<uint> shared;
-    for (std::size_t index = 1; index < hashes.size(); ++index)
-        if (hashes[index] == hashes[index - 1])
+    for (std::size_t index = 1; index < own.size(); ++index)
+        if (own[index] == own[index - 1])
+            shared.insert(own[index]);
+    for (std::size_t index = 0; index < hashes.size(); ++index)
+        if (!inShard(index, shard) && std::binary_search(own.begin(), own.end(), hashes[index]))
             shared.insert(hashes[index]);
-    hashes = std::vector<uint>();
+    own = std::vector<uint>();
     if (shared.isEmpty())
         return std::nullopt;
 
-    // Equal hashes, perhaps equal paths: only those are compared.
+    // Equal hashes, perhaps equal paths: only those are compared, in the list's order.
     struct Taker
     {
         int start; // where its row starts
         QString path;
+        bool ownRow;
     };
-    QHash<QString, Taker> taken; // by key
+    QHash<QString, Taker> taken; // by looked-up name
     for (std::size_t index = 0; index < list.size(); ++index) {
+        if (!shared.contains(hashes[index]))
+            continue;
         const Recipient recipient = list.at(index);
         const QString path = names.path(recipient);
-        const QString name = key(path);
-        if (!shared.contains(qHash(name)))
-            continue;
+        const QString name = lookedUpName(path, match);
+        const bool ownRow = inShard(index, shard);
         const auto earlier = taken.constFind(name);
-        if (earlier != taken.constEnd())
+        if (earlier == taken.constEnd())
+            taken.insert(name, {recipient.start, path, ownRow});
+        else if (earlier->ownRow || ownRow)
             return SharedCardPath{list.lineAt(earlier->start), list.lineAt(recipient.start),
                                   earlier->path, path};
-        taken.insert(name, {recipient.start, path});
     }
     return std::nullopt;
 }

@@ -25,10 +25,26 @@ struct SharedCardPath
 // UTF-16 units of the safe form are made, so that a huge value is never copied whole.
 QString safeFileName(const QString &value, int longest = std::numeric_limits<int>::max());
 
+// Whether `key` is that of a numbered folder, n/ and a divisor: {n/1000} is the card's number
+// divided by 1,000.
+bool isNumberedFolderKey(const QString &key);
+
+// The divisor of a numbered folder's key: a number from 1 in digits alone. Nothing for a key of
+// anything else after n/, or for n/0.
+std::optional<qint64> numberedFolderDivisor(const QString &key);
+
+// The keys of the numbered folders' placeholders in `pattern`, each once.
+QStringList numberedFolderKeys(const QString &pattern);
+
+// Where the file name of `pattern` starts: after its last '/', but for that of {n/...}.
+int fileNameStart(const QString &pattern);
+
 // The files of a list's cards: `pattern` with {n} as the recipient's number (from 1, zero-padded
-// to the list's length) and each column's placeholder as the safe form of its value, shortened
-// where the file name would pass longestCardFileName() bytes. Placeholders may stand only in the
-// file name, never in the folder, so no value can lead outside it.
+// to the list's length), {n/1000} as the number divided by 1,000 (zero-padded to the largest such
+// value), and each column's placeholder as the safe form of its value, shortened where the file
+// name would pass longestCardFileName() bytes. A column's placeholders and {n} may stand only in
+// the file name, never in the folder, so no value can lead outside it; numbered folders, digits
+// alone, may stand in the folder too and spread the cards over sub-folders of outputFolder().
 class CardFileNames
 {
 public:
@@ -36,14 +52,25 @@ public:
 
     QString path(const Recipient &recipient) const;
 
+    // The folder above every card's: the pattern's folders up to the first numbered one.
+    QString outputFolder() const;
+
+    // The folders under outputFolder() that hold the card of `recipient`, with '/' between them;
+    // empty when it lies in outputFolder() itself.
+    QString subfolder(const Recipient &recipient) const;
+
     // Whether a placeholder stands after the file name's last dot, so that the cards' extensions
     // may differ.
     bool extensionVaries() const;
 
 private:
-    QString folder;
+    QString numberedValue(const QString &key, qint64 number) const;
+
+    QString fixedFolder;     // with its last '/', or empty
+    QString numberedFolders; // under fixedFolder, with its last '/', or empty
     QString fileName;
     QStringList columns;
+    qint64 total;
     int width;
     int valueRoom; // bytes for each value in the file name
 };
@@ -55,10 +82,21 @@ enum class NameMatch
     IgnoringCase, // names that differ in case alone, by Unicode case folding, are one
 };
 
-// Two recipients of `list` that would write the same file, its names compared as `match` says;
-// nothing when every card has a file of its own.
+// The rows of a list one run makes: those whose index in the whole list, from 0, leaves `index`
+// when divided by `count`.
+struct ListShard
+{
+    int index = 0;
+    int count = 1;
+};
+
+// Two recipients of the whole `list` that would write the same file, one of them of `shard`, its
+// names compared as `match` says; nothing when every card of the shard has a file of its own.
+// The other shards' rows are only hashed, so a twin in another shard is still found; a pair
+// wholly in another shard is left to that shard. The names are made on `threads` threads.
 std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
-                                             NameMatch match = NameMatch::Exact);
+                                             NameMatch match = NameMatch::Exact,
+                                             ListShard shard = {}, int threads = 1);
 
 // Whether a placeholder of `keys` or {n} stands in the folder part of `pattern`.
 bool namesAFolder(const QString &pattern, const QStringList &keys);

@@ -266,6 +266,13 @@ CommandLine parseStrictly(const QStringList &arguments)
     if (!render.recipients.isEmpty() && namesAFolder(render.output, QStringList{placeholder::name}))
         return misuse(
             QStringLiteral("{name} and {n} may stand only in the file name of --output."));
+    if (!render.recipients.isEmpty()) {
+        for (const QString &key : numberedFolderKeys(render.output))
+            if (!numberedFolderDivisor(key))
+                return misuse(QStringLiteral("%1 in --output takes a number from 1 after the "
+                                             "slash, in digits alone.")
+                                  .arg(placeholderText(key)));
+    }
     constexpr int mostJobs = 1024;
     if (parser.isSet(options.jobs) &&
         !readCount(parser.value(options.jobs), 1, mostJobs, render.jobs))

@@ -178,10 +178,22 @@ QString listProblemLine(const QString &listPath, const ListProblem &problem)
     return line(listPath, QStringLiteral("line %1: %2").arg(problem.line).arg(why));
 }
 
-QString tooLargeListLine(const QString &listPath, qint64 largest)
+QString tooLargeListLine(const QString &listPath, const ListLimit &limit)
 {
-    return line(listPath,
-                QStringLiteral("too large for a list: %1 MiB at most").arg(largest >> 20));
+    const qint64 mebibytes = limit.bytes >> 20;
+    switch (limit.by) {
+    case ListLimit::By::Memory:
+        return line(listPath, QStringLiteral("too large for a list: the memory left to this "
+                                             "process holds one of %1 MiB at most")
+                                  .arg(mebibytes));
+    case ListLimit::By::AddressSpace:
+        return line(listPath, QStringLiteral("too large for a list: the address-space limit "
+                                             "(ulimit -v) holds one of %1 MiB at most")
+                                  .arg(mebibytes));
+    case ListLimit::By::Format:
+        break;
+    }
+    return line(listPath, QStringLiteral("too large for a list: %1 MiB at most").arg(mebibytes));
 }
 
 QString unknownPlaceholderLine(const QString &where, const QStringList &unknown,

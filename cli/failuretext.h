@@ -3,6 +3,7 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/listinput.h"
 #include "cli/recipientlist.h"
 #include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
@@ -32,8 +33,8 @@ QString outcomeReason(const CardOutcome &outcome);
 // The line for a recipient list at `listPath` that cannot be used: where and what is wrong.
 QString listProblemLine(const QString &listPath, const ListProblem &problem);
 
-// The line for a recipient list larger than `largest` bytes.
-QString tooLargeListLine(const QString &listPath, qint64 largest);
+// The line for a recipient list larger than `limit`, naming what sets it.
+QString tooLargeListLine(const QString &listPath, const ListLimit &limit);
 
 // The line for placeholders in `where` (the content's path, or --output's pattern) that name no
 // column of a list of `columns`.

@@ -77,14 +77,14 @@ std::optional<qint64> least(std::optional<qint64> a, std::optional<qint64> b)
     return a ? a : b;
 }
 
-int cores()
+} // namespace
+
+int usableCores()
 {
     cpu_set_t set;
     const int count = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
     return count > 0 ? count : std::max(QThread::idealThreadCount(), 1);
 }
-
-} // namespace
 
 MemoryRoom memoryRoom(const MemorySources &sources)
 {
@@ -113,7 +113,7 @@ MemoryRoom memoryRoom(const MemorySources &sources)
 
 int defaultJobs(qint64 cardBytes, const MemoryRoom &room)
 {
-    int jobs = 2 * cores();
+    int jobs = 2 * usableCores();
     // A card in flight holds its own copy of the background, the JPEG blocks of the card and
     // what drawing its text takes: about three times the card, with some slack.
     constexpr qint64 slack = qint64(16) << 20;

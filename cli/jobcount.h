@@ -25,6 +25,9 @@ struct MemorySources
 };
 MemoryRoom memoryRoom(const MemorySources &sources = {});
 
+// The cores this process may run on, at least one.
+int usableCores();
+
 // Cards made at once by default: two per core this process may run on, so that a card waiting
 // for the disk leaves its core to another, but no more than `room` holds cards of `cardBytes`
 // (the card's RGB888 size) each, and at least one.

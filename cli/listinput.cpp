@@ -18,7 +18,7 @@ enum class Read
     TooLarge,
 };
 
-Read readAll(QIODevice &device, QByteArray &bytes)
+Read readAll(QIODevice &device, QByteArray &bytes, qint64 largest)
 {
     char chunk[1 << 16];
     for (;;) {
@@ -27,20 +27,36 @@ Read readAll(QIODevice &device, QByteArray &bytes)
             return Read::Failed;
         if (got == 0)
             return Read::Whole;
-        if (bytes.size() + got > largestRecipientList)
+        if (bytes.size() + got > largest)
             return Read::TooLarge;
         bytes.append(chunk, int(got));
     }
 }
 
+// A list's text is one QByteArray, and its rows start at offsets a signed int holds.
+constexpr qint64 largestListText = (qint64(2) << 30) - (qint64(1) << 20);
+
+// Bytes a list takes while it is read and checked, for each byte of its text.
+constexpr qint64 bytesPerListByte = 3;
+
 } // namespace
+
+ListLimit listLimitFor(const MemoryRoom &room)
+{
+    ListLimit limit{largestListText, ListLimit::By::Format};
+    if (room.resident && *room.resident / bytesPerListByte < limit.bytes)
+        limit = {*room.resident / bytesPerListByte, ListLimit::By::Memory};
+    if (room.addressSpace && *room.addressSpace / bytesPerListByte < limit.bytes)
+        limit = {*room.addressSpace / bytesPerListByte, ListLimit::By::AddressSpace};
+    return limit;
+}
 
 QString listName(const QString &path)
 {
     return path == standardStreamPath ? QStringLiteral("standard input") : path;
 }
 
-Result<QByteArray, QString> readListBytes(const QString &path)
+Result<QByteArray, QString> readListBytes(const QString &path, const ListLimit &limit)
 {
     std::unique_ptr<QFile> file;
     if (path == standardStreamPath) {
@@ -54,8 +70,8 @@ Result<QByteArray, QString> readListBytes(const QString &path)
         file = std::move(*opened);
     }
     QByteArray bytes;
-    bytes.reserve(int(std::min(file->size(), largestRecipientList)));
-    switch (readAll(*file, bytes)) {
+    bytes.reserve(int(std::min(file->size(), limit.bytes)));
+    switch (readAll(*file, bytes, limit.bytes)) {
     case Read::Whole:
         return bytes;
     case Read::Failed:
@@ -63,5 +79,5 @@ Result<QByteArray, QString> readListBytes(const QString &path)
     case Read::TooLarge:
         break;
     }
-    return tooLargeListLine(listName(path), largestRecipientList);
+    return tooLargeListLine(listName(path), limit);
 }

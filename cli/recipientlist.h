@@ -102,7 +102,7 @@ private:
     QTextCodec *codec = nullptr; // Qt's, for lists in a legacy encoding
     char separator = 0;
     QStringList columnKeys;
-    std::vector<quint32> starts; // lists are at most 256 MiB
+    std::vector<quint32> starts; // lists are under 2 GiB
     qint64 listTotal = 0;
     qint64 firstNumber = 1; // of the rows held
     qint64 numberStep = 1;

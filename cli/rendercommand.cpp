@@ -3,6 +3,7 @@
 
 #include "cli/cardbatch.h"
 #include "cli/cardfilenames.h"
+#include "cli/cardfolders.h"
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
@@ -216,9 +217,9 @@ struct Refusal
 
 // The recipient list as the options name it, or why it cannot be used: 2 for a list that would
 // make wrong cards or lose recipients.
-Result<RecipientList, Refusal> readList(const RenderOptions &options)
+Result<RecipientList, Refusal> readList(const RenderOptions &options, const MemoryRoom &room)
 {
-    Result<QByteArray, QString> bytes = readListBytes(options.recipients);
+    Result<QByteArray, QString> bytes = readListBytes(options.recipients, listLimitFor(room));
     if (!bytes)
         return Refusal{bytes.failure(), 1};
     Result<RecipientList, ListProblem> list = RecipientList::fromBytes(
@@ -230,21 +231,38 @@ Result<RecipientList, Refusal> readList(const RenderOptions &options)
     return std::move(*list);
 }
 
-// The line saying why the cards of `list` cannot be written as `names` makes their files, or
-// nothing. Every card of the list is checked, not only this shard's, so that every shard of a
-// list refuses it alike.
+// The line saying why the cards of `shard` of the whole `list` cannot be written as `names` makes
+// their files, or nothing. The other shards' cards are checked only for a file one of this
+// shard's would write too; their names are made on `threads` threads.
 std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
-                                        const QString &listPath, NameMatch match)
+                                        const QString &listPath, NameMatch match, ListShard shard,
+                                        int threads)
 {
-    const std::size_t checked = names.extensionVaries() ? list.size() : 1;
-    for (std::size_t index = 0; index < checked; ++index) {
+    // Where the extension is the same for every card, the first card's says it for all.
+    const bool eachCard = names.extensionVaries();
+    const std::size_t step = eachCard ? std::size_t(shard.count) : list.size();
+    for (std::size_t index = eachCard ? std::size_t(shard.index) : 0; index < list.size();
+         index += step) {
         const QString path = names.path(list.at(index));
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
     }
-    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names, match))
+    if (const std::optional<SharedCardPath> shared =
+            sharedCardFile(list, names, match, shard, threads))
         return sharedPathLine(listPath, *shared);
     return std::nullopt;
+}
+
+// Whether the folders below a numbered one hold an empty name, "." or "..", which would lead
+// elsewhere than the folder the numbers name.
+bool climbsOut(const QString &subfolder)
+{
+    if (subfolder.isEmpty())
+        return false;
+    const QStringList names = subfolder.split(QLatin1Char('/'));
+    return std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+    });
 }
 
 // The cards of this shard of the list, each with the file it goes to, made as they are taken.
@@ -255,7 +273,9 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     cards.at = [&list, &names](std::size_t index) {
         Recipient recipient = list.at(index);
         QString path = names.path(recipient);
-        return BatchCard{int(recipient.number), std::move(recipient.fields), std::move(path)};
+        QString subfolder = names.subfolder(recipient);
+        return BatchCard{int(recipient.number), std::move(recipient.fields), std::move(path),
+                         std::move(subfolder)};
     };
     const auto jpegAt = [&](std::size_t index) { return isJpegCard(names.path(list.at(index))); };
     if (names.extensionVaries()) {
@@ -280,7 +300,8 @@ int terminalColumns()
 bool isSinglePdf(const QString &pattern, const QStringList &columns)
 {
     return isPdfCard(pattern) &&
-           placeholderCount(pattern, columns + QStringList{placeholder::number}) == 0;
+           placeholderCount(pattern, columns + QStringList{placeholder::number} +
+                                         numberedFolderKeys(pattern)) == 0;
 }
 
 // The line refusing placeholders of the content or the pattern that name no column of `list`,
@@ -293,9 +314,10 @@ std::optional<QString> unknownPlaceholdersProblem(const RenderOptions &options,
     if (!inContent.isEmpty())
         return unknownPlaceholderLine(options.content, inContent, columns);
     // A single PDF of the list may name the shard in its file name.
-    const QStringList inPattern = unknownPlaceholders(
-        options.output,
-        isSinglePdf(options.output, columns) ? columns + QStringList{shardKey} : columns);
+    const QStringList inPattern =
+        unknownPlaceholders(options.output, isSinglePdf(options.output, columns)
+                                                ? columns + QStringList{shardKey}
+                                                : columns + numberedFolderKeys(options.output));
     if (!inPattern.isEmpty())
         return unknownPlaceholderLine(options.output, inPattern, columns);
     return std::nullopt;
@@ -321,7 +343,7 @@ CardSource shardPages(const RecipientList &list, const QString &path)
     cards.count = list.size();
     cards.at = [&list, path](std::size_t index) {
         Recipient recipient = list.at(index);
-        return BatchCard{int(recipient.number), std::move(recipient.fields), path};
+        return BatchCard{int(recipient.number), std::move(recipient.fields), path, {}};
     };
     cards.anyJpeg = true;
     return cards;
@@ -503,7 +525,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     if (!tellNotices(options, notices, errors))
         return 1;
-    Result<RecipientList, Refusal> list = readList(options);
+    Result<RecipientList, Refusal> list = readList(options, room);
     if (!list) {
         errors << list.failure().line << '\n';
         return list.failure().status;
@@ -562,12 +584,22 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         }
         manifestFile.emplace(std::move(*target));
     }
-    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
-    const NameMatch match = nameMatchAt(folderPath);
     const CardFileNames names(options.output, list->columns(), list->total());
+    const QString folderPath = singlePdf ? QFileInfo(pdfPath).path() : names.outputFolder();
+    const NameMatch match = nameMatchAt(folderPath);
+    if (!singlePdf && climbsOut(names.subfolder(list->at(0)))) {
+        errors << QStringLiteral("newyear-card: %1: the folders below a numbered one must be "
+                                 "names of their own, not . or ..")
+                      .arg(options.output)
+               << '\n';
+        return 2;
+    }
+    const int jobs = options.jobs > 0 ? options.jobs
+                                      : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
     if (!singlePdf) {
         if (const std::optional<QString> problem =
-                cardFilesProblem(*list, names, options.recipients, match)) {
+                cardFilesProblem(*list, names, options.recipients, match,
+                                 {options.shardIndex, options.shardCount}, jobs)) {
             errors << *problem << '\n';
             return 1;
         }
@@ -579,8 +611,14 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         errors << folderFailureLine(folderPath, folder.failure()) << '\n';
         return 1;
     }
+    // A card in a numbered folder is named with it, so it is never the manifest's name.
     const auto fileNameAt = [&](std::size_t index) {
-        return QFileInfo(singlePdf ? pdfPath : names.path(list->at(index))).fileName();
+        if (singlePdf)
+            return QFileInfo(pdfPath).fileName();
+        const Recipient recipient = list->at(index);
+        const QString subfolder = names.subfolder(recipient);
+        const QString fileName = QFileInfo(names.path(recipient)).fileName();
+        return subfolder.isEmpty() ? fileName : subfolder + QLatin1Char('/') + fileName;
     };
     if (manifestFile &&
         manifestIsCard(*manifestFile, *folder, singlePdf ? 1 : list->size(), fileNameAt, match)) {
@@ -608,12 +646,13 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         written.emplace(cards.count, runStart);
     const StopSignals stop;
     BatchSettings settings;
-    settings.jobs = options.jobs > 0 ? options.jobs
-                                     : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
+    settings.jobs = jobs;
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
     settings.written = written ? &*written : nullptr;
+    CardFolders subfolders(*folder);
+    settings.subfolders = &subfolders;
     settings.settled = [&manifest](std::size_t index, CardOutcome::Kind kind) {
         manifest.settle(index, kind);
     };

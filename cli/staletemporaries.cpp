@@ -51,7 +51,11 @@ int removeStaleTemporaries(const OutputFolder &folder, const CardSource &cards,
     int removed = 0;
     // Most folders hold none, and then the cards are not looked at.
     for (std::size_t index = 0; index < cards.count && !candidates.isEmpty(); ++index) {
-        const QString path = cards.at(index).path;
+        const BatchCard card = cards.at(index);
+        // Cards in numbered folders have their temporaries there, not here.
+        if (!card.subfolder.isEmpty())
+            continue;
+        const QString path = card.path;
         const QByteArray stem =
             temporaryNameStem(QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
         for (const QByteArray &name : candidates.values(stem)) {

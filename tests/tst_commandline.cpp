@@ -37,7 +37,6 @@ private slots:
     void theBackgroundIsOpenedOnce_data();
     void theBackgroundIsOpenedOnce();
     void standardStreams();
-    void aListTooLargeSaysSo();
     void renderedCardEqualsTheWindowsCard_data();
     void renderedCardEqualsTheWindowsCard();
     void recipientsCardEqualsComposedCard_data();
@@ -430,6 +429,28 @@ void tst_CommandLine::arguments_data()
                                                                                  << "1")
                              << 0 << QString() << QStringList{"newyear-card: wrote 2 of 2 cards in"}
                              << QStringList{"out/2.bmp", "out/5.bmp"};
+    QTest::newRow("numbered folders")
+        << list("three.txt", "@/out/{n/2}/{n}-{name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/0/1-Anna.png", "out/1/2-Bob.png", "out/1/3-Carl.png"};
+    QTest::newRow("numbered folders in a new folder")
+        << list("three.txt", "@/new/a/b{n/2}/c/{n}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"new/a/b0/c/1.png", "new/a/b1/c/2.png", "new/a/b1/c/3.png"};
+    QTest::newRow("numbered folders of a shard")
+        << QStringList(list("hostile.txt", "@/out/{n/5}/{n}.bmp") << "--shard"
+                                                                  << "1/3")
+        << 0 << QString() << QStringList{"newyear-card: wrote 2 of 2 cards in"}
+        << QStringList{"out/0/2.bmp", "out/1/5.bmp"};
+    QTest::newRow("numbered folders, one file for several")
+        << list("three.txt", "@/out/{n/2}/card.png") << 1 << QString()
+        << QStringList{"newyear-card: @/three.txt: lines 2 and 3 would both write @/out/1/card.png"}
+        << nothing;
+    QTest::newRow("numbered folder climbing out")
+        << list("three.txt", "@/out/{n/2}/../{n}.png") << 2 << QString()
+        << QStringList{"newyear-card: @/out/{n/2}/../{n}.png: the folders below a numbered one "
+                       "must be names of their own, not . or .."}
+        << nothing;
 }
 
 void tst_CommandLine::arguments()
@@ -477,22 +498,6 @@ void tst_CommandLine::standardStreams()
         sampleFile(QStringLiteral("fonts/font.TTF")), QStringLiteral("red"), cardTextPixelSize);
     QVERIFY(composed);
     QVERIFY2(rgb888(card) == *composed, "the card on stdout is not the composed card");
-}
-
-// A list past the limit is refused as too large, naming the limit.
-void tst_CommandLine::aListTooLargeSaysSo()
-{
-    const QString huge = dir->filePath("huge.txt");
-    QFile file(huge);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) << 20));
-    file.close();
-    const ProgramRun run = runProgram(
-        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{name}.png"), dir->path())
-            << "--recipients" << huge,
-        dir->path());
-    QCOMPARE(run.status, 1);
-    QCOMPARE(run.errors,
-             QStringList{"newyear-card: " + huge + ": too large for a list: 256 MiB at most"});
 }
 
 // A card of a list that cannot be written is named, the others are still written, and the run

@@ -283,6 +283,12 @@ void tst_CommandLineParsing::parseCommandLine_data()
            "{name} and {n} may stand only in the file name of --output.");
     misuse("number in the folder", listArguments("cards-{n}/card.png"),
            "{name} and {n} may stand only in the file name of --output.");
+    misuse("numbered folder of zero", listArguments("{n/0}/{n}.png"),
+           "{n/0} in --output takes a number from 1 after the slash, in digits alone.");
+    misuse("numbered folder of letters", listArguments("out/{n/abc}/{n}.png"),
+           "{n/abc} in --output takes a number from 1 after the slash, in digits alone.");
+    misuse("numbered folder of a signed number", listArguments("out/{n/-10}/{n}.png"),
+           "{n/-10} in --output takes a number from 1 after the slash, in digits alone.");
     const char *const jobsRange = "--jobs takes a number from 1 to 1024.";
     misuse("no jobs",
            QStringList(listArguments("{n}.png") << "--jobs"
@@ -693,8 +699,16 @@ void tst_CommandLineParsing::failureLines_data()
     list("number's column", {Kind::UnusableColumnName, 1, QStringLiteral("n"), 0, 0},
          "line 1: a column is named 'n', but {n} is the card's number; rename it");
     QTest::newRow("list too large")
-        << tooLargeListLine(names, qint64(256) << 20)
-        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: 256 MiB at most");
+        << tooLargeListLine(names, {qint64(2047) << 20, ListLimit::By::Format})
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: 2047 MiB at most");
+    QTest::newRow("list too large for memory")
+        << tooLargeListLine(names, {qint64(300) << 20, ListLimit::By::Memory})
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: the memory left to "
+                          "this process holds one of 300 MiB at most");
+    QTest::newRow("list too large for the address space")
+        << tooLargeListLine(names, {qint64(64) << 20, ListLimit::By::AddressSpace})
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: the address-space "
+                          "limit (ulimit -v) holds one of 64 MiB at most");
     QTest::newRow("unknown placeholder")
         << unknownPlaceholderLine(QStringLiteral("cards/{n}-{nmae}.jpg"), {"nmae"},
                                   {"name", "title"})

@@ -35,6 +35,7 @@ private slots:
     void manifestIsSafeToOpen();
     void manifestGoesToAFileOfItsOwn_data();
     void manifestGoesToAFileOfItsOwn();
+    void numberedFoldersResumeAndList();
     void resumeRemovesAKilledRunsTemporaryFiles();
     void changedFontIsToldOnce();
 
@@ -441,6 +442,41 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn()
         QVERIFY2(written.isFile() && !written.isSymLink(), "the manifest is not a file of its own");
         QVERIFY(fileBytes(path(manifest)).startsWith("n,name,path,outcome,reason\r\n"));
     }
+}
+
+// A list spread over numbered folders resumes as one in a single folder does: the cards standing
+// are skipped, the one missing is made again in its folder, and the manifest names each card's
+// path with its folder.
+void tst_ListRun::numberedFoldersResumeAndList()
+{
+    writeTestFile(path(QStringLiteral("names.txt")), "Ann\nBob\nCid\nDee\nEve\n");
+    const QStringList arguments =
+        QStringList(renderArguments(QStringLiteral("content.card"), QStringLiteral("bg.png"),
+                                    QStringLiteral("out/{n/2}/{n}-{name}.png")))
+        << "--recipients"
+        << "names.txt"
+        << "--manifest"
+        << "sent.csv";
+    QCOMPARE(run(arguments).status, 0);
+    QCOMPARE(filesIn(path(QStringLiteral("out/0"))), QStringList{"1-Ann.png"});
+    QCOMPARE(filesIn(path(QStringLiteral("out/1"))), (QStringList{"2-Bob.png", "3-Cid.png"}));
+    QCOMPARE(filesIn(path(QStringLiteral("out/2"))), (QStringList{"4-Dee.png", "5-Eve.png"}));
+    const QByteArray bob = fileBytes(path(QStringLiteral("out/1/2-Bob.png")));
+    QVERIFY(QFile::remove(path(QStringLiteral("out/2/4-Dee.png"))));
+
+    const ProgramRun resumed = run(QStringList(arguments) << "--skip-existing");
+    QCOMPARE(resumed.status, 0);
+    QVERIFY2(resumed.errors.value(0).startsWith("newyear-card: wrote 1 of 5 cards"),
+             qPrintable(resumed.errors.join('\n')));
+    QCOMPARE(filesIn(path(QStringLiteral("out/2"))), (QStringList{"4-Dee.png", "5-Eve.png"}));
+    QCOMPARE(fileBytes(path(QStringLiteral("out/1/2-Bob.png"))), bob);
+    QCOMPARE(fileBytes(path(QStringLiteral("sent.csv"))),
+             QByteArray("n,name,path,outcome,reason\r\n"
+                        "1,Ann,out/0/1-Ann.png,skipped,\r\n"
+                        "2,Bob,out/1/2-Bob.png,skipped,\r\n"
+                        "3,Cid,out/1/3-Cid.png,skipped,\r\n"
+                        "4,Dee,out/2/4-Dee.png,written,\r\n"
+                        "5,Eve,out/2/5-Eve.png,skipped,\r\n"));
 }
 
 // A scheduler's SIGKILL where the file system has no unnamed files leaves cards under temporary

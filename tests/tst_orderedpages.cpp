@@ -26,7 +26,7 @@ CardSource threeCards(const QString &path)
     CardSource cards;
     cards.count = 3;
     cards.at = [path](std::size_t index) {
-        return BatchCard{int(index) + 1, {QStringLiteral("N%1").arg(index + 1)}, path};
+        return BatchCard{int(index) + 1, {QStringLiteral("N%1").arg(index + 1)}, path, {}};
     };
     return cards;
 }

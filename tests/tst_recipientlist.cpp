@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardfilenames.h"
+#include "cli/listinput.h"
 #include "cli/recipientlist.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
 
@@ -19,6 +21,16 @@ private slots:
     void fileNames();
     void sharedFile_data();
     void sharedFile();
+    void numberedFolders_data();
+    void numberedFolders();
+    void numberedFolderDivisor_data();
+    void numberedFolderDivisor();
+    void sharedFileAcrossShards_data();
+    void sharedFileAcrossShards();
+    void listLimit_data();
+    void listLimit();
+    void listReadWithinLimit_data();
+    void listReadWithinLimit();
 };
 
 namespace {
@@ -306,4 +318,236 @@ void tst_RecipientList::sharedFile()
 }
 
 QTEST_GUILESS_MAIN(tst_RecipientList)
+void tst_RecipientList::numberedFolders_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("number");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<QString>("subfolder");
+
+    const QString tenMillion = QStringLiteral("out/{n/1000}/{n}.jpg");
+    QTest::newRow("first of ten million")
+        << tenMillion << qint64(10'000'000) << qint64(1) << "out/00000/00000001.jpg"
+        << "out"
+        << "00000";
+    QTest::newRow("last of a thousand")
+        << tenMillion << qint64(10'000'000) << qint64(999'999) << "out/00999/00999999.jpg"
+        << "out"
+        << "00999";
+    QTest::newRow("last of ten million")
+        << tenMillion << qint64(10'000'000) << qint64(10'000'000) << "out/10000/10000000.jpg"
+        << "out"
+        << "10000";
+    QTest::newRow("two levels, no folder above")
+        << "{n/100}/{n/10}/c{n}.png" << qint64(1000) << qint64(999) << "09/099/c0999.png"
+        << "."
+        << "09/099";
+    QTest::newRow("text around the number") << "cards/a/batch-{n/7}-x/{name}.jpg" << qint64(20)
+                                            << qint64(14) << "cards/a/batch-2-x/Ann.jpg"
+                                            << "cards/a"
+                                            << "batch-2-x";
+    QTest::newRow("a plain folder below")
+        << "out/{n/5}/x/{n}.jpg" << qint64(9) << qint64(5) << "out/1/x/5.jpg"
+        << "out"
+        << "1/x";
+    QTest::newRow("root") << "/{n/1000}/x{n}.jpg" << qint64(5) << qint64(5) << "/0/x5.jpg"
+                          << "/"
+                          << "0";
+    QTest::newRow("in the file name alone")
+        << "out/{n}-{n/2}.jpg" << qint64(10) << qint64(5) << "out/05-2.jpg"
+        << "out" << QString();
+    QTest::newRow("none") << "out/x/{n}.jpg" << qint64(10) << qint64(5) << "out/x/05.jpg"
+                          << "out/x" << QString();
+}
+
+// {n/1000} is the card's number divided by 1,000, always as wide, and names folders below the
+// output folder.
+void tst_RecipientList::numberedFolders()
+{
+    QFETCH(QString, pattern);
+    QFETCH(qint64, total);
+    QFETCH(qint64, number);
+    QFETCH(QString, path);
+    QFETCH(QString, outputFolder);
+    QFETCH(QString, subfolder);
+    const CardFileNames names(pattern, {QStringLiteral("name")}, total);
+    const Recipient recipient{{QStringLiteral("Ann")}, number, 0};
+    QCOMPARE(names.path(recipient), path);
+    QCOMPARE(names.outputFolder(), outputFolder);
+    QCOMPARE(names.subfolder(recipient), subfolder);
+}
+
+void tst_RecipientList::numberedFolderDivisor_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("divisor"); // 0: not a numbered folder's
+
+    QTest::newRow("thousand") << "n/1000" << qint64(1000);
+    QTest::newRow("one") << "n/1" << qint64(1);
+    QTest::newRow("leading zeros") << "n/007" << qint64(7);
+    QTest::newRow("zero") << "n/0" << qint64(0);
+    QTest::newRow("nothing after the slash") << "n/" << qint64(0);
+    QTest::newRow("letters") << "n/abc" << qint64(0);
+    QTest::newRow("negative") << "n/-5" << qint64(0);
+    QTest::newRow("sign") << "n/+5" << qint64(0);
+    QTest::newRow("space") << "n/ 5" << qint64(0);
+    QTest::newRow("exponent") << "n/1e3" << qint64(0);
+    QTest::newRow("other digits") << QStringLiteral("n/١٢") << qint64(0);
+    QTest::newRow("a path") << "n/../5" << qint64(0);
+    QTest::newRow("too long") << "n/1234567890123456789" << qint64(0);
+    QTest::newRow("the number") << "n" << qint64(0);
+    QTest::newRow("a column") << "name" << qint64(0);
+}
+
+// Only digits, a number from 1, follow the slash.
+void tst_RecipientList::numberedFolderDivisor()
+{
+    QFETCH(QString, key);
+    QFETCH(qint64, divisor);
+    QCOMPARE(::numberedFolderDivisor(key).value_or(0), divisor);
+}
+
+void tst_RecipientList::sharedFileAcrossShards_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // plain lines, cards at {name}.png
+    QTest::addColumn<int>("shard");
+    QTest::addColumn<int>("shards");
+    QTest::addColumn<bool>("ignoringCase");
+    QTest::addColumn<QString>("problem"); // first and second line, the path; empty: none
+
+    QByteArray many;
+    for (int row = 0; row < 1000; ++row)
+        many += "Recipient " + QByteArray::number(row) + '\n';
+    QTest::newRow("twins in one shard")
+        << QByteArray("Ann\nBob\nAnn\n") << 0 << 2 << false << QStringLiteral("1 3 Ann.png");
+    QTest::newRow("twin in the next shard")
+        << QByteArray("Ann\nAnn\nBob\n") << 0 << 2 << false << QStringLiteral("1 2 Ann.png");
+    QTest::newRow("twin in the shard before")
+        << QByteArray("Ann\nAnn\nBob\n") << 1 << 2 << false << QStringLiteral("1 2 Ann.png");
+    QTest::newRow("case twin in another shard")
+        << QByteArray("Bob\nAnn\nANN\n") << 2 << 3 << true << QStringLiteral("2 3 Ann.png");
+    QTest::newRow("case twin where case counts")
+        << QByteArray("Bob\nAnn\nANN\n") << 2 << 3 << false << QString();
+    QTest::newRow("twins wholly in another shard")
+        << QByteArray("Ann\nBob\nAnn\n") << 1 << 2 << false << QString();
+    QTest::newRow("twin at the far end of a long list")
+        << many + "Recipient 3\n"
+        << 1 << 3 << false << QStringLiteral("4 1001 Recipient 3.png");
+    QTest::newRow("long list without twins") << many << 1 << 3 << false << QString();
+}
+
+// A shard stops for a file one of its cards shares with a card of any shard, on any number of
+// threads.
+void tst_RecipientList::sharedFileAcrossShards()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, shard);
+    QFETCH(int, shards);
+    QFETCH(bool, ignoringCase);
+    QFETCH(QString, problem);
+    const std::optional<RecipientList> list = RecipientList::fromBytes(bytes, ListFormat::Lines);
+    QVERIFY(list);
+    const CardFileNames names(QStringLiteral("{name}.png"), list->columns(), list->total());
+    for (const int threads : {1, 4}) {
+        const std::optional<SharedCardPath> shared =
+            sharedCardFile(*list, names, ignoringCase ? NameMatch::IgnoringCase : NameMatch::Exact,
+                           {shard, shards}, threads);
+        QCOMPARE(shared ? QStringLiteral("%1 %2 %3")
+                              .arg(shared->firstLine)
+                              .arg(shared->secondLine)
+                              .arg(shared->path)
+                        : QString(),
+                 problem);
+    }
+}
+
+constexpr qint64 mebibyte = qint64(1) << 20;
+
+void tst_RecipientList::listLimit_data()
+{
+    QTest::addColumn<qint64>("resident");     // -1: unknown
+    QTest::addColumn<qint64>("addressSpace"); // -1: no limit
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("by");
+
+    const qint64 format = 2047 * mebibyte;
+    const int byFormat = int(ListLimit::By::Format);
+    const int byMemory = int(ListLimit::By::Memory);
+    const int byAddressSpace = int(ListLimit::By::AddressSpace);
+    // A big machine takes lists far past 256 MiB; what a list's offsets reach is the end.
+    QTest::newRow("nothing known") << qint64(-1) << qint64(-1) << format << byFormat;
+    QTest::newRow("24 GiB free") << 24 * 1024 * mebibyte << qint64(-1) << format << byFormat;
+    QTest::newRow("3 GiB free") << 3 * 1024 * mebibyte << qint64(-1) << 1024 * mebibyte << byMemory;
+    QTest::newRow("900 MiB free") << 900 * mebibyte << qint64(-1) << 300 * mebibyte << byMemory;
+    QTest::newRow("address space under memory")
+        << 24 * 1024 * mebibyte << 192 * mebibyte << 64 * mebibyte << byAddressSpace;
+    QTest::newRow("memory under address space")
+        << 192 * mebibyte << 900 * mebibyte << 64 * mebibyte << byMemory;
+    QTest::newRow("nothing left") << qint64(0) << qint64(-1) << qint64(0) << byMemory;
+}
+
+// The largest list follows what memory is left, not a fixed size.
+void tst_RecipientList::listLimit()
+{
+    QFETCH(qint64, resident);
+    QFETCH(qint64, addressSpace);
+    QFETCH(qint64, bytes);
+    QFETCH(int, by);
+    MemoryRoom room;
+    if (resident >= 0)
+        room.resident = resident;
+    if (addressSpace >= 0)
+        room.addressSpace = addressSpace;
+    const ListLimit limit = listLimitFor(room);
+    QCOMPARE(limit.bytes, bytes);
+    QCOMPARE(int(limit.by), by);
+}
+
+void tst_RecipientList::listReadWithinLimit_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QString>("error"); // empty: read whole
+
+    const int byMemory = int(ListLimit::By::Memory);
+    QTest::newRow("room for it") << 4 * mebibyte << byMemory << QString();
+    QTest::newRow("exactly its size") << 3 * mebibyte << byMemory << QString();
+    QTest::newRow("a byte short") << 3 * mebibyte - 1 << byMemory
+                                  << QStringLiteral("too large for a list: the memory left to "
+                                                    "this process holds one of 2 MiB at most");
+    QTest::newRow("address space short")
+        << 2 * mebibyte << int(ListLimit::By::AddressSpace)
+        << QStringLiteral("too large for a list: the address-space limit (ulimit -v) holds one "
+                          "of 2 MiB at most");
+}
+
+// A list is read whole up to the limit it is given and refused past it, saying what limits it.
+void tst_RecipientList::listReadWithinLimit()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, by);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("names.txt"));
+    QByteArray names;
+    for (int row = 0; names.size() < 3 * mebibyte; ++row)
+        names += "Recipient " + QByteArray::number(row).rightJustified(12, '0') + '\n';
+    names.truncate(int(3 * mebibyte));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(names) == names.size());
+    file.close();
+    const Result<QByteArray, QString> read = readListBytes(path, {limit, ListLimit::By(by)});
+    if (error.isEmpty()) {
+        QVERIFY2(read, qPrintable(read ? QString() : read.failure()));
+        QCOMPARE(*read, names);
+    } else {
+        QVERIFY(!read);
+        QCOMPARE(read.failure(),
+                 QStringLiteral("newyear-card: ") + path + QStringLiteral(": ") + error);
+    }
+}
+
 #include "tst_recipientlist.moc"

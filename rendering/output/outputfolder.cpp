@@ -37,6 +37,19 @@ Result<OutputFolder, int> OutputFolder::open(const QString &path)
     return OutputFolder(fd);
 }
 
+Result<OutputFolder, int> OutputFolder::subfolder(const QByteArray &name) const
+{
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int sub = ::openat(fd, name.constData(), flags);
+    // Another run or thread may make it first.
+    if (sub < 0 && errno == ENOENT &&
+        (::mkdirat(fd, name.constData(), 0777) == 0 || errno == EEXIST))
+        sub = ::openat(fd, name.constData(), flags);
+    if (sub < 0)
+        return errno;
+    return OutputFolder(sub);
+}
+
 OutputFolder::OutputFolder(OutputFolder &&other) noexcept : fd(std::exchange(other.fd, -1))
 {}
 

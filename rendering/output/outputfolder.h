@@ -14,6 +14,10 @@ public:
     // The folder at `path` (the current folder when empty), or the system's error number.
     static Result<OutputFolder, int> open(const QString &path);
 
+    // The folder `name` in this one, made when missing, or the system's error number: a link
+    // standing at the name is never followed.
+    Result<OutputFolder, int> subfolder(const QByteArray &name) const;
+
     OutputFolder(OutputFolder &&other) noexcept;
     OutputFolder &operator=(OutputFolder &&other) noexcept;
     OutputFolder(const OutputFolder &) = delete;
