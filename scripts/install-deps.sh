@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
+    cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev llvm
     qtbase5-dev qtbase5-private-dev qt5-image-formats-plugins libqt5svg5 libfreetype-dev libharfbuzz-dev
     libraqm-dev libfribidi-dev zlib1g-dev libbenchmark-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libdeflate-dev
     libcairo2-dev poppler-utils qpdf cups printer-driver-cups-pdf libuchardet-dev
