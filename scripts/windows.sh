@@ -98,6 +98,19 @@ cmake -S "$probe/source" -B "$probe/build" -G Ninja -Wno-dev \
 cmake --build "$probe/build" -j "$jobs"
 run_qt_test "$probe/build/tst_probe.exe"
 
+echo "== An NSIS installer of it, installed and uninstalled silently under Wine"
+cp "$probe/source/probe.nsi" "$probe/build/"
+makensis -V2 "$probe/build/probe.nsi"
+installed="$WINEPREFIX/drive_c/newyear-card-probe"
+rm -rf "$installed"
+wine "$probe/build/probe-setup.exe" /S '/D=C:\newyear-card-probe'
+[[ -f "$installed/tst_probe.exe" ]] || { echo "the installer installed nothing" >&2; exit 1; }
+# The uninstaller runs again from a copy of itself, and returns before that copy is done.
+wine "$installed/uninstall.exe" /S
+wineserver --wait
+[[ ! -e "$installed" ]] || { echo "the uninstaller left $installed" >&2; exit 1; }
+echo "installed and uninstalled"
+
 echo "== The program: every source compiled for Windows"
 build="$root/build/windows"
 cmake -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$here/mingw.cmake" \

@@ -190,3 +190,7 @@ for library in zlib libpng1.6 libjpeg-turbo libdeflate tiff freetype harfbuzz fr
     rm -rf "$library"
     touch "$prefix/.built/$library"
 done
+
+# The symbol tables left in the DLLs name the folders they were built in (NASM's objects do, in
+# libjpeg-turbo); stripped, the same sources make the same bytes wherever they are built.
+find "$prefix/bin" "$prefix/plugins" -name '*.dll' -exec "$triplet-strip" --strip-unneeded {} +

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Writes into FOLDER a small CMake project, a Qt Test of a Qt Widgets label with Chinese text, a
-# thread and a Chinese file name, which proves the Windows tool chain before the program is built.
+# thread and a Chinese file name, which proves the Windows tool chain before the program is built,
+# and an NSIS script that installs the built test and uninstalls it.
 # Usage: probe.sh FOLDER
 set -euo pipefail
 folder=$1
@@ -80,4 +81,25 @@ void tst_Probe::chineseFileNameRoundTrips()
 
 QTEST_MAIN(tst_Probe)
 #include "tst_probe.moc"
+EOF
+
+# A 64-bit installer: NSIS makes a 32-bit one by default, which a 64-bit-only Wine starts, exits 0
+# and installs nothing.
+cat >"$folder/probe.nsi" <<'EOF'
+Unicode true
+Target amd64-unicode
+Name "probe"
+OutFile "probe-setup.exe"
+InstallDir "$LOCALAPPDATA\newyear-card-probe"
+RequestExecutionLevel user
+Section
+    SetOutPath "$INSTDIR"
+    File "tst_probe.exe"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+SectionEnd
+Section "Uninstall"
+    Delete "$INSTDIR\tst_probe.exe"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+SectionEnd
 EOF
