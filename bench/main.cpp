@@ -202,11 +202,12 @@ void recipients(benchmark::State &state, const ListJob &job, const QString &fold
     }
 }
 
-// The list on one core and then on all cores in each iteration; reports the all-cores time per
-// card and keeps each pair. The two times of a pair rise and fall together with the disk's and the
+// The list as the floor's job and then as the figure's in each iteration (on one core and then on
+// all cores, or into JPEG files and then into one PDF); reports the figure's time per card and
+// keeps each pair. The two times of a pair rise and fall together with the disk's and the
 // machine's pace, so that their ratio moves about half as much as either time.
 void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const ListJob &allCores,
-                      const QString &folder, std::vector<Paired> &pairs)
+                      const QString &folder, std::vector<Paired> &pairs, const char *floorCounter)
 {
     const QString program = QCoreApplication::applicationFilePath();
     for (auto _ : state) {
@@ -217,7 +218,7 @@ void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const Lis
             return;
         }
         state.SetIterationTime(run->secondsPerCard);
-        state.counters["one_core_ms"] = floor->secondsPerCard * 1e3;
+        state.counters[floorCounter] = floor->secondsPerCard * 1e3;
         pairs.push_back({run->secondsPerCard, floor->secondsPerCard});
     }
 }
@@ -485,7 +486,21 @@ int main(int argc, char **argv)
     std::vector<Paired> allCorePairs;
     wholeLists(benchmark::RegisterBenchmark("recipients/hd_png/all_cores", recipientsPaired, hdList,
                                             listJob(in.hdPng, in.recipients, 1000, false),
-                                            folder.path(), std::ref(allCorePairs))
+                                            folder.path(), std::ref(allCorePairs), "one_core_ms")
+                   ->Unit(benchmark::kMillisecond),
+               5);
+    // The same list into one PDF, against it into JPEG files, both on all cores.
+    std::vector<Paired> pdfPairs;
+    const ListJob pdfList{in.namedContent,
+                          in.hdPng,
+                          in.font,
+                          in.recipients,
+                          1000,
+                          out.filePath("pdf/cards.pdf"),
+                          false};
+    wholeLists(benchmark::RegisterBenchmark("recipients/hd_png/one_pdf", recipientsPaired,
+                                            listJob(in.hdPng, in.recipients, 1000, false), pdfList,
+                                            folder.path(), std::ref(pdfPairs), "jpeg_files_ms")
                    ->Unit(benchmark::kMillisecond),
                5);
     // 100,000 cards from the 1920 x 1080 picture would take over five minutes and 12 GB; from a
@@ -560,6 +575,12 @@ int main(int argc, char **argv)
         table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
                           allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 0.6);
+    const std::optional<Paired> onePdf = medianPair(pdfPairs);
+    if (onePdf)
+        // Cards per second at least 0.9 of those into JPEG files.
+        table.addMeasured("recipients_one_pdf", "recipients/hd_png/one_pdf", onePdf->value * 1e3,
+                          "the list into JPEG files, same pair", onePdf->floor * 1e3, "ms",
+                          1 / 0.9);
     const std::optional<Paired> longTimes = medianPair(longListFigures.times);
     const std::optional<Paired> longPeaks = medianPair(longListFigures.peaksKiB);
     const qint64 longListBytes = QFileInfo(in.manyNames).size();
@@ -579,5 +600,5 @@ int main(int argc, char **argv)
                           "the list's bytes, per name", double(longListBytes) / names, "B", 2.0);
     }
     const bool complete = table.print(std::cout);
-    return complete && memory && allCores && longTimes && longPeaks ? 0 : 1;
+    return complete && memory && allCores && onePdf && longTimes && longPeaks ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardfont.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -105,15 +106,13 @@ struct Workbench
     CardFont &font;
     CardOnBackground card; // drawn anew for every recipient where the last one's text lay
     CardJpegEncoder jpeg;  // encodes anew only where that text lies
+    int pageBytes = 0;     // the last card's JPEG, as a page of a PDF
 };
 
-CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, const BatchCard &card,
-                     bool skipExisting, Workbench &bench)
+// Draws the card on `bench`: nothing when it was drawn, else how it failed.
+std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &card,
+                                    Workbench &bench)
 {
-    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
-    // Cards are only ever renamed into place, so a file standing there is a whole card.
-    if (skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
-        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (const std::optional<CardProblem> problem =
             composeOnBackground(bench.card, inputs.background,
                                 personalLines(inputs.lines, inputs.columns, card.fields, card.row),
@@ -121,7 +120,20 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.
     if (!bench.font.intact())
-        return {card.row, inputs.fontPath, CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+        return CardOutcome{
+            card.row, inputs.fontPath, CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+    return std::nullopt;
+}
+
+CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &folder,
+                         const BatchCard &card, bool skipExisting, Workbench &bench)
+{
+    const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
+    // Cards are only ever renamed into place, so a file standing there is a whole card.
+    if (skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
+        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
+    if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench))
+        return std::move(*failed);
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
@@ -133,9 +145,36 @@ CardOutcome makeCard(const BatchInputs &inputs, const OutputFolder &folder, cons
     return outcome;
 }
 
+// Makes the card at `index` a page of `pages`, or leaves its page out when it fails.
+CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::size_t index,
+                         OrderedPages &pages, Workbench &bench)
+{
+    if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench)) {
+        pages.put(index, std::nullopt);
+        return std::move(*failed);
+    }
+    QBuffer jpeg;
+    // Cards of one background come out about the same size: room for it spares the copies of a
+    // growing buffer.
+    jpeg.buffer().reserve(bench.pageBytes + bench.pageBytes / 8);
+    jpeg.open(QIODevice::WriteOnly);
+    QString error;
+    if (!bench.jpeg.write(bench.card.image, bench.card.ink, cardJpegQuality, jpeg, error)) {
+        pages.put(index, std::nullopt);
+        return {card.row,
+                card.path,
+                CardOutcome::Kind::Failed,
+                std::nullopt,
+                {CardWriteResult::Outcome::Failed, error, 0}};
+    }
+    bench.pageBytes = jpeg.data().size();
+    pages.put(index, CardPage{jpeg.data(), bench.card.image.size()});
+    return {card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
+}
+
 void work(const BatchInputs &inputs, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
-          bool skipExisting, Tally &tally)
+          const BatchSettings &settings, Tally &tally)
 {
     const auto finish = [&tally](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
@@ -143,13 +182,19 @@ void work(const BatchInputs &inputs, const OutputFolder &folder,
     };
     InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
     if (!font) {
-        for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
+        for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
+            if (settings.pages)
+                settings.pages->put(index, std::nullopt);
             finish(failedOutcome(cards.at(index), font.failure()), index);
+        }
         return;
     }
-    Workbench bench{*font, {}, CardJpegEncoder(blocks)};
+    Workbench bench{*font, {}, CardJpegEncoder(blocks), 0};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-        finish(makeCard(inputs, folder, cards.at(index), skipExisting, bench), index);
+        finish(settings.pages
+                   ? makeCardPage(inputs, cards.at(index), index, *settings.pages, bench)
+                   : makeCardFile(inputs, folder, cards.at(index), settings.skipExisting, bench),
+               index);
 }
 
 } // namespace
@@ -168,11 +213,11 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
     try {
         for (std::size_t i = 0; i < count; ++i)
             threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
-                                 std::cref(cards), settings.skipExisting, std::ref(tally));
+                                 std::cref(cards), std::cref(settings), std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, folder, blocks, cards, settings.skipExisting, tally);
+            work(inputs, folder, blocks, cards, settings, tally);
     }
 
     BatchProgress progress;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "cli/orderedpages.h"
 #include "rendering/cardfailure.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/text/cardlines.h"
@@ -84,6 +85,7 @@ struct BatchSettings
     int interval = 200;                      // the longest wait between reports, in milliseconds
     bool skipExisting = false;               // a card whose file stands already is skipped
     const std::atomic<bool> *stop = nullptr; // once set, no more cards are taken
+    OrderedPages *pages = nullptr;           // when set, each card is a page of it, not a file
 };
 
 // Composes and writes the cards of `cards`, whose paths all lie in `folder`, on `settings.jobs`

@@ -41,6 +41,16 @@ void CardManifest::record(const CardOutcome &outcome)
     }
 }
 
+void CardManifest::unwriteAll(const QString &reason)
+{
+    for (std::size_t index = 0; index < endings.size(); ++index) {
+        if (endings[index] == Ending::Written) {
+            endings[index] = Ending::Failed;
+            reasons.insert(index, reason);
+        }
+    }
+}
+
 bool CardManifest::write(const QString &path, QString &error) const
 {
     static const char *const words[] = {"not made", "written", "skipped", "failed"};
@@ -55,13 +65,20 @@ bool CardManifest::write(const QString &path, QString &error) const
             quoted << csvField(field);
         file.write((quoted.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8());
     };
-    row(QStringList{placeholder::number} + columns +
-        QStringList{QStringLiteral("path"), QStringLiteral("outcome"), QStringLiteral("reason")});
+    const QStringList pageColumn = pages ? QStringList{QStringLiteral("page")} : QStringList();
+    row(QStringList{placeholder::number} + columns + QStringList{QStringLiteral("path")} +
+        pageColumn + QStringList{QStringLiteral("outcome"), QStringLiteral("reason")});
+    // Pages follow the list, the cards that failed left out.
+    int page = 0;
     for (std::size_t index = 0; index < cards.count; ++index) {
         const BatchCard card = cards.at(index);
-        row(QStringList{QString::number(card.row)} + card.fields +
-            QStringList{card.path, QString::fromLatin1(words[int(endings[index])]),
-                        reasons.value(index)});
+        const bool written = endings[index] == Ending::Written;
+        QStringList pageField;
+        if (pages)
+            pageField << (written ? QString::number(++page) : QString());
+        row(QStringList{QString::number(card.row)} + card.fields + QStringList{card.path} +
+            pageField +
+            QStringList{QString::fromLatin1(words[int(endings[index])]), reasons.value(index)});
     }
     if (!file.commit()) {
         error = file.errorString();

@@ -25,6 +25,12 @@ public:
     // How the card at `outcome.index` of the cards ended.
     void record(const CardOutcome &outcome);
 
+    // The cards are pages of one PDF: a column after the path gives each written card's page.
+    void numberPages() { pages = true; }
+
+    // The cards recorded as written were not, for `reason`: their one file could not be.
+    void unwriteAll(const QString &reason);
+
     // Writes a header (n, the list's columns, path, outcome, reason) and a row per card to `path`,
     // replacing it only once complete. False, with the system's words in `error`, when it cannot.
     bool write(const QString &path, QString &error) const;
@@ -42,4 +48,5 @@ private:
     const CardSource &cards;
     std::vector<Ending> endings;
     QHash<std::size_t, QString> reasons; // of the cards that failed, by index
+    bool pages = false;
 };

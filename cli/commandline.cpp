@@ -2,9 +2,11 @@
 #include "cli/commandline.h"
 
 #include "cli/cardfilenames.h"
+#include "cli/listinput.h"
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
 #include "rendering/inputfile.h"
+#include "rendering/text/textencoding.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -48,16 +50,28 @@ struct Options
         QStringLiteral("The text colour: red (the default), white, black, blue, yellow or green."),
         QStringLiteral("NAME")};
     QCommandLineOption output{QStringLiteral("output"),
-                              QStringLiteral("The card file, its format named by its extension. "
-                                             "With --recipients a pattern: {name} becomes the "
-                                             "recipient's name and {n} their number in the list, "
-                                             "as in cards/{n}-{name}.jpg."),
+                              QStringLiteral("The card file, its format named by its extension; - "
+                                             "writes it to standard output, in the --format "
+                                             "named. With --recipients a pattern: {name} becomes "
+                                             "the recipient's name and {n} their number in the "
+                                             "list, as in cards/{n}-{name}.jpg; {{ and }} are "
+                                             "braces."),
                               QStringLiteral("FILE")};
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("The format of a card written to standard output "
+                                             "(--output -), named as an extension: jpg, png, ..."),
+                              QStringLiteral("EXT")};
+    QCommandLineOption encoding{
+        QStringLiteral("encoding"),
+        QStringLiteral("Reads the content and the list in this encoding, as Big5, Shift_JIS, "
+                       "EUC-KR, GB18030 or windows-1252, instead of the one they look like."),
+        QStringLiteral("NAME")};
     QCommandLineOption recipients{
         QStringLiteral("recipients"),
-        QStringLiteral("Makes a card per recipient in FILE: one name a line, or a CSV or TSV "
-                       "file whose header names the columns. {name} (or any column's {header}) "
-                       "in the content becomes the recipient's value, {n} their number."),
+        QStringLiteral("Makes a card per recipient in FILE (- for standard input): one name a "
+                       "line, or a CSV or TSV file whose header names the columns. {name} (or "
+                       "any column's {header}) in the content becomes the recipient's value, {n} "
+                       "their number."),
         QStringLiteral("FILE")};
     QCommandLineOption listFormat{
         QStringLiteral("list-format"),
@@ -93,10 +107,17 @@ struct Options
                                              "notice: content not in UTF-8, or a picture's "
                                              "orientation not applied.")};
 
+    QCommandLineOption dpi{QStringLiteral("dpi"),
+                           QStringLiteral("The resolution of a .pdf output's pages, in dots per "
+                                          "inch (default: the background's, or 300 when it "
+                                          "names none)."),
+                           QStringLiteral("N")};
+
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content,  &background, &font, &color, &output,       &recipients, &listFormat,
-                &sameCard, &manifest,   &jobs, &shard, &skipExisting, &strict};
+        return {&content,  &background,   &font,       &color,    &output,   &format,
+                &encoding, &recipients,   &listFormat, &sameCard, &manifest, &jobs,
+                &shard,    &skipExisting, &strict,     &dpi};
     }
 };
 
@@ -116,6 +137,9 @@ void describe(QCommandLineParser &parser, const Options &options)
         "               --recipients FILE --output 'cards/{n}-{name}.jpg' [--jobs N] "
         "[--shard K/N]\n"
         "               [--skip-existing]\n"
+        "A PDF of the card, or of all the list's cards when --output ends in .pdf without a\n"
+        "placeholder (with --shard it holds {shard}):\n"
+        "  newyear-card render ... --output card.pdf [--dpi N]\n"
         "Notices go to stderr; --strict makes them fail the run.\n"
         "Exit status: 0 done, 1 a card could not be made or written, 2 bad arguments, "
         "130 or 143 stopped by SIGINT or SIGTERM."));
@@ -160,7 +184,7 @@ bool readCount(const QString &text, int min, int max, int &value)
 
 // Reads a command line that starts with a command strictly: any option but the program's own is
 // a misuse.
-CommandLine parse(const QStringList &arguments)
+CommandLine parseStrictly(const QStringList &arguments)
 {
     const Options options;
     QCommandLineParser parser;
@@ -195,7 +219,23 @@ CommandLine parse(const QStringList &arguments)
     if (!cardColor(render.color))
         return misuse(QStringLiteral("--color takes one of %1.")
                           .arg(cardColorNames().join(QStringLiteral(", "))));
+    if (parser.isSet(options.encoding)) {
+        render.encoding = encodingNamed(parser.value(options.encoding));
+        if (!render.encoding)
+            return misuse(QStringLiteral("--encoding takes the name of an encoding, as Big5, "
+                                         "Shift_JIS, EUC-KR, GB18030 or windows-1252."));
+    }
+    if (render.output == standardStreamPath) {
+        if (!parser.isSet(options.format))
+            return misuse(QStringLiteral("--output - needs --format, as in --format png."));
+        render.format = parser.value(options.format);
+    } else if (parser.isSet(options.format)) {
+        return misuse(QStringLiteral("--format goes with --output -."));
+    }
     render.recipients = parser.value(options.recipients);
+    if (!render.recipients.isEmpty() && render.output == standardStreamPath)
+        return misuse(QStringLiteral("--output - writes one card; a list needs a pattern, as in "
+                                     "'cards/{n}-{name}.jpg'."));
     if (render.recipients.isEmpty() &&
         (parser.isSet(options.jobs) || parser.isSet(options.shard) ||
          parser.isSet(options.listFormat) || parser.isSet(options.sameCard) ||
@@ -229,7 +269,24 @@ CommandLine parse(const QStringList &arguments)
             !readCount(parts.at(0), 0, render.shardCount - 1, render.shardIndex))
             return misuse(QStringLiteral("--shard takes K/N with 0 <= K < N, as in 0/4."));
     }
+    // The most a JPEG header can say.
+    constexpr int mostDotsPerInch = 65535;
+    if (parser.isSet(options.dpi)) {
+        if (!render.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return misuse(QStringLiteral("--dpi goes with an --output ending in .pdf."));
+        if (!readCount(parser.value(options.dpi), 1, mostDotsPerInch, render.dotsPerInch))
+            return misuse(
+                QStringLiteral("--dpi takes a number from 1 to %1.").arg(mostDotsPerInch));
+    }
     line.action = CommandLine::Action::Render;
+    return line;
+}
+
+CommandLine parse(const QStringList &arguments)
+{
+    CommandLine line = parseStrictly(arguments);
+    line.renderMisuse =
+        line.action == CommandLine::Action::Misuse && arguments.value(1) == renderCommand;
     return line;
 }
 
@@ -262,6 +319,12 @@ CommandLine parseWindowArguments(const QStringList &arguments)
             line.files << word;
     }
     return line;
+}
+
+QString misuseText(const CommandLine &line)
+{
+    return QStringLiteral("newyear-card: %1\nTry 'newyear-card %2--help' for more.\n")
+        .arg(line.misuse, line.renderMisuse ? renderCommand + QLatin1Char(' ') : QString());
 }
 
 QString usageText()

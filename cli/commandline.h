@@ -15,8 +15,10 @@ struct RenderOptions
     QString background;
     QString font;
     QString color = QStringLiteral("red");
-    QString output; // a file, or with recipients a pattern holding {name} and {n}
-    QString recipients;
+    QString output; // a file, "-" for standard output, or with recipients a pattern holding {name}
+    QString format; // the format of a card written to standard output, as an extension
+    QString recipients;                   // "-" for standard input
+    std::optional<QByteArray> encoding;   // of the content and the list; nothing: as they say
     std::optional<ListFormat> listFormat; // nothing: by the list's extension
     bool sameCard = false;                // content without placeholders is meant for everyone
     QString manifest;                     // where to list which card went where; empty: nowhere
@@ -25,6 +27,7 @@ struct RenderOptions
     int shardCount = 1;
     bool skipExisting = false; // keep the cards whose files stand already
     bool strict = false;       // notices fail the run
+    int dotsPerInch = 0;       // of a PDF's pages; 0: the background's, or 300 when it names none
 };
 
 // What the program's arguments ask for.
@@ -42,6 +45,7 @@ struct CommandLine
     RenderOptions render;
     QStringList files; // for Window: existing files and file: URLs to place on the card, as paths
     QString misuse;    // what was wrong, for Misuse
+    bool renderMisuse = false; // the misuse was of the render command
 };
 
 // Reads the arguments, the program's name first, as far as they can be read before Qt has taken
@@ -57,3 +61,6 @@ CommandLine parseWindowArguments(const QStringList &arguments);
 
 // The usage text that --help prints. Needs an application object.
 QString usageText();
+
+// What a misuse prints: what was wrong, and where help is.
+QString misuseText(const CommandLine &line);

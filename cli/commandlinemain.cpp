@@ -36,6 +36,6 @@ int answerCommandLine(const CommandLine &command)
     case CommandLine::Action::Window:
         break;
     }
-    errors << "newyear-card: " << command.misuse << "\n\n" << usageText();
+    errors << misuseText(command);
     return 2;
 }

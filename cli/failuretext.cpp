@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/failuretext.h"
 
+#include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
 #include "rendering/picture/decodebudget.h"
 
@@ -103,6 +104,13 @@ QString outcomeLine(const CardOutcome &outcome)
     return why.isEmpty() ? QString() : line(outcome.path, why);
 }
 
+QString pageLeftOutLine(const CardOutcome &outcome)
+{
+    return line(outcome.path, QStringLiteral("the page of card %1 is left out: %2")
+                                  .arg(outcome.row)
+                                  .arg(outcomeReason(outcome)));
+}
+
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
 {
     return line(listPath, QStringLiteral("lines %1 and %2 would both write %3")
@@ -111,9 +119,64 @@ QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
                               .arg(QDir::toNativeSeparators(shared.path)));
 }
 
-QString noNamesLine(const QString &listPath)
+QString listProblemLine(const QString &listPath, const ListProblem &problem)
 {
-    return line(listPath, QStringLiteral("no names"));
+    QString why;
+    switch (problem.kind) {
+    case ListProblem::Kind::NoNames:
+        return line(listPath, QStringLiteral("no names"));
+    case ListProblem::Kind::UnclosedQuote:
+        why = QStringLiteral("a quoted value has no closing quote, so it would run to the end of "
+                             "the list");
+        break;
+    case ListProblem::Kind::StrayQuote:
+        why = QStringLiteral("a quote inside a value that is not quoted; write a quoted value "
+                             "with each quote doubled, as \"Ann \"\"Big\"\" Lee\"");
+        break;
+    case ListProblem::Kind::TooManyFields:
+        why = QStringLiteral("%1 values, but the header names %2 columns")
+                  .arg(problem.fields)
+                  .arg(problem.columns);
+        break;
+    case ListProblem::Kind::EmptyColumnName:
+        why = QStringLiteral("column %1 of the header has no name").arg(problem.column);
+        break;
+    case ListProblem::Kind::DuplicateColumnName:
+        why = QStringLiteral("two columns are named '%1'").arg(problem.column);
+        break;
+    case ListProblem::Kind::UnusableColumnName:
+        why = problem.column == placeholder::number
+                  ? QStringLiteral("a column is named 'n', but {n} is the card's number; rename it")
+                  : QStringLiteral("the column name '%1' cannot be a placeholder: it holds a "
+                                   "brace")
+                        .arg(problem.column);
+        break;
+    }
+    return line(listPath, QStringLiteral("line %1: %2").arg(problem.line).arg(why));
+}
+
+QString tooLargeListLine(const QString &listPath, qint64 largest)
+{
+    return line(listPath,
+                QStringLiteral("too large for a list: %1 MiB at most").arg(largest >> 20));
+}
+
+QString unknownPlaceholderLine(const QString &where, const QStringList &unknown,
+                               const QStringList &columns)
+{
+    QStringList written;
+    for (const QString &key : unknown)
+        written << placeholderText(key);
+    QStringList known;
+    for (const QString &key : columns)
+        known << placeholderText(key);
+    known << placeholderText(placeholder::number);
+    return line(where,
+                QStringLiteral("%1 %2 no column of the list, whose placeholders are %3; "
+                               "write {{ and }} for braces of the text")
+                    .arg(written.join(QStringLiteral(", ")),
+                         unknown.size() == 1 ? QStringLiteral("names") : QStringLiteral("name"),
+                         known.join(QStringLiteral(", "))));
 }
 
 QString folderFailureLine(const QString &folder, int systemError)
@@ -122,28 +185,49 @@ QString folderFailureLine(const QString &folder, int systemError)
                             .arg(QString::fromLocal8Bit(std::strerror(systemError))));
 }
 
-CardInput noticeInput(CardNotice notice)
+CardInput noticeInput(const CardNotice &notice)
 {
-    return notice == CardNotice::OrientationNotApplied ? CardInput::Background : CardInput::Content;
+    return notice.kind == CardNotice::Kind::OrientationNotApplied ? CardInput::Background
+                                                                  : CardInput::Content;
 }
 
-QString noticeLine(const QString &path, CardNotice notice)
+namespace {
+
+QString noticeLine(const QString &path, const QString &why)
 {
-    QString why;
-    switch (notice) {
-    case CardNotice::ContentReadAsUtf16:
-        why = QStringLiteral("not UTF-8; read as UTF-16 after its byte-order mark");
-        break;
-    case CardNotice::ContentReadAsGb18030:
-        why = QStringLiteral("not UTF-8; read as GB18030");
-        break;
-    case CardNotice::ContentNotUtf8:
-        why = QStringLiteral("neither UTF-8 nor GB18030; bytes valid in neither are drawn as "
-                             "U+FFFD");
-        break;
-    case CardNotice::OrientationNotApplied:
-        why = QStringLiteral("has an orientation tag; the picture is used as stored, not turned");
+    return QStringLiteral("newyear-card: notice: %1: %2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
+QString encodingNoticeLine(const QString &path, const TextEncoding &encoding)
+{
+    const QString name = QString::fromLatin1(encoding.name);
+    const QString replaced =
+        encoding.replaced ? QStringLiteral("; bytes not valid in it become U+FFFD") : QString();
+    switch (encoding.source) {
+    case TextEncoding::Source::Undetected:
+        return noticeLine(path, QStringLiteral("neither UTF-8 nor like another encoding; bytes "
+                                               "not valid UTF-8 become U+FFFD (--encoding names "
+                                               "the file's encoding)"));
+    case TextEncoding::Source::ByteOrderMark:
+        return noticeLine(path, QStringLiteral("not UTF-8; read as %1 after its byte-order mark%2")
+                                    .arg(name, replaced));
+    case TextEncoding::Source::Detected:
+        return noticeLine(path, QStringLiteral("not UTF-8; read as %1, the encoding it looks "
+                                               "like%2 (--encoding names another)")
+                                    .arg(name, replaced));
+    case TextEncoding::Source::Named:
+    case TextEncoding::Source::Utf8:
         break;
     }
-    return QStringLiteral("newyear-card: notice: %1: %2").arg(QDir::toNativeSeparators(path), why);
+    return noticeLine(path, QStringLiteral("read as %1%2").arg(name, replaced));
+}
+
+QString noticeLine(const QString &path, const CardNotice &notice)
+{
+    if (notice.kind == CardNotice::Kind::ContentEncoding)
+        return encodingNoticeLine(path, notice.encoding);
+    return noticeLine(path, QStringLiteral("has an orientation tag; the picture is used as "
+                                           "stored, not turned"));
 }

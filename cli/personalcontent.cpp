@@ -3,18 +3,15 @@
 
 #include "cli/placeholders.h"
 
-#include <QTextCodec>
-
 #include <algorithm>
 
 namespace {
 
-// GB18030 content keeps its encoding; every other is held as UTF-8.
-QByteArray inContentEncoding(const QString &value, ContentEncoding encoding)
+template <typename Each> void forEachLine(const CardLines &lines, Each each)
 {
-    if (encoding == ContentEncoding::Gb18030)
-        return QTextCodec::codecForName("GB18030")->fromUnicode(value);
-    return value.toUtf8();
+    for (const QByteArray &line : lines.first)
+        each(line);
+    each(lines.last);
 }
 
 } // namespace
@@ -23,13 +20,13 @@ CardLines personalLines(CardLines lines, const QStringList &columns, const QStri
                         qint64 number)
 {
     const auto value = [&](const QByteArray &key) -> std::optional<QByteArray> {
-        const QString name = decodeCardLine(key, lines.encoding);
+        const QString name = QString::fromUtf8(key);
         if (name == placeholder::number)
             return QByteArray::number(number);
         const int column = int(columns.indexOf(name));
         if (column < 0 || column >= fields.size())
             return std::nullopt;
-        return inContentEncoding(fields.at(column), lines.encoding);
+        return fields.at(column).toUtf8();
     };
     for (QByteArray &line : lines.first)
         line = fillPlaceholders(line, value);
@@ -37,11 +34,22 @@ CardLines personalLines(CardLines lines, const QStringList &columns, const QStri
     return lines;
 }
 
+QStringList unknownPlaceholders(const CardLines &lines, const QStringList &columns)
+{
+    QStringList unknown;
+    forEachLine(lines, [&](const QByteArray &line) {
+        for (const QString &key : unknownPlaceholders(decodeCardLine(line), columns))
+            if (!unknown.contains(key))
+                unknown << key;
+    });
+    return unknown;
+}
+
 bool isPersonal(const CardLines &lines, const QStringList &columns)
 {
     const QStringList keys = QStringList(columns) << placeholder::number;
     const auto holds = [&](const QByteArray &line) {
-        return placeholderCount(decodeCardLine(line, lines.encoding), keys) > 0;
+        return placeholderCount(decodeCardLine(line), keys) > 0;
     };
     return std::any_of(lines.first.begin(), lines.first.end(), holds) || holds(lines.last);
 }

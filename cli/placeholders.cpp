@@ -9,24 +9,29 @@ Text fill(const Text &text, Char open, Char close,
 {
     Text filled;
     filled.reserve(text.size());
-    int from = 0;
-    while (from < text.size()) {
-        const int start = text.indexOf(open, from);
-        const int end = start < 0 ? -1 : text.indexOf(close, start + 1);
-        if (end < 0)
-            break;
-        const std::optional<Text> replacement = value(text.mid(start + 1, end - start - 1));
-        if (replacement) {
-            filled += text.mid(from, start - from);
-            filled += *replacement;
-            from = end + 1;
-        } else {
-            // The next brace may open a placeholder of its own, as in "{{name}".
-            filled += text.mid(from, start + 1 - from);
-            from = start + 1;
+    int at = 0;
+    while (at < text.size()) {
+        const auto c = text.at(at);
+        const bool doubled = at + 1 < text.size() && text.at(at + 1) == c;
+        if ((c == open || c == close) && doubled) {
+            filled += c;
+            at += 2;
+            continue;
         }
+        if (c == open) {
+            const int end = text.indexOf(close, at + 1);
+            const int nextOpen = text.indexOf(open, at + 1);
+            // A brace another opens before it closes is a brace of the text.
+            if (end > 0 && (nextOpen < 0 || nextOpen > end)) {
+                const std::optional<Text> replacement = value(text.mid(at + 1, end - at - 1));
+                filled += replacement ? *replacement : text.mid(at, end + 1 - at);
+                at = end + 1;
+                continue;
+            }
+        }
+        filled += c;
+        ++at;
     }
-    filled += text.mid(from);
     return filled;
 }
 
@@ -48,6 +53,26 @@ fillPlaceholders(const QByteArray &text,
                  const std::function<std::optional<QByteArray>(const QByteArray &)> &value)
 {
     return fill(text, '{', '}', value);
+}
+
+QStringList placeholderKeys(const QString &text)
+{
+    QStringList keys;
+    fillPlaceholders(text, [&](const QString &key) -> std::optional<QString> {
+        if (!keys.contains(key))
+            keys << key;
+        return std::nullopt;
+    });
+    return keys;
+}
+
+QStringList unknownPlaceholders(const QString &text, const QStringList &columns)
+{
+    QStringList unknown;
+    for (const QString &key : placeholderKeys(text))
+        if (key != placeholder::number && !columns.contains(key))
+            unknown << key;
+    return unknown;
 }
 
 int placeholderCount(const QString &text, const QStringList &keys)

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/progressline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 
 namespace {
 
-constexpr int barWidth = 30;
+constexpr int widestBar = 30;
+// Narrower than this a bar shows too little to be worth its room.
+constexpr int narrowestBar = 5;
 
 QString minutesAndSeconds(double seconds)
 {
@@ -28,20 +31,25 @@ const char *signalName(int signal)
 
 } // namespace
 
-QString progressLine(int done, int total, double seconds)
+QString progressLine(int done, int total, double seconds, int columns)
 {
+    const int width = int(QString::number(total).size());
+    QString counts = QStringLiteral("%1/%2").arg(done, width).arg(total);
+    if (done > 0 && seconds > 0) {
+        const double rate = done / seconds;
+        counts += QStringLiteral("  %1 cards/s  %2 left")
+                      .arg(rate, 0, 'f', 1)
+                      .arg(minutesAndSeconds((total - done) / rate));
+    }
+    const int room = columns - 1;
+    // "[", "] " and the counts.
+    const int barWidth = std::min(widestBar, room - 3 - int(counts.size()));
+    if (barWidth < narrowestBar)
+        return counts.left(std::max(room, 0));
     const int filled = total > 0 ? int(qint64(barWidth) * done / total) : barWidth;
     const QString bar =
         QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'));
-    const int width = int(QString::number(total).size());
-    QString line = QStringLiteral("[%1] %2/%3").arg(bar).arg(done, width).arg(total);
-    if (done > 0 && seconds > 0) {
-        const double rate = done / seconds;
-        line += QStringLiteral("  %1 cards/s  %2 left")
-                    .arg(rate, 0, 'f', 1)
-                    .arg(minutesAndSeconds((total - done) / rate));
-    }
-    return line;
+    return QStringLiteral("[%1] %2").arg(bar, counts);
 }
 
 QString summaryLine(const ListSummary &summary)

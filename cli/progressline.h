@@ -4,8 +4,10 @@
 #include <QString>
 
 // The progress bar of a card list, one terminal line: done/total, cards per second and the time
-// left at that pace, e.g. "[#######.............]  350/1000  41.2 cards/s  0:16 left".
-QString progressLine(int done, int total, double seconds);
+// left at that pace, e.g. "[#######.............]  350/1000  41.2 cards/s  0:16 left". It fits
+// a terminal `columns` wide without reaching its last column, where the cursor would wrap: the bar
+// narrows, then goes, then the line is cut.
+QString progressLine(int done, int total, double seconds, int columns);
 
 // How a card list ended.
 struct ListSummary

@@ -28,6 +28,25 @@ bool anyValue(const QStringList &values)
                        [](const QString &value) { return !value.isEmpty(); });
 }
 
+bool allValues(const QStringList &values)
+{
+    return std::none_of(values.begin(), values.end(),
+                        [](const QString &value) { return value.isEmpty(); });
+}
+
+// Whether `{name}` can be written and means the column: no brace in it, and not the number's.
+bool usablePlaceholder(const QString &name)
+{
+    return !name.contains(QLatin1Char('{')) && !name.contains(QLatin1Char('}')) &&
+           name != placeholder::number;
+}
+
+ListProblem::Kind problemOf(RecordFault::Kind fault)
+{
+    return fault == RecordFault::Kind::UnclosedQuote ? ListProblem::Kind::UnclosedQuote
+                                                     : ListProblem::Kind::StrayQuote;
+}
+
 } // namespace
 
 std::optional<ListFormat> listFormatNamed(const QString &name)
@@ -48,7 +67,7 @@ ListFormat listFormatOf(const QString &path)
         return ListFormat::Csv;
     if (extension == QLatin1String("tsv"))
         return ListFormat::Tsv;
-    return ListFormat::Lines;
+    return ListFormat::LinesOrTable;
 }
 
 QString cleanValue(QString value)
@@ -64,44 +83,119 @@ QString cleanValue(QString value)
     return value;
 }
 
-std::optional<RecipientList> RecipientList::fromBytes(QByteArray bytes, ListFormat format)
+Result<RecipientList, ListProblem>
+RecipientList::fromBytes(QByteArray bytes, ListFormat format,
+                         const std::optional<QByteArray> &encoding)
 {
     RecipientList list;
-    list.textEncoding = ::textEncoding(bytes);
-    if (list.textEncoding == ContentEncoding::Utf16LittleEndian ||
-        list.textEncoding == ContentEncoding::Utf16BigEndian) {
-        list.text = utf16AsUtf8(bytes, list.textEncoding);
+    const std::optional<QByteArray> mark = byteOrderEncoding(bytes.left(2));
+    const std::optional<QByteArray> wide =
+        encoding ? (isWideEncoding(*encoding) ? encoding : std::nullopt) : mark;
+    if (wide) {
+        bool replaced = false;
+        list.text = wideTextAsUtf8(bytes, *wide, replaced);
         bytes = QByteArray();
+        using Source = TextEncoding::Source;
+        list.textEncoding = {encoding ? Source::Named : Source::ByteOrderMark, *wide, replaced};
     } else {
+        list.textEncoding = chooseEncoding(bytes, encoding);
         list.text = std::move(bytes);
+        if (list.textEncoding.name != "UTF-8")
+            list.codec = QTextCodec::codecForName(list.textEncoding.name);
     }
-    list.separator = format == ListFormat::Csv ? ',' : format == ListFormat::Tsv ? '\t' : 0;
-
-    std::vector<QByteArray> record;
     int at = 0;
-    if (format == ListFormat::Lines) {
-        list.columnKeys = QStringList{placeholder::name};
-    } else {
-        while (at < list.text.size() && list.columnKeys.isEmpty()) {
-            at = readRecord(list.text, at, list.separator, record);
-            QStringList header = list.valuesOf(record);
-            if (anyValue(header))
-                list.columnKeys = std::move(header);
-        }
-        if (list.columnKeys.isEmpty())
-            return std::nullopt;
-    }
-    while (at < list.text.size()) {
-        const int start = at;
-        at = readRecord(list.text, at, list.separator, record);
-        if (anyValue(list.valuesOf(record)))
-            list.starts.push_back(quint32(start));
-    }
+    if (std::optional<ListProblem> problem = list.readHeader(at, format))
+        return *problem;
+    if (std::optional<ListProblem> problem = list.readRows(at))
+        return *problem;
     if (list.starts.empty())
-        return std::nullopt;
+        return ListProblem{};
     list.starts.shrink_to_fit();
     list.listTotal = qint64(list.starts.size());
     return list;
+}
+
+// Finds the header of a table, checks its names and sets the separator and the columns, leaving
+// `at` where the rows start; for a list of lines the one column is the name.
+std::optional<ListProblem> RecipientList::readHeader(int &at, ListFormat format)
+{
+    if (format == ListFormat::Lines) {
+        columnKeys = QStringList{placeholder::name};
+        return std::nullopt;
+    }
+    std::vector<QByteArray> record;
+    RecordFault fault;
+    int start = 0;
+    QStringList header;
+    // Blank lines before the header are not a header.
+    while (at < text.size() && !anyValue(header)) {
+        start = at;
+        at = readRecord(text, start, format == ListFormat::Csv ? ',' : '\t', record, fault);
+        header = valuesOf(record);
+    }
+    if (format == ListFormat::LinesOrTable) {
+        if (header.size() < 2 || !allValues(header)) {
+            columnKeys = QStringList{placeholder::name};
+            at = 0;
+            return std::nullopt;
+        }
+        format = ListFormat::Tsv;
+    }
+    if (!anyValue(header))
+        return ListProblem{};
+
+    // The delimiter is the one that splits the header most: a semicolon for a European
+    // spreadsheet's CSV, a tab for its text export.
+    separator = format == ListFormat::Csv ? ',' : '\t';
+    int most = 0;
+    for (const char candidate : {separator, ',', ';', '\t'}) {
+        at = readRecord(text, start, candidate, record, fault);
+        if (int(record.size()) > most) {
+            most = int(record.size());
+            separator = candidate;
+        }
+    }
+    at = readRecord(text, start, separator, record, fault);
+    const qint64 line = lineAt(start);
+    if (fault.kind != RecordFault::Kind::None)
+        return ListProblem{problemOf(fault.kind), lineAt(fault.at), {}, 0, 0};
+    header = valuesOf(record);
+    for (int column = 0; column < header.size(); ++column) {
+        const QString &name = header.at(column);
+        if (name.isEmpty())
+            return ListProblem{ListProblem::Kind::EmptyColumnName, line,
+                               QString::number(column + 1), 0, 0};
+        if (!usablePlaceholder(name))
+            return ListProblem{ListProblem::Kind::UnusableColumnName, line, name, 0, 0};
+        if (header.indexOf(name) < column)
+            return ListProblem{ListProblem::Kind::DuplicateColumnName, line, name, 0, 0};
+    }
+    columnKeys = std::move(header);
+    return std::nullopt;
+}
+
+// Notes where every row with a value starts; the first row that breaks the rules is the problem.
+std::optional<ListProblem> RecipientList::readRows(int at)
+{
+    std::vector<QByteArray> record;
+    RecordFault fault;
+    while (at < text.size()) {
+        const int start = at;
+        at = readRecord(text, at, separator, record, fault);
+        if (fault.kind != RecordFault::Kind::None)
+            return ListProblem{problemOf(fault.kind), lineAt(fault.at), {}, 0, 0};
+        const QStringList values = valuesOf(record);
+        // Empty values past the last column, as a trailing delimiter leaves, lose nothing.
+        if (values.size() > columnKeys.size() && anyValue(values.mid(columnKeys.size())))
+            return ListProblem{ListProblem::Kind::TooManyFields,
+                               lineAt(start),
+                               {},
+                               int(values.size()),
+                               int(columnKeys.size())};
+        if (anyValue(values))
+            starts.push_back(quint32(start));
+    }
+    return std::nullopt;
 }
 
 Recipient RecipientList::at(std::size_t index) const
@@ -139,7 +233,8 @@ qint64 RecipientList::lineAt(int start) const
 std::vector<QByteArray> RecipientList::recordAt(int start) const
 {
     std::vector<QByteArray> record;
-    readRecord(text, start, separator, record);
+    RecordFault fault; // none: every row was checked when the list was read
+    readRecord(text, start, separator, record, fault);
     return record;
 }
 
@@ -147,11 +242,9 @@ QStringList RecipientList::valuesOf(const std::vector<QByteArray> &record) const
 {
     QStringList values;
     values.reserve(int(record.size()));
-    // Any mark is dropped from a value anyway, so UTF-8 needs no codec, whose look-up by name
-    // would cost more than the decoding.
-    const bool gb18030 = textEncoding == ContentEncoding::Gb18030;
+    // Any mark is dropped from a value anyway, so UTF-8 needs no codec.
     for (const QByteArray &field : record)
-        values.append(cleanValue(gb18030 ? decodeCardLine(field, textEncoding)
-                                         : QString::fromUtf8(field.constData(), field.size())));
+        values.append(cleanValue(codec ? codec->toUnicode(field)
+                                       : QString::fromUtf8(field.constData(), field.size())));
     return values;
 }

@@ -6,19 +6,24 @@
 #include "cli/cardmanifest.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
+#include "cli/listinput.h"
+#include "cli/orderedpages.h"
 #include "cli/personalcontent.h"
+#include "cli/placeholders.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/inputfile.h"
+#include "rendering/output/cardpdf.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -27,12 +32,14 @@
 #include <cstring>
 #include <malloc.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
-// A recipient list longer than this is surely not one.
-constexpr qint64 largestRecipientList = qint64(256) << 20;
+// Stands in a single PDF's --output for the shard's number.
+const QString shardKey = QStringLiteral("shard");
+const QString shardPlaceholder = placeholderText(shardKey);
 
 // How often the progress bar is redrawn, in milliseconds.
 constexpr int progressInterval = 200;
@@ -60,7 +67,7 @@ const char *const strictRefusal =
 bool tellNotices(const RenderOptions &options, const std::vector<CardNotice> &notices,
                  QTextStream &errors)
 {
-    for (const CardNotice notice : notices)
+    for (const CardNotice &notice : notices)
         errors << noticeLine(inputPath(options, noticeInput(notice)), notice) << '\n';
     if (notices.empty() || !options.strict)
         return true;
@@ -95,8 +102,9 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
 {
     if (!isJpegCard(options.output))
         return std::nullopt;
-    std::optional<CardResult<StreamedCard>> card = StreamedCard::prepare(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    std::optional<CardResult<StreamedCard>> card =
+        StreamedCard::prepare(options.content, options.background, options.font, options.color,
+                              cardTextPixelSize, fonts, options.encoding);
     if (!card)
         return std::nullopt;
     if (!*card)
@@ -118,13 +126,39 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
     return reportWrite(options, result, stop, out, errors);
 }
 
+// One card on standard output, in the format named.
+int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
+{
+    FontCache fonts;
+    const CardResult<NoticedCard> card =
+        composeNoticedCard(options.content, options.background, options.font, options.color,
+                           cardTextPixelSize, fonts, options.encoding);
+    if (!card)
+        return cardFailed(options, card.failure(), errors);
+    if (!tellNotices(options, card->notices, errors))
+        return 1;
+    QFile out;
+    QString error;
+    const QString formatPath = QStringLiteral("card.") + options.format;
+    if (!out.open(stdout, QIODevice::WriteOnly) ||
+        !encodeCard(card->card, formatPath, out, error) || !out.flush()) {
+        errors << writeFailureLine(QStringLiteral("standard output"),
+                                   {CardWriteResult::Outcome::Failed,
+                                    error.isEmpty() ? out.errorString() : error})
+               << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
     if (const std::optional<int> status = renderStreamed(options, fonts, out, errors))
         return *status;
-    const CardResult<NoticedCard> card = composeNoticedCard(
-        options.content, options.background, options.font, options.color, cardTextPixelSize, fonts);
+    const CardResult<NoticedCard> card =
+        composeNoticedCard(options.content, options.background, options.font, options.color,
+                           cardTextPixelSize, fonts, options.encoding);
     if (!card)
         return cardFailed(options, card.failure(), errors);
     if (!tellNotices(options, card->notices, errors))
@@ -132,9 +166,11 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
     // A stop asked for while the card is written waits for it, so no temporary file is left.
     const StopSignals stop;
+    const QString fileName = QFileInfo(options.output).fileName();
     const CardWriteResult result =
-        folder ? writeCardIn(*folder, QFileInfo(options.output).fileName(), card->card)
-               : refusedWrite(folder.failure());
+        !folder               ? refusedWrite(folder.failure())
+        : isPdfCard(fileName) ? writePdfCardIn(*folder, fileName, card->card, options.dotsPerInch)
+                              : writeCardIn(*folder, fileName, card->card);
     return reportWrite(options, result, stop, out, errors);
 }
 
@@ -146,7 +182,7 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
     FontCache fonts;
     CardResult<CardSources> sources =
         readCardSources(options.content, options.background, options.font, options.color,
-                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888);
+                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888, options.encoding);
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     notices = cardNotices(*sources);
@@ -162,22 +198,26 @@ Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
                        {}};
 }
 
-// The recipient list as the options name it, or the line saying why it cannot be used.
-Result<RecipientList, QString> readList(const RenderOptions &options, QTextStream &errors)
+// Why a run is refused before any card, and its exit status.
+struct Refusal
 {
-    InputResult<QByteArray> bytes =
-        readInputFile(options.recipients, largestRecipientList, CardProblem::Unreadable);
+    QString line;
+    int status = 1;
+};
+
+// The recipient list as the options name it, or why it cannot be used: 2 for a list that would
+// make wrong cards or lose recipients.
+Result<RecipientList, Refusal> readList(const RenderOptions &options)
+{
+    Result<QByteArray, QString> bytes = readListBytes(options.recipients);
     if (!bytes)
-        return failureLine(options.recipients, bytes.failure());
-    std::optional<RecipientList> list = RecipientList::fromBytes(
-        std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)));
+        return Refusal{bytes.failure(), 1};
+    Result<RecipientList, ListProblem> list = RecipientList::fromBytes(
+        std::move(*bytes), options.listFormat.value_or(listFormatOf(options.recipients)),
+        options.encoding);
     if (!list)
-        return noNamesLine(options.recipients);
-    if (list->encoding() == ContentEncoding::Utf8WithReplacements)
-        errors << QStringLiteral("newyear-card: %1: neither UTF-8, UTF-16 nor GB18030; the bytes "
-                                 "that are not UTF-8 were read as U+FFFD")
-                      .arg(QDir::toNativeSeparators(options.recipients))
-               << '\n';
+        return Refusal{listProblemLine(listName(options.recipients), list.failure()),
+                       list.failure().kind == ListProblem::Kind::NoNames ? 1 : 2};
     return std::move(*list);
 }
 
@@ -218,11 +258,71 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     return cards;
 }
 
+// The width of the terminal on stderr, asked anew since it may be resized.
+int terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return 80;
+    return size.ws_col;
+}
+
+// Whether the list's cards go into one PDF: a .pdf pattern without the list's placeholders.
+bool isSinglePdf(const QString &pattern, const QStringList &columns)
+{
+    return isPdfCard(pattern) &&
+           placeholderCount(pattern, columns + QStringList{placeholder::number}) == 0;
+}
+
+// The line refusing placeholders of the content or the pattern that name no column of `list`,
+// or nothing when every one does.
+std::optional<QString> unknownPlaceholdersProblem(const RenderOptions &options,
+                                                  const CardLines &lines,
+                                                  const QStringList &columns)
+{
+    const QStringList inContent = unknownPlaceholders(lines, columns);
+    if (!inContent.isEmpty())
+        return unknownPlaceholderLine(options.content, inContent, columns);
+    // A single PDF of the list may name the shard in its file name.
+    const QStringList inPattern = unknownPlaceholders(
+        options.output,
+        isSinglePdf(options.output, columns) ? columns + QStringList{shardKey} : columns);
+    if (!inPattern.isEmpty())
+        return unknownPlaceholderLine(options.output, inPattern, columns);
+    return std::nullopt;
+}
+
+// Why a single PDF of the list cannot be made as the options ask, or nothing.
+std::optional<QString> singlePdfProblem(const RenderOptions &options)
+{
+    if (options.skipExisting)
+        return QStringLiteral("newyear-card: --skip-existing does not apply to a single PDF of "
+                              "the list, which is written whole or not at all");
+    if (options.shardCount > 1 && !options.output.contains(shardPlaceholder))
+        return QStringLiteral("newyear-card: with --shard, a single PDF's --output must hold "
+                              "%1, so that each shard writes a PDF of its own")
+            .arg(shardPlaceholder);
+    return std::nullopt;
+}
+
+// The cards of this shard of the list, all pages of the PDF at `path`.
+CardSource shardPages(const RecipientList &list, const QString &path)
+{
+    CardSource cards;
+    cards.count = list.size();
+    cards.at = [&list, path](std::size_t index) {
+        Recipient recipient = list.at(index);
+        return BatchCard{int(recipient.number), std::move(recipient.fields), path};
+    };
+    cards.anyJpeg = true;
+    return cards;
+}
+
 class ProgressDisplay
 {
 public:
-    ProgressDisplay(QTextStream &errors, int total)
-        : errors(errors), total(total), terminal(::isatty(STDERR_FILENO) == 1)
+    ProgressDisplay(QTextStream &errors, int total, bool pages)
+        : errors(errors), total(total), pages(pages), terminal(::isatty(STDERR_FILENO) == 1)
     {
         clock.start();
     }
@@ -231,9 +331,11 @@ public:
     {
         for (const CardOutcome &outcome : progress.outcomes)
             if (outcome.kind == CardOutcome::Kind::Failed)
-                errors << clearLine() << outcomeLine(outcome) << '\n';
+                errors << clearLine() << (pages ? pageLeftOutLine(outcome) : outcomeLine(outcome))
+                       << '\n';
         if (terminal)
-            errors << '\r' << progressLine(progress.finished, total, seconds()) << "\x1b[K";
+            errors << '\r' << progressLine(progress.finished, total, seconds(), terminalColumns())
+                   << "\x1b[K";
         errors.flush();
     }
 
@@ -252,6 +354,7 @@ private:
 
     QTextStream &errors;
     const int total;
+    const bool pages; // the cards are pages of one PDF
     const bool terminal;
     QElapsedTimer clock;
 };
@@ -288,6 +391,63 @@ void setAsideForMemory(BatchProgress &progress, std::vector<std::size_t> &retrie
     progress.failed -= int(retried.size());
 }
 
+// Writes the manifest the options ask for; whether it was written.
+bool writeManifest(const RenderOptions &options, const CardManifest &manifest, QTextStream &errors)
+{
+    QString manifestError;
+    const bool listed =
+        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
+    if (!listed)
+        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
+                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
+               << '\n';
+    return listed;
+}
+
+// Makes the cards as pages of one PDF at `path` in `folder`, put in place once complete; no PDF
+// for a shard without cards.
+int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const OutputFolder &folder,
+              const QString &path, const CardSource &cards, BatchSettings settings,
+              CardManifest &manifest, ProgressDisplay &display, const StopSignals &stop,
+              QTextStream &errors)
+{
+    if (cards.count == 0) {
+        display.finish({}, 0);
+        return writeManifest(options, manifest, errors) ? 0 : 1;
+    }
+    const double dotsPerInch =
+        options.dotsPerInch > 0 ? options.dotsPerInch : cardDotsPerInch(inputs.background);
+    BatchProgress done;
+    const CardWriteResult written =
+        writeFileIn(folder, QFileInfo(path).fileName(), [&](QIODevice &out, QString &error) {
+            CardPdf pdf(out);
+            // A few pages for each thread, so that none waits for a slower one at once.
+            OrderedPages pages(pdf, dotsPerInch, 4 * std::size_t(settings.jobs));
+            settings.pages = &pages;
+            done = makeCards(inputs, folder, cards, settings, [&](const BatchProgress &progress) {
+                for (const CardOutcome &outcome : progress.outcomes)
+                    manifest.record(outcome);
+                display.show(progress);
+            });
+            error = pages.error();
+            if (done.stopped)
+                error = QStringLiteral("stopped before its last page");
+            else if (error.isEmpty() && pdf.pages() == 0)
+                error = QStringLiteral("no card could be made");
+            return error.isEmpty() && pdf.finish(error);
+        });
+    display.finish(done, done.stopped ? stop.signal() : 0);
+    const bool placed = written.outcome == CardWriteResult::Outcome::Written;
+    if (!placed) {
+        errors << writeFailureLine(path, written) << '\n';
+        manifest.unwriteAll(writeFailureReason(written));
+    }
+    const bool listed = writeManifest(options, manifest, errors);
+    if (done.stopped)
+        return 128 + stop.signal();
+    return placed && listed && done.failed == 0 ? 0 : 1;
+}
+
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
     std::vector<CardNotice> notices;
@@ -298,14 +458,22 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     }
     if (!tellNotices(options, notices, errors))
         return 1;
-    Result<RecipientList, QString> list = readList(options, errors);
+    Result<RecipientList, Refusal> list = readList(options);
     if (!list) {
-        errors << list.failure() << '\n';
-        return 1;
+        errors << list.failure().line << '\n';
+        return list.failure().status;
     }
-    if (options.strict && list->encoding() == ContentEncoding::Utf8WithReplacements) {
-        errors << strictRefusal << '\n';
-        return 1;
+    if (worthNotice(list->encoding())) {
+        errors << encodingNoticeLine(listName(options.recipients), list->encoding()) << '\n';
+        if (options.strict) {
+            errors << strictRefusal << '\n';
+            return 1;
+        }
+    }
+    if (const std::optional<QString> problem =
+            unknownPlaceholdersProblem(options, inputs->lines, list->columns())) {
+        errors << *problem << '\n';
+        return 2;
     }
     inputs->columns = list->columns();
     if (namesAFolder(options.output, list->columns())) {
@@ -321,14 +489,26 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                << '\n';
         return 2;
     }
+    const bool singlePdf = isSinglePdf(options.output, list->columns());
+    const QString pdfPath =
+        QString(options.output).replace(shardPlaceholder, QString::number(options.shardIndex));
+    if (singlePdf) {
+        if (const std::optional<QString> problem = singlePdfProblem(options)) {
+            errors << *problem << '\n';
+            return 2;
+        }
+    }
     const CardFileNames names(options.output, list->columns(), list->total());
-    if (const std::optional<QString> problem = cardFilesProblem(*list, names, options.recipients)) {
-        errors << *problem << '\n';
-        return 1;
+    if (!singlePdf) {
+        if (const std::optional<QString> problem =
+                cardFilesProblem(*list, names, options.recipients)) {
+            errors << *problem << '\n';
+            return 1;
+        }
     }
     list->keepShard(options.shardIndex, options.shardCount);
-    const CardSource cards = shardCards(*list, names);
-    const QString folderPath = QFileInfo(options.output).path();
+    const CardSource cards = singlePdf ? shardPages(*list, pdfPath) : shardCards(*list, names);
+    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
     const Result<OutputFolder, int> folder = OutputFolder::open(folderPath);
@@ -337,8 +517,10 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         return 1;
     }
 
-    ProgressDisplay display(errors, int(cards.count));
+    ProgressDisplay display(errors, int(cards.count), singlePdf);
     CardManifest manifest(list->columns(), cards);
+    if (singlePdf)
+        manifest.numberPages();
     keepFreedMemory();
     const StopSignals stop;
     BatchSettings settings;
@@ -348,6 +530,9 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
+    if (singlePdf)
+        return renderPdf(options, *inputs, *folder, pdfPath, cards, settings, manifest, display,
+                         stop, errors);
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
@@ -380,13 +565,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         done.stopped = remade.stopped;
     }
     display.finish(done, done.stopped ? stop.signal() : 0);
-    QString manifestError;
-    const bool listed =
-        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
-    if (!listed)
-        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
-                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
-               << '\n';
+    const bool listed = writeManifest(options, manifest, errors);
     // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
     if (done.stopped)
         return 128 + stop.signal();
@@ -397,6 +576,15 @@ int renderList(const RenderOptions &options, QTextStream &errors)
 
 int runRender(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
+    if (options.output == standardStreamPath) {
+        if (!isWritableCardPath(QStringLiteral("card.") + options.format)) {
+            errors << writeFailureLine(QStringLiteral("--format ") + options.format,
+                                       {CardWriteResult::Outcome::UnknownFormat, {}})
+                   << '\n';
+            return 2;
+        }
+        return renderToStandardOutput(options, errors);
+    }
     // An extension that names no format is a bad --output, unless a placeholder makes it per card.
     const QString extension = QFileInfo(options.output).suffix();
     if (!extension.contains(QLatin1Char('{')) && !isWritableCardPath(options.output)) {

@@ -10,6 +10,7 @@ endif()
 set(expected
     ${BINDIR}/newyear-card
     ${DATADIR}/applications/${APP_ID}.desktop
+    ${DATADIR}/mime/packages/${APP_ID}.xml
     ${DATADIR}/metainfo/${APP_ID}.metainfo.xml
     ${MANDIR}/man1/newyear-card.1
     ${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg

@@ -51,9 +51,10 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
 
 } // namespace
 
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height)
+std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                                            const std::optional<QByteArray> &encoding)
 {
-    return readCardLines(content, linesThatCanShow(font, height));
+    return readCardLines(content, linesThatCanShow(font, height), encoding);
 }
 
 std::vector<PlacedLine> placeCardLines(const CardLines &lines, const CardFont &font, int height)
@@ -88,7 +89,7 @@ DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, Q
     DrawnLines drawn;
     for (const PlacedLine &placed : placeCardLines(lines, font, card.height())) {
         // Lines that cannot reach the picture are not even decoded.
-        const QString text = decodeCardLine(*placed.line, lines.encoding);
+        const QString text = decodeCardLine(*placed.line);
         if (placed.listed)
             drawn.text << text;
         const QRect inked = font.drawLine(card, placed.origin.x(), placed.origin.y(), text, color);
@@ -155,7 +156,8 @@ CardResult<OpenedInputs> openCardInputs(const QString &contentPath, const QStrin
 
 CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
                                         const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels)
+                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels,
+                                        const std::optional<QByteArray> &contentEncoding)
 {
     CardResult<OpenedInputs> inputs =
         openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
@@ -167,40 +169,20 @@ CardResult<CardSources> readCardSources(const QString &contentPath, const QStrin
         return failed(CardInput::Background, background.failure());
 
     std::optional<CardLines> lines =
-        readShownCardLines(*inputs->content, *inputs->font, background->height());
+        readShownCardLines(*inputs->content, *inputs->font, background->height(), contentEncoding);
     if (!lines)
         return failed(CardInput::Content, CardProblem::Unreadable);
     return CardSources{std::move(*background), std::move(*lines), inputs->font, inputs->color,
                        orientationTagged};
 }
 
-namespace {
-
-std::optional<CardNotice> encodingNotice(ContentEncoding encoding)
-{
-    switch (encoding) {
-    case ContentEncoding::Utf16LittleEndian:
-    case ContentEncoding::Utf16BigEndian:
-        return CardNotice::ContentReadAsUtf16;
-    case ContentEncoding::Gb18030:
-        return CardNotice::ContentReadAsGb18030;
-    case ContentEncoding::Utf8WithReplacements:
-        return CardNotice::ContentNotUtf8;
-    case ContentEncoding::Utf8:
-        break;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::vector<CardNotice> cardNotices(ContentEncoding encoding, bool orientationTagged)
+std::vector<CardNotice> cardNotices(const TextEncoding &encoding, bool orientationTagged)
 {
     std::vector<CardNotice> notices;
-    if (const std::optional<CardNotice> notice = encodingNotice(encoding))
-        notices.push_back(*notice);
+    if (worthNotice(encoding))
+        notices.push_back({CardNotice::Kind::ContentEncoding, encoding});
     if (orientationTagged)
-        notices.push_back(CardNotice::OrientationNotApplied);
+        notices.push_back({CardNotice::Kind::OrientationNotApplied, {}});
     return notices;
 }
 
@@ -221,10 +203,12 @@ struct DrawnCard
 
 CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
                                const QString &fontPath, const QString &colorName, int pixelSize,
-                               FontCache &fonts, BackgroundPixels pixels)
+                               FontCache &fonts, BackgroundPixels pixels,
+                               const std::optional<QByteArray> &contentEncoding = std::nullopt)
 {
     CardResult<CardSources> sources =
-        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts, pixels);
+        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts, pixels,
+                        contentEncoding);
     if (!sources)
         return sources.failure();
     DrawnCard drawn{std::move(sources->background), {}, {}};
@@ -251,11 +235,13 @@ CardResult<QImage> inRgb888(CardResult<DrawnCard> drawn)
 CardResult<NoticedCard> composeNoticedCard(const QString &contentPath,
                                            const QString &backgroundPath, const QString &fontPath,
                                            const QString &colorName, int pixelSize,
-                                           FontCache &fonts)
+                                           FontCache &fonts,
+                                           const std::optional<QByteArray> &contentEncoding)
 {
     // No preview is made from this card: a JPEG decodes straight to its pixels.
-    CardResult<DrawnCard> drawn = drawCard(contentPath, backgroundPath, fontPath, colorName,
-                                           pixelSize, fonts, BackgroundPixels::Rgb888);
+    CardResult<DrawnCard> drawn =
+        drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts,
+                 BackgroundPixels::Rgb888, contentEncoding);
     if (!drawn)
         return drawn.failure();
     std::vector<CardNotice> notices = std::move(drawn->notices);

@@ -21,8 +21,10 @@
 #include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
-// read no further than needed; nothing when reading fails.
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height);
+// read no further than needed, in `encoding` when one is named; nothing when reading fails.
+std::optional<CardLines>
+readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                   const std::optional<QByteArray> &encoding = std::nullopt);
 
 // A line of the card and the top left of its line box.
 struct PlacedLine
@@ -93,17 +95,19 @@ struct CardSources
 };
 
 // Opens the inputs as openCardInputs does, decodes the background, in `pixels`, then reads the
-// content's lines that can show on it. The failure says which input could not be used and why.
-CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
-                                        const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts,
-                                        BackgroundPixels pixels = BackgroundPixels::AsDecoded);
+// content's lines that can show on it, in `contentEncoding` when one is named. The failure says
+// which input could not be used and why.
+CardResult<CardSources>
+readCardSources(const QString &contentPath, const QString &backgroundPath, const QString &fontPath,
+                const QString &colorName, int pixelSize, FontCache &fonts,
+                BackgroundPixels pixels = BackgroundPixels::AsDecoded,
+                const std::optional<QByteArray> &contentEncoding = std::nullopt);
 
 // What the maker of a card from `sources` should know about it, in the order the inputs are read.
 std::vector<CardNotice> cardNotices(const CardSources &sources);
 
 // The same, for content read in `encoding` and a picture that carries an orientation tag or not.
-std::vector<CardNotice> cardNotices(ContentEncoding encoding, bool orientationTagged);
+std::vector<CardNotice> cardNotices(const TextEncoding &encoding, bool orientationTagged);
 
 // Composes a card: the background picture as RGB888 with every line of the content file drawn on
 // it in the font at `pixelSize` and in the named colour. The failure says which input could not
@@ -120,11 +124,13 @@ struct NoticedCard
     std::vector<CardNotice> notices;
 };
 
-// Composes a card as composeCard does, with its notices.
-CardResult<NoticedCard> composeNoticedCard(const QString &contentPath,
-                                           const QString &backgroundPath, const QString &fontPath,
-                                           const QString &colorName, int pixelSize,
-                                           FontCache &fonts);
+// Composes a card as composeCard does, with its notices, the content read in `contentEncoding`
+// when one is named.
+CardResult<NoticedCard>
+composeNoticedCard(const QString &contentPath, const QString &backgroundPath,
+                   const QString &fontPath, const QString &colorName, int pixelSize,
+                   FontCache &fonts,
+                   const std::optional<QByteArray> &contentEncoding = std::nullopt);
 
 // The same with a font cache of its own, which reads the font afresh.
 CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,

@@ -155,11 +155,10 @@ StreamedCard::StreamedCard(StreamedCard &&) noexcept = default;
 StreamedCard &StreamedCard::operator=(StreamedCard &&) noexcept = default;
 StreamedCard::~StreamedCard() = default;
 
-std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &contentPath,
-                                                              const QString &backgroundPath,
-                                                              const QString &fontPath,
-                                                              const QString &colorName,
-                                                              int pixelSize, FontCache &fonts)
+std::optional<CardResult<StreamedCard>>
+StreamedCard::prepare(const QString &contentPath, const QString &backgroundPath,
+                      const QString &fontPath, const QString &colorName, int pixelSize,
+                      FontCache &fonts, const std::optional<QByteArray> &contentEncoding)
 {
     CardResult<OpenedInputs> inputs =
         openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
@@ -174,7 +173,7 @@ std::optional<CardResult<StreamedCard>> StreamedCard::prepare(const QString &con
         return std::nullopt;
     const QSize size = (*rows)->size();
     std::optional<CardLines> lines =
-        readShownCardLines(*inputs->content, *inputs->font, size.height());
+        readShownCardLines(*inputs->content, *inputs->font, size.height(), contentEncoding);
     if (!lines)
         return CardResult<StreamedCard>(failed(CardInput::Content, CardProblem::Unreadable));
 

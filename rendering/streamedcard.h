@@ -22,10 +22,12 @@ public:
     // The card of these inputs with its text drawn, the rest of the picture still to be read.
     // Nothing when the background is neither a JPEG nor a PNG that PngRows takes, or where a
     // damaged font may ink further down than the rows read for the text: that card is composed
-    // whole. A failure is the one composeNoticedCard gives.
+    // whole. A failure is the one composeNoticedCard gives; the content is read in
+    // `contentEncoding` when one is named.
     static std::optional<CardResult<StreamedCard>>
     prepare(const QString &contentPath, const QString &backgroundPath, const QString &fontPath,
-            const QString &colorName, int pixelSize, FontCache &fonts);
+            const QString &colorName, int pixelSize, FontCache &fonts,
+            const std::optional<QByteArray> &contentEncoding = std::nullopt);
 
     StreamedCard(StreamedCard &&) noexcept;
     StreamedCard &operator=(StreamedCard &&) noexcept;

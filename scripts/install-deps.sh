@@ -6,10 +6,11 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
-    qtbase5-dev qt5-image-formats-plugins libqt5svg5 libfreetype-dev libharfbuzz-dev
+    qtbase5-dev qtbase5-private-dev qt5-image-formats-plugins libqt5svg5 libfreetype-dev libharfbuzz-dev
     libraqm-dev libfribidi-dev zlib1g-dev libbenchmark-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libdeflate-dev
+    libcairo2-dev poppler-utils qpdf cups printer-driver-cups-pdf libuchardet-dev
     fonts-wqy-microhei qttranslations5-l10n
-    libxcb1-dev dpkg-dev file desktop-file-utils appstream xvfb xauth openbox x11-utils
+    libxcb1-dev dpkg-dev file desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl appstream xvfb xauth openbox x11-utils
     slurm-wlm munge parallel python3
 )
 

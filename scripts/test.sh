@@ -23,6 +23,8 @@ ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 "${sudo[@]}" "$root/scripts/cluster-check.sh"
+# A CUPS server of its own with a cups-pdf queue prints a card from the window's print path.
+"${sudo[@]}" "$root/scripts/print-check.sh" "$root/build/release"
 
 echo "== On an X display with a window manager"
 # The offscreen platform hides what a window manager does to focus and short-lived windows.
@@ -52,8 +54,8 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_limit=(-max_total_time="$fuzz_seconds" -seed="${FUZZ_SEED:-1}")
 [[ "$fuzz_seconds" != 0 ]] || fuzz_limit=(-runs=0)
 (cd "$root" && cmake --preset fuzz >/dev/null)
-cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_content fuzz_picture fuzz_font
-for target in content picture font; do
+cmake --build "$root/build/fuzz" -j "$jobs" --target fuzz_content fuzz_picture fuzz_font fuzz_list
+for target in content picture font list; do
     echo "-- fuzz_$target for $fuzz_seconds s"
     found="$root/build/fuzz/corpus/$target"
     mkdir -p "$found"
@@ -69,4 +71,4 @@ for target in content picture font; do
     grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec)' \
         "$root/build/fuzz/fuzz_$target.log"
 done
-echo "fuzzing: 3 passed, 0 failed"
+echo "fuzzing: 4 passed, 0 failed"

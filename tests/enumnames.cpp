@@ -27,21 +27,29 @@ char *toString(CardWriteResult::Outcome outcome)
     return named("(not an outcome)");
 }
 
-char *toString(ContentEncoding encoding)
+char *toString(const TextEncoding &encoding)
 {
-    switch (encoding) {
-    case ContentEncoding::Utf8:
-        return named("Utf8");
-    case ContentEncoding::Utf16LittleEndian:
-        return named("Utf16LittleEndian");
-    case ContentEncoding::Utf16BigEndian:
-        return named("Utf16BigEndian");
-    case ContentEncoding::Gb18030:
-        return named("Gb18030");
-    case ContentEncoding::Utf8WithReplacements:
-        return named("Utf8WithReplacements");
+    const char *source = "";
+    switch (encoding.source) {
+    case TextEncoding::Source::Utf8:
+        source = "UTF-8";
+        break;
+    case TextEncoding::Source::ByteOrderMark:
+        source = "by its mark";
+        break;
+    case TextEncoding::Source::Detected:
+        source = "detected";
+        break;
+    case TextEncoding::Source::Named:
+        source = "named";
+        break;
+    case TextEncoding::Source::Undetected:
+        source = "undetected";
+        break;
     }
-    return named("(not an encoding)");
+    return QTest::toString(QStringLiteral("%1 %2%3").arg(
+        QLatin1String(source), QLatin1String(encoding.name),
+        encoding.replaced ? QStringLiteral(", replaced") : QString()));
 }
 
 char *toString(CardInput input)

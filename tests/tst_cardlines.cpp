@@ -25,25 +25,26 @@ private slots:
 
 namespace {
 
-CardLines readKeeping(const QByteArray &content, std::size_t kept)
+CardLines readKeeping(const QByteArray &content, std::size_t kept,
+                      const std::optional<QByteArray> &named = std::nullopt)
 {
     QBuffer buffer;
     buffer.setData(content);
     buffer.open(QIODevice::ReadOnly);
-    const std::optional<CardLines> lines = readCardLines(buffer, kept);
+    const std::optional<CardLines> lines = readCardLines(buffer, kept, named);
     if (!lines)
         qFatal("reading from memory cannot fail");
     return *lines;
 }
 
-QStringList splitAndDecode(const QByteArray &content, ContentEncoding *encoding = nullptr)
+QStringList splitAndDecode(const QByteArray &content, TextEncoding *encoding = nullptr,
+                           const std::optional<QByteArray> &named = std::nullopt)
 {
-    const std::optional<CardLines> all = readKeeping(content, SIZE_MAX);
+    const std::optional<CardLines> all = readKeeping(content, SIZE_MAX, named);
     QStringList lines;
     for (const QByteArray &line : all->first)
-        lines << decodeCardLine(line, all->encoding);
-    if (all->more || all->count != all->first.size() ||
-        lines.last() != decodeCardLine(all->last, all->encoding))
+        lines << decodeCardLine(line);
+    if (all->more || all->count != all->first.size() || lines.last() != decodeCardLine(all->last))
         qFatal("keeping every line must give every line, the last one as the last");
     if (encoding)
         *encoding = all->encoding;
@@ -130,52 +131,94 @@ void tst_CardLines::decoding()
 void tst_CardLines::encodings_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("named"); // --encoding; empty: none
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<ContentEncoding>("encoding");
+    QTest::addColumn<TextEncoding>("encoding");
+    using Source = TextEncoding::Source;
     const QString greeting = QStringLiteral("新年快乐\r\n万事如意\r\n");
     const QStringList greetingLines{QStringLiteral("\uFEFF新年快乐"), "万事如意", ""};
-    const auto utf8 = ContentEncoding::Utf8;
-    const auto gb18030 = ContentEncoding::Gb18030;
+    const TextEncoding utf8;
+    const TextEncoding gb18030{Source::Detected, "GB18030", false};
+    const TextEncoding utf16le{Source::ByteOrderMark, "UTF-16LE", false};
+    const TextEncoding utf16be{Source::ByteOrderMark, "UTF-16BE", false};
+    const QByteArray none;
     QTest::newRow("UTF-8 with its mark, CR LF")
-        << encoded(QChar(0xFEFF) + greeting, "UTF-8") << greetingLines << utf8;
+        << encoded(QChar(0xFEFF) + greeting, "UTF-8") << none << greetingLines << utf8;
     QTest::newRow("UTF-16LE with its mark, CR LF")
-        << utf16(greeting, QSysInfo::LittleEndian) << greetingLines
-        << ContentEncoding::Utf16LittleEndian;
+        << utf16(greeting, QSysInfo::LittleEndian) << none << greetingLines << utf16le;
     QTest::newRow("UTF-16BE with its mark, CR LF")
-        << utf16(greeting, QSysInfo::BigEndian) << greetingLines << ContentEncoding::Utf16BigEndian;
+        << utf16(greeting, QSysInfo::BigEndian) << none << greetingLines << utf16be;
     // Read in chunks of 64 KiB: after the mark, unit 32767 ends the first chunk.
     const QString toChunkEnd(32766, 'a');
     QTest::newRow("UTF-16 CR LF across chunks")
-        << utf16(toChunkEnd + "\r\nB", QSysInfo::LittleEndian)
-        << QStringList{QChar(0xFEFF) + toChunkEnd, "B"} << ContentEncoding::Utf16LittleEndian;
+        << utf16(toChunkEnd + "\r\nB", QSysInfo::LittleEndian) << none
+        << QStringList{QChar(0xFEFF) + toChunkEnd, "B"} << utf16le;
     QTest::newRow("UTF-16 surrogate pair across chunks")
-        << utf16(toChunkEnd + QString::fromUcs4(U"\U0001F389\nB", 3), QSysInfo::BigEndian)
+        << utf16(toChunkEnd + QString::fromUcs4(U"\U0001F389\nB", 3), QSysInfo::BigEndian) << none
         << QStringList{QChar(0xFEFF) + toChunkEnd + QString::fromUcs4(U"\U0001F389", 1), "B"}
-        << ContentEncoding::Utf16BigEndian;
-    QTest::newRow("GB18030") << encoded("新年快乐\n万事如意", "GB18030")
+        << utf16be;
+    QTest::newRow("UTF-16 lone surrogate")
+        << utf16(QStringLiteral("A") + QChar(0xD800) + "B\n" + QChar(0xDC00),
+                 QSysInfo::LittleEndian)
+        << none << QStringList{QStringLiteral("\uFEFFA\uFFFDB"), QStringLiteral("\uFFFD")}
+        << TextEncoding{Source::ByteOrderMark, "UTF-16LE", true};
+    QTest::newRow("UTF-16 odd last byte")
+        << utf16(QStringLiteral("AB"), QSysInfo::LittleEndian) + "C" << none
+        << QStringList{QStringLiteral("\uFEFFAB\uFFFD")}
+        << TextEncoding{Source::ByteOrderMark, "UTF-16LE", true};
+    QTest::newRow("GB18030") << encoded("新年快乐\n万事如意", "GB18030") << none
                              << QStringList{"新年快乐", "万事如意"} << gb18030;
     QTest::newRow("GB18030 four-byte character and ASCII line")
-        << encoded("Dear\n新年€ \U0001F389", "GB18030")
+        << encoded("Dear\n新年€ \U0001F389", "GB18030") << none
         << QStringList{"Dear", QStringLiteral("新年€ \U0001F389")} << gb18030;
+    QTest::newRow("GB18030, two characters alone")
+        << QByteArray("\xD0\xC2\xC4\xEA") << none << QStringList{"新年"} << gb18030;
+    // Its second byte is a brace, which must not survive as one.
+    QTest::newRow("GB18030 character ending in 0x7B")
+        << encoded("亄name}\n新年快乐，万事如意", "GB18030") << none
+        << QStringList{"亄name}", "新年快乐，万事如意"} << gb18030;
+    const QString big5 = QStringLiteral("親愛的{name}：\n新年快樂！\n{name}，萬事如意\n朋友敬上");
+    QTest::newRow("Big5, detected") << encoded(big5, "Big5") << none << big5.split('\n')
+                                    << TextEncoding{Source::Detected, "Big5", false};
+    QTest::newRow("Big5, named") << encoded(QStringLiteral("陳大文"), "Big5") << QByteArray("Big5")
+                                 << QStringList{"陳大文"}
+                                 << TextEncoding{Source::Named, "Big5", false};
+    const QString japanese = QStringLiteral(
+        "{name}様\n新年あけましておめでとうございます。\n今年もよろしくお願いします。");
+    QTest::newRow("Shift_JIS, detected")
+        << encoded(japanese, "Shift_JIS") << none << japanese.split('\n')
+        << TextEncoding{Source::Detected, "Shift_JIS", false};
+    const QString german = QStringLiteral("Liebe {name},\nfrohes neues Jahr und schöne Grüße!\n"
+                                          "Herzliche Grüße");
+    QTest::newRow("cp1252, detected")
+        << encoded(german, "windows-1252") << none << german.split('\n')
+        << TextEncoding{Source::Detected, "windows-1252", false};
+    QTest::newRow("cp1252, named")
+        << encoded(QStringLiteral("José"), "windows-1252") << QByteArray("windows-1252")
+        << QStringList{"José"} << TextEncoding{Source::Named, "windows-1252", false};
+    QTest::newRow("UTF-16 named, no mark")
+        << QByteArray("A\0\n\0B\0", 6) << QByteArray("UTF-16LE") << QStringList{"A", "B"}
+        << TextEncoding{Source::Named, "UTF-16LE", false};
+    QTest::newRow("named UTF-8, bytes not valid in it")
+        << QByteArray("A\xFF") << QByteArray("UTF-8") << QStringList{"A\uFFFD"}
+        << TextEncoding{Source::Named, "UTF-8", true};
     QTest::newRow("UTF-8 that is also valid GB18030 stays UTF-8")
-        << QByteArray("\xE6\x96\xB0\xE5\xB9\xB4") << QStringList{"新年"} << utf8;
-    QTest::newRow("valid as neither: UTF-8 with U+FFFD")
-        << QByteArray("A\xFF"
-                      "B\n\xE6\x96\xB0")
-        << QStringList{"A\uFFFDB", "新"} << ContentEncoding::Utf8WithReplacements;
+        << QByteArray("\xE6\x96\xB0\xE5\xB9\xB4") << none << QStringList{"新年"} << utf8;
     QTest::newRow("UTF-16 mark alone")
-        << QByteArray("\xFF\xFE") << QStringList{QString(QChar(0xFEFF))}
-        << ContentEncoding::Utf16LittleEndian;
+        << QByteArray("\xFF\xFE") << none << QStringList{QString(QChar(0xFEFF))} << utf16le;
 }
 
-// Content that is not UTF-8 is read as UTF-16 after its mark, else as GB18030 when valid so.
+// Content is read in the encoding named, else as its mark or its bytes say, and held as UTF-8.
 void tst_CardLines::encodings()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, named);
     QFETCH(QStringList, lines);
-    QFETCH(ContentEncoding, encoding);
-    ContentEncoding read = ContentEncoding::Utf8;
-    QCOMPARE(splitAndDecode(content, &read), lines);
+    QFETCH(TextEncoding, encoding);
+    TextEncoding read;
+    QCOMPARE(splitAndDecode(content, &read,
+                            named.isEmpty() ? std::nullopt : std::optional<QByteArray>(named)),
+             lines);
     QCOMPARE(read, encoding);
 }
 

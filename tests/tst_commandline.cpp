@@ -34,6 +34,8 @@ private slots:
     void arguments_data();
     void arguments();
     void aFailedCardFailsTheRunAlone();
+    void standardStreams();
+    void aListTooLargeSaysSo();
     void renderedCardEqualsTheWindowsCard_data();
     void renderedCardEqualsTheWindowsCard();
     void recipientsCardEqualsComposedCard_data();
@@ -242,6 +244,40 @@ void tst_CommandLine::init()
                       QTextCodec::codecForName("UTF-16LE")
                           ->fromUnicode(QStringLiteral("Alice\r\n王小明\r\n")));
     writeTestFile(folder.filePath(QStringLiteral("plain.card")), "Happy New Year\nfrom us");
+    QByteArray stray("name,title\n");
+    for (int row = 1; row <= 1000; ++row)
+        stray +=
+            row == 3 ? QByteArray("\"Person3,Mr\n") : "Person" + QByteArray::number(row) + ",Mr\n";
+    writeTestFile(folder.filePath(QStringLiteral("stray.csv")), stray);
+    writeTestFile(folder.filePath(QStringLiteral("quoted.csv")), "name\nAnn \"Big\" Lee\nBob\n");
+    writeTestFile(folder.filePath(QStringLiteral("ragged.csv")), "name,title\nAnn,Dr\nBob,Mr,x\n");
+    writeTestFile(folder.filePath(QStringLiteral("twice.csv")), "name,title,name\nAnn,Dr,Lee\n");
+    writeTestFile(folder.filePath(QStringLiteral("unnamed.csv")), ",name\n1,Ann\n");
+    writeTestFile(folder.filePath(QStringLiteral("titel.card")), "Dear {titel} {name}\nfrom us");
+    writeTestFile(folder.filePath(QStringLiteral("braces.card")), "{{name}}\n{name}");
+    writeTestFile(folder.filePath(QStringLiteral("unicode.txt")),
+                  QByteArray("\xFF\xFE") +
+                      QTextCodec::codecForName("UTF-16LE")
+                          ->fromUnicode(QStringLiteral("name\ttitle\r\nAnn\tDr\r\n"
+                                                       "王小明\t先生\r\n")));
+    const auto encoded = [](const char *codec, const QString &text) {
+        return QTextCodec::codecForName(codec)->fromUnicode(text);
+    };
+    writeTestFile(folder.filePath(QStringLiteral("big5.csv")),
+                  encoded("Big5", QStringLiteral("name,title\n陳大文,先生\n林美玲,小姐\n"
+                                                 "黃志明,先生\n")));
+    writeTestFile(folder.filePath(QStringLiteral("sjis.csv")),
+                  encoded("Shift_JIS", QStringLiteral("name,title\n山田太郎,様\n佐藤花子,様\n"
+                                                      "鈴木一郎,様\n")));
+    writeTestFile(folder.filePath(QStringLiteral("cp1252.csv")),
+                  encoded("windows-1252", QStringLiteral("name,title\nJosé García,Sr\n"
+                                                         "François Müller,M\nZoë Brontë,Ms\n")));
+    writeTestFile(folder.filePath(QStringLiteral("big5.card")),
+                  encoded("Big5", QStringLiteral("親愛的{name}：\n新年快樂！\n{name}，萬事如意\n"
+                                                 "朋友敬上")));
+    writeTestFile(folder.filePath(QStringLiteral("cp1252.card")),
+                  encoded("windows-1252", QStringLiteral("Liebe {name},\nfrohes neues Jahr und "
+                                                         "schöne Grüße!\nHerzliche Grüße")));
     writeTestFile(
         folder.filePath(QStringLiteral("broken.jpg")),
         brokenLowDown(encodedPicture(texturedPicture(300, 1500, QImage::Format_RGB888), "JPEG")));
@@ -275,8 +311,10 @@ void tst_CommandLine::arguments_data()
                            QStringLiteral("@/card.jpg"))
         << 1 << QString()
         << QStringList{"newyear-card: @/broken.jpg: not a picture this program reads"} << nothing;
+    // One line and where help is, not the usage, which would scroll the error off a terminal.
     QTest::newRow("misuse") << QStringList{"render", "--content"} << 2 << QString()
-                            << QStringList{"newyear-card: Missing value after '--content'.", usage}
+                            << QStringList{"newyear-card: Missing value after '--content'.",
+                                           "Try 'newyear-card render --help' for more."}
                             << nothing;
 
     QTest::newRow("one card") << card << 0 << QStringLiteral("@/card.png") << nothing
@@ -324,7 +362,9 @@ void tst_CommandLine::arguments_data()
         << 0 << QString() << QStringList{"newyear-card: wrote 4 of 4 cards in"}
         << QStringList{"out/1.png", "out/2.png", "out/3.png", "out/4.png"};
     QTest::newRow("UTF-16 list") << list("utf16.txt", "@/out/{name}.png") << 0 << QString()
-                                 << QStringList{"newyear-card: wrote 2 of 2 cards in"}
+                                 << QStringList{"newyear-card: notice: @/utf16.txt: not UTF-8; "
+                                                "read as UTF-16LE after its byte-order mark",
+                                                "newyear-card: wrote 2 of 2 cards in"}
                                  << QStringList{"out/Alice.png", QStringLiteral("out/王小明.png")};
     QTest::newRow("column in the folder")
         << list("people.csv", "@/{title}/{name}.png") << 2 << QString()
@@ -341,6 +381,86 @@ void tst_CommandLine::arguments_data()
                                                                          << "--same-card")
         << 0 << QString() << QStringList{"newyear-card: wrote 3 of 3 cards in"}
         << QStringList{"out/1.png", "out/2.png", "out/3.png"};
+    const auto refused = [&](const char *name, const char *file, const char *why) {
+        QTest::newRow(name) << list(file, "@/out/{n}-{name}.png") << 2 << QString()
+                            << QStringList{QStringLiteral("newyear-card: @/%1: %2")
+                                               .arg(QString::fromUtf8(file),
+                                                    QString::fromUtf8(why))}
+                            << nothing;
+    };
+    refused("stray quote", "stray.csv",
+            "line 4: a quoted value has no closing quote, so it would run to the end of the list");
+    refused("quote inside a value", "quoted.csv",
+            "line 2: a quote inside a value that is not quoted");
+    refused("ragged row", "ragged.csv", "line 3: 3 values, but the header names 2 columns");
+    refused("duplicate header", "twice.csv", "line 1: two columns are named 'name'");
+    refused("empty header", "unnamed.csv", "line 1: column 1 of the header has no name");
+    const auto withContent = [&](const QString &content, const QString &names,
+                                 const QString &output) {
+        return renderArguments(content, QStringLiteral("@/bg.png"), output)
+               << QStringLiteral("--recipients") << QStringLiteral("@/") + names;
+    };
+    QTest::newRow("misspelt placeholder in the content")
+        << withContent("@/titel.card", "people.csv", "@/out/{n}.png") << 2 << QString()
+        << QStringList{"newyear-card: @/titel.card: {titel} names no column of the list, whose "
+                       "placeholders are {name}, {title}, {n}"}
+        << nothing;
+    QTest::newRow("misspelt placeholder in the pattern")
+        << list("people.csv", "@/out/{n}-{nmae}.png") << 2 << QString()
+        << QStringList{"newyear-card: @/out/{n}-{nmae}.png: {nmae} names no column of the list"}
+        << nothing;
+    QTest::newRow("doubled braces are braces")
+        << withContent("@/braces.card", "three.txt", "@/out/{{n}}-{name}.png") << 0 << QString()
+        << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/{n}-Anna.png", "out/{n}-Bob.png", "out/{n}-Carl.png"};
+    QTest::newRow("Unicode Text export, a .txt")
+        << list("unicode.txt", "@/out/{title} {name}.png") << 0 << QString()
+        << QStringList{"newyear-card: notice: @/unicode.txt: not UTF-8; read as UTF-16LE",
+                       "newyear-card: wrote 2 of 2 cards in"}
+        << QStringList{"out/Dr Ann.png", QStringLiteral("out/先生 王小明.png")};
+    const auto detected = [](const char *file, const char *encoding) {
+        return QStringLiteral("newyear-card: notice: @/%1: not UTF-8; read as %2, the encoding it "
+                              "looks like")
+            .arg(QLatin1String(file), QLatin1String(encoding));
+    };
+    QTest::newRow("Big5 list, detected")
+        << list("big5.csv", "@/out/{name}.png") << 0 << QString()
+        << QStringList{detected("big5.csv", "Big5"), "newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{QStringLiteral("out/陳大文.png"), QStringLiteral("out/林美玲.png"),
+                       QStringLiteral("out/黃志明.png")};
+    QTest::newRow("Shift_JIS list, detected")
+        << list("sjis.csv", "@/out/{name}{title}.png") << 0 << QString()
+        << QStringList{detected("sjis.csv", "Shift_JIS"), "newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{QStringLiteral("out/山田太郎様.png"), QStringLiteral("out/佐藤花子様.png"),
+                       QStringLiteral("out/鈴木一郎様.png")};
+    QTest::newRow("cp1252 list, detected")
+        << list("cp1252.csv", "@/out/{name}.png") << 0 << QString()
+        << QStringList{detected("cp1252.csv", "windows-1252"),
+                       "newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{QStringLiteral("out/José García.png"),
+                       QStringLiteral("out/François Müller.png"),
+                       QStringLiteral("out/Zoë Brontë.png")};
+    QTest::newRow("Big5 content, detected")
+        << withContent("@/big5.card", "three.txt", "@/out/{name}.png") << 0 << QString()
+        << QStringList{detected("big5.card", "Big5"), "newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/Anna.png", "out/Bob.png", "out/Carl.png"};
+    QTest::newRow("cp1252 content, detected")
+        << withContent("@/cp1252.card", "three.txt", "@/out/{name}.png") << 0 << QString()
+        << QStringList{detected("cp1252.card", "windows-1252"),
+                       "newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/Anna.png", "out/Bob.png", "out/Carl.png"};
+    QTest::newRow("Big5 content and list, named")
+        << QStringList(withContent("@/big5.card", "big5.csv", "@/out/{n}.png") << "--encoding"
+                                                                               << "Big5")
+        << 0 << QString() << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{"out/1.png", "out/2.png", "out/3.png"};
+    // One --encoding for the list and the content: ASCII content reads alike in it.
+    QTest::newRow("Shift_JIS list, named")
+        << QStringList(withContent("@/braces.card", "sjis.csv", "@/out/{name}.png") << "--encoding"
+                                                                                    << "Shift_JIS")
+        << 0 << QString() << QStringList{"newyear-card: wrote 3 of 3 cards in"}
+        << QStringList{QStringLiteral("out/山田太郎.png"), QStringLiteral("out/佐藤花子.png"),
+                       QStringLiteral("out/鈴木一郎.png")};
     QTest::newRow("a shard") << QStringList(list("hostile.txt", "@/out/{n}.bmp") << "--shard"
                                                                                  << "1/3"
                                                                                  << "--jobs"
@@ -360,11 +480,56 @@ void tst_CommandLine::arguments()
     const Run run = runProgram(replaced(arguments, folder), folder);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
-    // A misuse is followed by the whole usage.
-    const QStringList shown =
-        status == 2 ? QStringList(run.errors.mid(0, errors.size())) : run.errors;
-    expectErrors(shown, replaced(errors, folder));
+    expectErrors(run.errors, replaced(errors, folder));
     expectWritten(folder, fixtures, written);
+}
+
+// A list read from standard input, a card written to standard output.
+void tst_CommandLine::standardStreams()
+{
+    const QString folder = dir->path();
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(
+        QStringLiteral(NEWYEAR_CARD_PROGRAM),
+        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{n}-{name}.png"), folder)
+            << "--recipients"
+            << "-");
+    QVERIFY(process.waitForStarted());
+    process.write("Anna\nBob\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(120'000));
+    QCOMPARE(process.exitCode(), 0);
+    expectWritten(folder, fixtures, {"out/1-Anna.png", "out/2-Bob.png"});
+
+    process.start(QStringLiteral(NEWYEAR_CARD_PROGRAM),
+                  replaced(renderArguments("@/plain.card", "@/bg.png", "-"), folder) << "--format"
+                                                                                     << "png");
+    QVERIFY(process.waitForFinished(120'000));
+    QCOMPARE(process.exitCode(), 0);
+    QImage card;
+    QVERIFY2(card.loadFromData(process.readAllStandardOutput(), "PNG"), "no PNG on stdout");
+    const std::optional<QImage> composed = composeCard(
+        dir->filePath("plain.card"), dir->filePath("bg.png"),
+        sampleFile(QStringLiteral("fonts/font.TTF")), QStringLiteral("red"), cardTextPixelSize);
+    QVERIFY(composed);
+    QVERIFY2(rgb888(card) == *composed, "the card on stdout is not the composed card");
+}
+
+// A list past the limit is refused as too large, naming the limit.
+void tst_CommandLine::aListTooLargeSaysSo()
+{
+    const QString huge = dir->filePath("huge.txt");
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(300) << 20));
+    file.close();
+    const Run run = runProgram(
+        replaced(renderArguments("@/content.card", "@/bg.png", "@/out/{name}.png"), dir->path())
+            << "--recipients" << huge,
+        dir->path());
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.errors,
+             QStringList{"newyear-card: " + huge + ": too large for a list: 256 MiB at most"});
 }
 
 // A card of a list that cannot be written is named, the others are still written, and the run
@@ -859,9 +1024,17 @@ void tst_CommandLine::noticesGoToStderr_data()
     QTest::newRow("GB18030") << gb18030 << false << one << 0 << QStringList{gbNotice} << 1;
     QTest::newRow("GB18030, strict") << gb18030 << false << (QStringList(one) << "--strict") << 1
                                      << QStringList{gbNotice, strictLine} << 0;
-    QTest::newRow("invalid bytes")
+    QTest::newRow("a byte not UTF-8")
         << QByteArray("A\xFF{name}") << false << one << 0
-        << QStringList{"newyear-card: notice: @/read.card: neither UTF-8 nor GB18030"} << 1;
+        << QStringList{"newyear-card: notice: @/read.card: not UTF-8; read as windows-1252"} << 1;
+    QTest::newRow("named, bytes not valid in it")
+        << QByteArray("A\xFF{name}") << false
+        << (QStringList(one) << "--encoding"
+                             << "UTF-8")
+        << 0
+        << QStringList{"newyear-card: notice: @/read.card: read as UTF-8; bytes not valid in it "
+                       "become U+FFFD"}
+        << 1;
     QTest::newRow("orientation tag") << utf8 << true << one << 0 << QStringList{turnNotice} << 1;
     const QStringList jpegCard{"--output", "@/out/card.jpg"};
     QTest::newRow("orientation tag, JPEG card")
@@ -875,7 +1048,8 @@ void tst_CommandLine::noticesGoToStderr_data()
         << utf8 << false
         << QStringList{"--recipients", "@/invalid.txt", "--output", "@/out/{n}.png", "--strict"}
         << 1
-        << QStringList{"newyear-card: @/invalid.txt: neither UTF-8, UTF-16 nor GB18030", strictLine}
+        << QStringList{"newyear-card: notice: @/invalid.txt: not UTF-8; read as windows-1252",
+                       strictLine}
         << 0;
     QTest::newRow("list, orientation tag, strict")
         << utf8 << true << (QStringList(list) << "--strict") << 1

@@ -52,12 +52,16 @@ QString describe(const RenderOptions &options)
                     options.output, options.recipients, format)
                .arg(options.sameCard)
                .arg(options.jobs) +
-           QStringLiteral(" shard=%1/%2 manifest=%3 skip existing=%4 strict=%5")
+           QStringLiteral(" shard=%1/%2 manifest=%3 skip existing=%4 strict=%5 dpi=%6")
                .arg(options.shardIndex)
                .arg(options.shardCount)
                .arg(options.manifest)
                .arg(options.skipExisting)
-               .arg(options.strict);
+               .arg(options.strict)
+               .arg(options.dotsPerInch) +
+           QStringLiteral(" format=%1 encoding=%2")
+               .arg(options.format, options.encoding ? QString::fromLatin1(*options.encoding)
+                                                     : QStringLiteral("as the files say"));
 }
 
 RenderOptions renderOptions(const QString &output, const QString &color = QStringLiteral("red"))
@@ -178,10 +182,32 @@ void tst_CommandLineParsing::parseCommandLine_data()
         << QStringList(listArguments("{n}.png") << "--skip-existing"
                                                 << "--strict")
         << Action::Render << QString() << resumed;
+    RenderOptions named = listOptions("{n}.png");
+    named.encoding = QByteArray("Big5");
+    QTest::newRow("encoding, by another of its names")
+        << QStringList(listArguments("{n}.png") << "--encoding"
+                                                << "big5")
+        << Action::Render << QString() << named;
+    RenderOptions toStdout = renderOptions("-");
+    toStdout.format = QStringLiteral("png");
+    QTest::newRow("card to standard output") << QStringList(renderArguments("-") << "--format"
+                                                                                 << "png")
+                                             << Action::Render << QString() << toStdout;
+    RenderOptions fromStdin = renderOptions("{n}.png");
+    fromStdin.recipients = QStringLiteral("-");
+    QTest::newRow("list from standard input")
+        << QStringList(renderArguments("{n}.png") << "--recipients"
+                                                  << "-")
+        << Action::Render << QString() << fromStdin;
     RenderOptions strictOne = renderOptions("card.png");
     strictOne.strict = true;
     QTest::newRow("one card, strict") << QStringList(renderArguments("card.png") << "--strict")
                                       << Action::Render << QString() << strictOne;
+    RenderOptions printed = renderOptions("card.pdf");
+    printed.dotsPerInch = 600;
+    QTest::newRow("PDF at 600 dpi") << QStringList(renderArguments("card.pdf") << "--dpi"
+                                                                               << "600")
+                                    << Action::Render << QString() << printed;
     RenderOptions widest = listOptions("{n}.png");
     widest.jobs = 1024;
     widest.shardIndex = 0;
@@ -238,6 +264,21 @@ void tst_CommandLineParsing::parseCommandLine_data()
            QStringList(renderArguments("card.png") << "--recipients"
                                                    << ""),
            "--recipients needs a file.");
+    misuse("unknown encoding",
+           QStringList(listArguments("{n}.png") << "--encoding"
+                                                << "klingon"),
+           "--encoding takes the name of an encoding, as Big5, Shift_JIS, EUC-KR, GB18030 or "
+           "windows-1252.");
+    misuse("standard output without a format", renderArguments("-"),
+           "--output - needs --format, as in --format png.");
+    misuse("format with a file",
+           QStringList(renderArguments("card.png") << "--format"
+                                                   << "png"),
+           "--format goes with --output -.");
+    misuse("a list to standard output",
+           QStringList(listArguments("-") << "--format"
+                                          << "png"),
+           "--output - writes one card; a list needs a pattern, as in 'cards/{n}-{name}.jpg'.");
     misuse("name in the folder", listArguments("{name}/card.png"),
            "{name} and {n} may stand only in the file name of --output.");
     misuse("number in the folder", listArguments("cards-{n}/card.png"),
@@ -272,6 +313,23 @@ void tst_CommandLineParsing::parseCommandLine_data()
            QStringList(listArguments("{n}.png") << "--shard"
                                                 << "1"),
            shardForm);
+    misuse("dpi for a JPEG",
+           QStringList(renderArguments("card.jpg") << "--dpi"
+                                                   << "300"),
+           "--dpi goes with an --output ending in .pdf.");
+    const char *const dpiRange = "--dpi takes a number from 1 to 65535.";
+    misuse("no dpi",
+           QStringList(renderArguments("card.pdf") << "--dpi"
+                                                   << "0"),
+           dpiRange);
+    misuse("dpi past a JPEG header's",
+           QStringList(renderArguments("card.PDF") << "--dpi"
+                                                   << "65536"),
+           dpiRange);
+    misuse("dpi not a whole number",
+           QStringList(renderArguments("card.pdf") << "--dpi"
+                                                   << "299.5"),
+           dpiRange);
 }
 
 void tst_CommandLineParsing::parseCommandLine()
@@ -284,6 +342,13 @@ void tst_CommandLineParsing::parseCommandLine()
         ::parseCommandLine(QStringList{QStringLiteral("newyear-card")} + arguments);
     QCOMPARE(line.action, action);
     QCOMPARE(line.misuse, misuse);
+    // A misuse says what was wrong and where help is, in two lines, not the whole usage.
+    if (action == CommandLine::Action::Misuse)
+        QCOMPARE(misuseText(line),
+                 QStringLiteral("newyear-card: %1\nTry 'newyear-card %2--help' "
+                                "for more.\n")
+                     .arg(misuse,
+                          arguments.value(0) == "render" ? QStringLiteral("render ") : QString()));
     if (action == CommandLine::Action::Render)
         QCOMPARE(describe(line.render), describe(options));
 }
@@ -496,20 +561,28 @@ void tst_CommandLineParsing::progressLine_data()
     QTest::addColumn<int>("done");
     QTest::addColumn<int>("total");
     QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("columns");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("start") << 0 << 1000 << 0.0 << "[" + times(30, ".") + "]    0/1000";
-    QTest::newRow("a third") << 350 << 1000 << 8.5
+    QTest::newRow("start") << 0 << 1000 << 0.0 << 80 << "[" + times(30, ".") + "]    0/1000";
+    QTest::newRow("a third") << 350 << 1000 << 8.5 << 80
                              << "[" + times(10, "#") + times(20, ".") +
                                     "]  350/1000  41.2 cards/s  0:16 left";
     QTest::newRow("bar rounds down")
-        << 5 << 7 << 0.0 << "[" + times(21, "#") + times(9, ".") + "] 5/7";
-    QTest::newRow("minutes left") << 1 << 3 << 100.0
+        << 5 << 7 << 0.0 << 80 << "[" + times(21, "#") + times(9, ".") + "] 5/7";
+    QTest::newRow("minutes left") << 1 << 3 << 100.0 << 80
                                   << "[" + times(10, "#") + times(20, ".") +
                                          "] 1/3  0.0 cards/s  3:20 left";
-    QTest::newRow("done") << 1000 << 1000 << 20.0
+    QTest::newRow("done") << 1000 << 1000 << 20.0 << 80
                           << "[" + times(30, "#") + "] 1000/1000  50.0 cards/s  0:00 left";
-    QTest::newRow("empty list") << 0 << 0 << 1.0 << "[" + times(30, "#") + "] 0/0";
+    QTest::newRow("narrow terminal: a narrower bar")
+        << 350 << 1000 << 8.5 << 50
+        << "[" + times(4, "#") + times(8, ".") + "]  350/1000  41.2 cards/s  0:16 left";
+    QTest::newRow("narrower still: no bar")
+        << 350 << 1000 << 8.5 << 40 << QStringLiteral(" 350/1000  41.2 cards/s  0:16 left");
+    QTest::newRow("too narrow for the counts: cut")
+        << 350 << 1000 << 8.5 << 12 << QStringLiteral(" 350/1000  ");
+    QTest::newRow("empty list") << 0 << 0 << 1.0 << 80 << "[" + times(30, "#") + "] 0/0";
 }
 
 void tst_CommandLineParsing::progressLine()
@@ -517,8 +590,10 @@ void tst_CommandLineParsing::progressLine()
     QFETCH(int, done);
     QFETCH(int, total);
     QFETCH(double, seconds);
+    QFETCH(int, columns);
     QFETCH(QString, line);
-    QCOMPARE(::progressLine(done, total, seconds), line);
+    QCOMPARE(::progressLine(done, total, seconds, columns), line);
+    QVERIFY(line.size() < columns);
 }
 
 void tst_CommandLineParsing::summaryLine_data()
@@ -601,9 +676,22 @@ void tst_CommandLineParsing::failureLines_data()
     QTest::newRow("name too long")
         << writeFailureLine(QStringLiteral("/out/card.png"), refusedWrite(ENAMETOOLONG))
         << QStringLiteral("newyear-card: /out/card.png: cannot be written: File name too long");
-    QTest::newRow("notice") << noticeLine(QStringLiteral("/in/x"), CardNotice::ContentReadAsGb18030)
-                            << QStringLiteral(
-                                   "newyear-card: notice: /in/x: not UTF-8; read as GB18030");
+    using Source = TextEncoding::Source;
+    const auto notice = [&](const char *name, const TextEncoding &encoding, const char *why) {
+        QTest::newRow(name) << noticeLine(path, {CardNotice::Kind::ContentEncoding, encoding})
+                            << QStringLiteral("newyear-card: notice: /in/x: ") +
+                                   QString::fromUtf8(why);
+    };
+    notice("detected Big5", {Source::Detected, "Big5", false},
+           "not UTF-8; read as Big5, the encoding it looks like (--encoding names another)");
+    notice("UTF-16 with a lone surrogate", {Source::ByteOrderMark, "UTF-16LE", true},
+           "not UTF-8; read as UTF-16LE after its byte-order mark; bytes not valid in it become "
+           "U+FFFD");
+    notice("named, bytes not valid in it", {Source::Named, "Shift_JIS", true},
+           "read as Shift_JIS; bytes not valid in it become U+FFFD");
+    notice("like no encoding", {Source::Undetected, "UTF-8", true},
+           "neither UTF-8 nor like another encoding; bytes not valid UTF-8 become U+FFFD "
+           "(--encoding names the file's encoding)");
     CardOutcome failedCard{
         3, QStringLiteral("/out/3.png"), CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     QTest::newRow("card that could not be composed")
@@ -614,8 +702,31 @@ void tst_CommandLineParsing::failureLines_data()
     QTest::newRow("written") << writeFailureLine(QStringLiteral("/out/card.png"),
                                                  {CardWriteResult::Outcome::Written, {}, 0})
                              << QString();
-    QTest::newRow("no names") << noNamesLine(QStringLiteral("/in/names.txt"))
-                              << QStringLiteral("newyear-card: /in/names.txt: no names");
+    const QString names = QStringLiteral("/in/names.txt");
+    using Kind = ListProblem::Kind;
+    const auto list = [&](const char *name, const ListProblem &problem, const char *why) {
+        QTest::newRow(name) << listProblemLine(names, problem)
+                            << QStringLiteral("newyear-card: /in/names.txt: ") +
+                                   QString::fromUtf8(why);
+    };
+    list("no names", {}, "no names");
+    list("unclosed quote", {Kind::UnclosedQuote, 3, {}, 0, 0},
+         "line 3: a quoted value has no closing quote, so it would run to the end of the list");
+    list("ragged row", {Kind::TooManyFields, 7, {}, 3, 2},
+         "line 7: 3 values, but the header names 2 columns");
+    list("duplicate column", {Kind::DuplicateColumnName, 1, QStringLiteral("name"), 0, 0},
+         "line 1: two columns are named 'name'");
+    list("number's column", {Kind::UnusableColumnName, 1, QStringLiteral("n"), 0, 0},
+         "line 1: a column is named 'n', but {n} is the card's number; rename it");
+    QTest::newRow("list too large")
+        << tooLargeListLine(names, qint64(256) << 20)
+        << QStringLiteral("newyear-card: /in/names.txt: too large for a list: 256 MiB at most");
+    QTest::newRow("unknown placeholder")
+        << unknownPlaceholderLine(QStringLiteral("cards/{n}-{nmae}.jpg"), {"nmae"},
+                                  {"name", "title"})
+        << QStringLiteral("newyear-card: cards/{n}-{nmae}.jpg: {nmae} names no column of the "
+                          "list, whose placeholders are {name}, {title}, {n}; write {{ and }} for "
+                          "braces of the text");
     QTest::newRow("shared file")
         << sharedPathLine(QStringLiteral("/in/names.txt"), {2, 5, QStringLiteral("/out/a.png")})
         << QStringLiteral("newyear-card: /in/names.txt: lines 2 and 5 would both write /out/a.png");

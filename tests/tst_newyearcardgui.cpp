@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 #include <QTimer>
 #include <QUrl>
 
@@ -425,9 +426,14 @@ void tst_NewyearCardGUI::noticesSayHowTheCardWasRead_data()
     for (const QChar unit : text)
         utf16le += QByteArray(reinterpret_cast<const char *>(&unit), 2); // little-endian machine
     QTest::newRow("UTF-8 says nothing") << text.toUtf8() << false << "";
-    QTest::newRow("UTF-16") << utf16le << false << "已按 UTF-16 读取";
+    QTest::newRow("UTF-16") << utf16le << false << "已按 UTF-16LE 读取";
     QTest::newRow("GB18030") << QByteArray("\xD0\xC2\xC4\xEA") << false << "已按 GB18030 读取";
-    QTest::newRow("neither") << QByteArray("A\xFF") << false << "显示为 \uFFFD";
+    QTest::newRow("Big5") << QTextCodec::codecForName("Big5")->fromUnicode(
+                                 QStringLiteral("親愛的朋友：\n新年快樂！\n萬事如意\n朋友敬上"))
+                          << false << "已按 Big5 读取";
+    QTest::newRow("a byte not UTF-8, read as the code page it looks like")
+        << QByteArray("A\xFF") << false << "已按 windows-1252 读取";
+    QTest::newRow("like no encoding") << QByteArray("Jos\xE9") << false << "显示为 \uFFFD";
     QTest::newRow("orientation tag") << text.toUtf8() << true << "方向标记";
 }
 

@@ -22,6 +22,9 @@ bool startsAsFont(const QByteArray &head)
 
 CardInput inputKindOf(const QString &path)
 {
+    // As the desktop's type for card texts matches names, in any case.
+    if (path.endsWith(QLatin1String(".card"), Qt::CaseInsensitive))
+        return CardInput::Content;
     const InputResult<std::unique_ptr<QFile>> file = openInputFile(path);
     if (!file)
         return CardInput::Content;

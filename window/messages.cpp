@@ -58,19 +58,18 @@ QString CardMessages::failure(const CardFailure &failure, const QString &given)
         .arg(fieldName(failure.input), QDir::toNativeSeparators(given), reason(failure.problem));
 }
 
-QString CardMessages::notice(CardNotice notice)
+QString CardMessages::notice(const CardNotice &notice)
 {
-    switch (notice) {
-    case CardNotice::ContentReadAsUtf16:
-        return tr("内容文件不是 UTF-8 编码，已按 UTF-16 读取。");
-    case CardNotice::ContentReadAsGb18030:
-        return tr("内容文件不是 UTF-8 编码，已按 GB18030 读取。");
-    case CardNotice::ContentNotUtf8:
-        return tr("内容文件不是有效的 UTF-8 编码，无法识别的字节显示为 \uFFFD。");
-    case CardNotice::OrientationNotApplied:
+    if (notice.kind == CardNotice::Kind::OrientationNotApplied)
         return tr("背景图片带有方向标记，贺卡按图片存储的方向制作，未旋转。");
-    }
-    return {};
+    const TextEncoding &encoding = notice.encoding;
+    const QString name = QString::fromLatin1(encoding.name);
+    if (encoding.source == TextEncoding::Source::Undetected)
+        return tr(
+            "内容文件不是有效的 UTF-8 编码，也不像其他常见编码，无法识别的字节显示为 \uFFFD。");
+    if (encoding.replaced)
+        return tr("内容文件已按 %1 读取，其中无法识别的字节显示为 \uFFFD。").arg(name);
+    return tr("内容文件不是 UTF-8 编码，已按 %1 读取。").arg(name);
 }
 
 QString CardMessages::missingFiles(const QStringList &paths)
@@ -110,6 +109,30 @@ QString CardMessages::saved(const QString &path, const CardWriteResult &result)
                  result.systemError != 0 ? systemError(result.systemError) : result.reason);
     }
     return {};
+}
+
+QString CardMessages::nothingToPrint()
+{
+    return tr("没有可打印的贺卡，请先生成贺卡。");
+}
+
+QString CardMessages::printerRefused(const QString &printer, const QString &file)
+{
+    if (!file.isEmpty())
+        return tr("无法写入文件 %1").arg(QDir::toNativeSeparators(file));
+    return tr("打印机“%1”没有接受打印任务").arg(printer);
+}
+
+QString CardMessages::printed(const QString &printer, const QString &file)
+{
+    if (!file.isEmpty())
+        return tr("贺卡已打印到 %1").arg(QDir::toNativeSeparators(file));
+    return tr("贺卡已发送到打印机“%1”").arg(printer);
+}
+
+QString CardMessages::notPrinted(const QString &reason)
+{
+    return tr("无法打印贺卡：%1。").arg(reason);
 }
 
 QString CardMessages::systemError(int error)

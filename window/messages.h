@@ -20,7 +20,7 @@ public:
     static QString failure(const CardFailure &failure, const QString &given);
 
     // A card that was made but is worth a word.
-    static QString notice(CardNotice notice);
+    static QString notice(const CardNotice &notice);
 
     // Said after a failure while the preview still shows the last good card, dimmed.
     static QString previousCardDimmed();
@@ -33,6 +33,16 @@ public:
 
     // How saving the card to `path` ended: where it went, or why it did not.
     static QString saved(const QString &path, const CardWriteResult &result);
+
+    // Printing asked for while there is no card.
+    static QString nothingToPrint();
+
+    // Why a printer, or the file it prints to when `file` is not empty, took no card.
+    static QString printerRefused(const QString &printer, const QString &file);
+
+    // How printing the card ended: where it went, or `reason` why it did not.
+    static QString printed(const QString &printer, const QString &file);
+    static QString notPrinted(const QString &reason);
 
     // The system's reason for a refused file operation: "磁盘已满" for ENOSPC and so on; the C
     // library's own text for errors without a translation here.

@@ -7,24 +7,32 @@
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "window/cardpreview.h"
+#include "window/cardprinting.h"
 #include "window/closedboxreturn.h"
 #include "window/filedrop.h"
 #include "window/inputkind.h"
 #include "window/messages.h"
 #include "window/messagestrip.h"
+#include "window/readabletint.h"
 #include "window/saveproposal.h"
 #include "window/windowicon.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 
 namespace {
+
+// How far a failed field's background leans toward the failure's hue.
+constexpr qreal markedShare = 0.25;
 
 struct BusyCursor
 {
@@ -146,6 +154,13 @@ newyearCardGUI::newyearCardGUI(const QStringList &files) : QWidget(nullptr)
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             &newyearCardGUI::save);
     new FileDrop(show_label, [this](const QString &path) { dropOnPreview(path); });
+    // Offered on the preview's own menu; its keys work anywhere in the window.
+    print_action = named(new QAction(tr("打印贺卡…"), this), "print_action");
+    print_action->setShortcut(QKeySequence::Print);
+    print_action->setShortcutContext(Qt::WindowShortcut);
+    show_label->setContextMenuPolicy(Qt::ActionsContextMenu);
+    show_label->addAction(print_action);
+    connect(print_action, &QAction::triggered, this, &newyearCardGUI::print);
 
     QStringList missing;
     for (const QString &file : files) {
@@ -187,7 +202,7 @@ void newyearCardGUI::generate()
     preview->show(card->card, card->preview, card->text);
     card_image = std::move(card->card);
     QStringList notices;
-    for (const CardNotice notice : card->notices)
+    for (const CardNotice &notice : card->notices)
         notices << CardMessages::notice(notice);
     if (notices.isEmpty())
         message_strip->clear();
@@ -227,10 +242,16 @@ QWidget *newyearCardGUI::fieldFor(CardInput input) const
 
 void newyearCardGUI::markField(QWidget *field, const QString &problem)
 {
-    QPalette palette = field->palette();
-    const QColor marked(253, 215, 213);
-    palette.setColor(QPalette::Base, marked);
-    palette.setColor(QPalette::Button, marked);
+    // Tinted from the field's own colours, which the window's theme gives it, so that its text
+    // stays readable on light and dark themes alike.
+    const QPalette &theme = field->palette();
+    const QColor failure = MessageStrip::hue(MessageStrip::Kind::Failure);
+    QPalette palette;
+    palette.setColor(QPalette::Base, readableTint(theme.color(QPalette::Base), failure, markedShare,
+                                                  theme.color(QPalette::Text)));
+    palette.setColor(QPalette::Button,
+                     readableTint(theme.color(QPalette::Button), failure, markedShare,
+                                  theme.color(QPalette::ButtonText)));
     field->setPalette(palette);
     field->setAccessibleDescription(problem);
 }
@@ -299,4 +320,36 @@ void newyearCardGUI::save()
                            ? MessageStrip::Kind::Confirmation
                            : MessageStrip::Kind::Failure,
                        CardMessages::saved(name, result));
+}
+
+void newyearCardGUI::print()
+{
+    if (card_image.isNull()) {
+        message_strip->say(
+            MessageStrip::Kind::Failure,
+            CardMessages::nothingToPrint() +
+                (preview->showsCard() ? CardMessages::previousCardDimmed() : QString()));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    // Shown in the dialog as it will be printed.
+    printer.setPageOrientation(cardOrientation(card_image));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printTo(printer);
+}
+
+void newyearCardGUI::printTo(QPrinter &printer)
+{
+    if (card_image.isNull()) {
+        message_strip->say(MessageStrip::Kind::Failure, CardMessages::nothingToPrint());
+        return;
+    }
+    QString error;
+    if (printCard(card_image, printer, error))
+        message_strip->say(MessageStrip::Kind::Confirmation,
+                           CardMessages::printed(printer.printerName(), printer.outputFileName()));
+    else
+        message_strip->say(MessageStrip::Kind::Failure, CardMessages::notPrinted(error));
 }

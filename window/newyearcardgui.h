@@ -13,6 +13,8 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QAction;
+class QPrinter;
 class QPushButton;
 
 // The program's one window: the three path fields, the colour box, the buttons and the preview.
@@ -34,6 +36,10 @@ public:
     void openBGFilepath();
     void openFontFilepath();
     void save();
+    // Opens the print dialog and prints the current card where it says.
+    void print();
+    // Prints the current card on `printer` and says in the strip how that went.
+    void printTo(QPrinter &printer);
 
 private:
     void choosePath(QLineEdit *field, const QString &caption);
@@ -66,4 +72,5 @@ private:
     QPushButton *generate_button;
     QPushButton *save_button;
     QComboBox *font_color_combobox;
+    QAction *print_action;
 };

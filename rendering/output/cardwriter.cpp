@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 
+#include "rendering/output/cardpdf.h"
 #include "rendering/output/pendingfile.h"
+
+#include <QBuffer>
 
 #include <QFile>
 #include <QFileInfo>
@@ -84,6 +87,8 @@ QStringList findWritableCardExtensions()
         if (!shrinkTheCard.contains(extension))
             extensions << extension;
     }
+    // Written by this program itself, a page showing the card's JPEG file.
+    extensions << QStringLiteral("pdf");
     extensions.removeDuplicates();
     extensions.sort();
     return extensions;
@@ -108,24 +113,44 @@ CardWriteResult notAFile(mode_t mode)
 // image plugin to answer.
 bool isWritableExtension(const QString &extension)
 {
-    for (const char *known : {"jpg", "jpeg", "png", "bmp", "ppm", "pgm", "pbm", "xbm"}) {
+    for (const char *known : {"jpg", "jpeg", "png", "bmp", "ppm", "pgm", "pbm", "xbm", "pdf"}) {
         if (extension == QLatin1String(known))
             return true;
     }
     return !extension.isEmpty() && writableCardExtensions().contains(extension);
 }
 
-// Encodes `card` in the format `formatPath`'s extension names.
-CardBytes encodedAs(const QImage &card, const QString &formatPath, const JpegWriter &jpeg)
+// Encodes `card` as an image file in the format `extension` names, lower case.
+bool encodeImage(const QImage &card, const QString &extension, const JpegWriter &jpeg,
+                 QIODevice &out, QString &error)
 {
-    return [&card, &formatPath, &jpeg](QIODevice &out, QString &error) {
-        // The same bytes as Qt's writer, without its copy of every row.
-        if (isJpegCard(formatPath) && jpegWritesAsQt(card))
-            return jpeg(card, cardJpegQuality, out, error);
-        QImageWriter writer(&out, extensionOf(formatPath).toLatin1());
-        const bool written = writer.write(card);
-        error = writer.errorString();
-        return written;
+    const bool isJpeg = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
+    // The same bytes as Qt's writer, without its copy of every row.
+    if (isJpeg && jpegWritesAsQt(card))
+        return jpeg(card, cardJpegQuality, out, error);
+    QImageWriter writer(&out, extension.toLatin1());
+    const bool written = writer.write(card);
+    error = writer.errorString();
+    return written;
+}
+
+// Encodes `card` in the format `formatPath`'s extension names; a PDF at `dotsPerInch`, or the
+// card's own resolution when that is 0.
+CardBytes encodedAs(const QImage &card, const QString &formatPath, const JpegWriter &jpeg,
+                    double dotsPerInch = 0)
+{
+    return [&card, &formatPath, &jpeg, dotsPerInch](QIODevice &out, QString &error) {
+        const QString extension = extensionOf(formatPath);
+        if (!isPdfCard(formatPath))
+            return encodeImage(card, extension, jpeg, out, error);
+        QBuffer jpegFile;
+        jpegFile.open(QIODevice::WriteOnly);
+        if (!encodeImage(card, QStringLiteral("jpg"), jpeg, jpegFile, error))
+            return false;
+        CardPdf pdf(out);
+        return pdf.addPage(jpegFile.data(), card.size(),
+                           dotsPerInch > 0 ? dotsPerInch : cardDotsPerInch(card), error) &&
+               pdf.finish(error);
     };
 }
 
@@ -182,6 +207,11 @@ bool isJpegCard(const QString &path)
     return extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
 }
 
+bool isPdfCard(const QString &path)
+{
+    return extensionOf(path) == QLatin1String("pdf");
+}
+
 const QStringList &writableCardExtensions()
 {
     // Asked of Qt once: the writers are plugins loaded for the application's whole life.
@@ -218,6 +248,26 @@ CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileN
     if (!isJpegCard(fileName))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
     return writeNamed(folder, QFile::encodeName(fileName), jpeg);
+}
+
+bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error)
+{
+    return encodedAs(card, formatPath, writeJpeg)(out, error);
+}
+
+CardWriteResult writePdfCardIn(const OutputFolder &folder, const QString &fileName,
+                               const QImage &card, double dotsPerInch, const JpegWriter &jpeg)
+{
+    if (!isPdfCard(fileName))
+        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    return writeNamed(folder, QFile::encodeName(fileName),
+                      encodedAs(card, fileName, jpeg, dotsPerInch));
+}
+
+CardWriteResult writeFileIn(const OutputFolder &folder, const QString &fileName,
+                            const CardBytes &bytes)
+{
+    return writeNamed(folder, QFile::encodeName(fileName), bytes);
 }
 
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)

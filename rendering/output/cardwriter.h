@@ -57,6 +57,9 @@ constexpr int cardJpegQuality = 75;
 // Whether writeCard writes a card named `path` as JPEG.
 bool isJpegCard(const QString &path);
 
+// Whether writeCardIn writes a card named `path` as a PDF.
+bool isPdfCard(const QString &path);
+
 // Encodes a card as JPEG at a quality into a device, as writeJpeg does; false with the error set
 // when it could not.
 using JpegWriter =
@@ -64,7 +67,8 @@ using JpegWriter =
 
 // Writes `card` as `fileName` in `folder`, in the format the name's extension names, compared
 // without regard to case (JPEG at the writer's default quality for .jpg and .jpeg, encoded by
-// `jpeg` where Qt's writer would write the same bytes). The file is made in that folder and
+// `jpeg` where Qt's writer would write the same bytes; for .pdf a page the card's size at its
+// resolution, cardDotsPerInch(), showing that JPEG file). The file is made in that folder and
 // nowhere else: a link standing at the name is replaced itself, never followed, and a folder,
 // device, FIFO or socket there is refused. An existing file is replaced only by a complete new
 // one that has reached the disk, keeping its permissions: a failed write, a full disk included,
@@ -80,6 +84,21 @@ using CardBytes = std::function<bool(QIODevice &out, QString &error)>;
 // card.
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
                                 const CardBytes &jpeg);
+
+// Encodes `card` into `out` in the format `formatPath`'s extension names, the bytes writeCardIn
+// writes for it; false with `error` set when it could not.
+bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error);
+
+// Writes `card` as the one-page PDF `fileName` in `folder`, as writeCardIn does: the page is the
+// card at `dotsPerInch`, showing the JPEG file a .jpg name would get.
+CardWriteResult writePdfCardIn(const OutputFolder &folder, const QString &fileName,
+                               const QImage &card, double dotsPerInch,
+                               const JpegWriter &jpeg = writeJpeg);
+
+// Writes the bytes `bytes` gives as `fileName` in `folder`, as writeCardIn writes a card, whatever
+// the name's extension.
+CardWriteResult writeFileIn(const OutputFolder &folder, const QString &fileName,
+                            const CardBytes &bytes);
 
 // Writes `card` to `path` as writeCardIn does, for a path the user picked: a link there is
 // followed to the file it names, which is written instead, unless it is a device or a FIFO.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/text/cardlines.h"
 
-#include <QTextCodec>
-
 #include <algorithm>
 #include <cstring>
 
@@ -83,95 +81,40 @@ private:
     bool afterCarriageReturn = false;
 };
 
-ContentEncoding byteOrder(const QByteArray &start)
+// The lines read, one after another, as the encoding is decided by them.
+QByteArray joined(const CardLines &lines)
 {
-    if (start.startsWith("\xFF\xFE"))
-        return ContentEncoding::Utf16LittleEndian;
-    if (start.startsWith("\xFE\xFF"))
-        return ContentEncoding::Utf16BigEndian;
-    return ContentEncoding::Utf8;
+    QByteArray all;
+    for (const QByteArray &line : lines.first)
+        all += line + '\n';
+    return all + lines.last;
 }
 
-QTextCodec *codecFor(ContentEncoding encoding)
+// Holds the lines of a text in a non-wide encoding as UTF-8.
+void toUtf8(CardLines &lines)
 {
-    switch (encoding) {
-    case ContentEncoding::Utf16LittleEndian:
-        return QTextCodec::codecForName("UTF-16LE");
-    case ContentEncoding::Utf16BigEndian:
-        return QTextCodec::codecForName("UTF-16BE");
-    case ContentEncoding::Gb18030:
-        return QTextCodec::codecForName("GB18030");
-    case ContentEncoding::Utf8:
-    case ContentEncoding::Utf8WithReplacements:
-        break;
-    }
-    return QTextCodec::codecForName("UTF-8");
-}
-
-bool isUtf8(const QByteArray &line)
-{
-    // In pieces, so that a whole list is not held twice over as UTF-16 while it is checked.
-    constexpr int piece = 1 << 16;
-    QTextCodec *const codec = codecFor(ContentEncoding::Utf8);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    for (int from = 0; from < line.size() && state.invalidChars == 0; from += piece)
-        codec->toUnicode(line.constData() + from, std::min(piece, line.size() - from), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
-// Whether `line` is made of GB18030's one-, two- and four-byte sequences. Qt's codec does not
-// count what it replaces, so the structure is checked here.
-bool isGb18030(const QByteArray &line)
-{
-    const auto byte = [&line](int index) {
-        return index < line.size() ? static_cast<unsigned char>(line[index]) : 0;
-    };
-    const auto in = [](unsigned char value, unsigned char low, unsigned char high) {
-        return value >= low && value <= high;
-    };
-    for (int index = 0; index < line.size();) {
-        const unsigned char lead = byte(index);
-        if (lead < 0x80) {
-            index += 1;
-        } else if (!in(lead, 0x81, 0xFE)) {
-            return false;
-        } else if (in(byte(index + 1), 0x40, 0x7E) || in(byte(index + 1), 0x80, 0xFE)) {
-            index += 2;
-        } else if (in(byte(index + 1), 0x30, 0x39) && in(byte(index + 2), 0x81, 0xFE) &&
-                   in(byte(index + 3), 0x30, 0x39)) {
-            index += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// UTF-8 when every line read is UTF-8, else GB18030 when every one is that.
-ContentEncoding encodingOf(const CardLines &lines)
-{
-    const auto all = [&lines](bool (*valid)(const QByteArray &)) {
-        return std::all_of(lines.first.begin(), lines.first.end(), valid) && valid(lines.last);
-    };
-    if (all(isUtf8))
-        return ContentEncoding::Utf8;
-    if (all(isGb18030))
-        return ContentEncoding::Gb18030;
-    return ContentEncoding::Utf8WithReplacements;
+    const QByteArray &encoding = lines.encoding.name;
+    if (encoding == "UTF-8" && !lines.encoding.replaced)
+        return;
+    for (QByteArray &line : lines.first)
+        line = decodeText(line, encoding).toUtf8();
+    lines.last = decodeText(lines.last, encoding).toUtf8();
 }
 
 } // namespace
 
-std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
+std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept,
+                                       const std::optional<QByteArray> &named)
 {
     // UTF-16 breaks lines with two bytes, so it is split after being turned into UTF-8.
-    const ContentEncoding utf16 = byteOrder(content.peek(2));
-    QTextCodec *const toUtf8 = utf16 == ContentEncoding::Utf8 ? nullptr : codecFor(utf16);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader); // a code unit may span two chunks
-    QString highSurrogate; // the first half of a pair that spans two chunks
+    const std::optional<QByteArray> mark = byteOrderEncoding(content.peek(2));
+    const std::optional<QByteArray> wide =
+        named ? (isWideEncoding(*named) ? named : std::nullopt) : mark;
+    std::optional<WideTextDecoder> decoder;
+    if (wide)
+        decoder.emplace(*wide);
     LineSplitter splitter(kept);
-    const auto feedUtf16 = [&](QString text) {
-        const QByteArray utf8 = text.toUtf8();
+    const auto feedUtf8 = [&splitter](const QByteArray &utf8) {
         return splitter.feed(utf8.constData(), utf8.constData() + utf8.size());
     };
     char chunk[1 << 16];
@@ -180,64 +123,26 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept)
         if (got < 0)
             return std::nullopt;
         if (got == 0) {
-            if (!highSurrogate.isEmpty())
-                feedUtf16(highSurrogate); // alone, it becomes a replacement character
+            if (decoder)
+                feedUtf8(decoder->finish());
             break;
         }
-        if (toUtf8) {
-            QString text = highSurrogate + toUtf8->toUnicode(chunk, int(got), &state);
-            highSurrogate.clear();
-            if (!text.isEmpty() && text.at(text.size() - 1).isHighSurrogate()) {
-                highSurrogate = text.right(1);
-                text.chop(1);
-            }
-            needed = feedUtf16(std::move(text));
-        } else {
-            needed = splitter.feed(chunk, chunk + got);
-        }
+        needed = decoder ? feedUtf8(decoder->decode(chunk, int(got)))
+                         : splitter.feed(chunk, chunk + got);
     }
     CardLines lines = splitter.finish();
-    lines.encoding = toUtf8 ? utf16 : encodingOf(lines);
+    if (decoder) {
+        using Source = TextEncoding::Source;
+        lines.encoding = {named ? Source::Named : Source::ByteOrderMark, *wide,
+                          decoder->replaced()};
+        return lines;
+    }
+    lines.encoding = chooseEncoding(joined(lines), named);
+    toUtf8(lines);
     return lines;
 }
 
-QString decodeCardLine(const QByteArray &line, ContentEncoding encoding)
+QString decodeCardLine(const QByteArray &line)
 {
-    // Lines of UTF-16 content were kept as UTF-8.
-    QTextCodec *const codec =
-        codecFor(encoding == ContentEncoding::Gb18030 ? encoding : ContentEncoding::Utf8);
-    // A stateless decode would swallow a leading byte-order mark; the card keeps it.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return codec->toUnicode(line.constData(), line.size(), &state);
-}
-
-ContentEncoding textEncoding(const QByteArray &text)
-{
-    const ContentEncoding utf16 = byteOrder(text.left(2));
-    if (utf16 != ContentEncoding::Utf8)
-        return utf16;
-    if (isUtf8(text))
-        return ContentEncoding::Utf8;
-    return isGb18030(text) ? ContentEncoding::Gb18030 : ContentEncoding::Utf8WithReplacements;
-}
-
-QByteArray utf16AsUtf8(const QByteArray &text, ContentEncoding encoding)
-{
-    constexpr int piece = 1 << 16;
-    QTextCodec *const codec = codecFor(encoding);
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QByteArray utf8;
-    QString highSurrogate; // the first half of a pair that spans two pieces
-    for (int from = 2; from < text.size(); from += piece) {
-        QString part =
-            highSurrogate +
-            codec->toUnicode(text.constData() + from, std::min(piece, text.size() - from), &state);
-        highSurrogate.clear();
-        if (!part.isEmpty() && part.at(part.size() - 1).isHighSurrogate()) {
-            highSurrogate = part.right(1);
-            part.chop(1);
-        }
-        utf8 += part.toUtf8();
-    }
-    return utf8 + highSurrogate.toUtf8();
+    return decodeText(line, "UTF-8");
 }
