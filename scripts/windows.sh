@@ -25,7 +25,7 @@ fi
 
 echo "== Sources"
 source_packages=(zlib libpng1.6 libjpeg-turbo libdeflate tiff freetype harfbuzz fribidi raqm
-    qtbase-opensource-src)
+    uchardet pixman cairo qtbase-opensource-src)
 mapfile -t dscs < <("$here/sources.sh" "$cache/sources" "${source_packages[@]}")
 [[ ${#dscs[@]} -eq ${#source_packages[@]} ]] || { echo "missing source packages" >&2; exit 1; }
 printf '%s\n' "${dscs[@]}"
@@ -113,7 +113,7 @@ echo "installed and uninstalled"
 
 echo "== The program: every source compiled for Windows"
 build="$root/build/windows"
-cmake -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$here/mingw.cmake" \
+cmake --fresh -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$here/mingw.cmake" \
     -DNEWYEAR_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # The POSIX-only sources keep the libraries from linking, and the targets' moc steps wait for the

@@ -155,6 +155,35 @@ build_raqm() {
     autotools_make raqm/build-windows install-pkgconfigDATA
 }
 
+build_uchardet() {
+    cmake_build uchardet -DBUILD_BINARY=OFF -DBUILD_STATIC=OFF
+}
+
+build_pixman() {
+    meson_build pixman -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled
+}
+
+build_cairo() {
+    # Debian's patches also change configure.ac and the Makefile.am files for its own packaging
+    # (maintainer mode, perf tools, symbol lists); the generated files that come with the sources
+    # are made newer, so that make does not ask for autoreconf.
+    touch cairo/aclocal.m4 cairo/build/aclocal.*.m4 2>/dev/null || true
+    touch cairo/configure
+    find cairo -name Makefile.in -exec touch {} +
+    touch cairo/config.h.in
+    # The PDF surface and its fonts through FreeType; no windowing system, no fontconfig. cairo
+    # builds with _FORTIFY_SOURCE, whose checks are in GCC's libssp-0.dll on Windows; libtool
+    # makes a DLL only when it finds the library in a folder it is told.
+    local ssp
+    ssp=$(dirname "$("$triplet-gcc" -print-file-name=libssp.dll.a)")
+    autotools_configure cairo LIBS="-L$ssp -lssp" --enable-pdf --enable-ft --disable-fc --disable-xlib --disable-xcb \
+        --disable-gl --disable-quartz --disable-script --disable-interpreter --disable-trace \
+        --disable-gobject --disable-full-testing --disable-gtk-doc \
+        FREETYPE_CFLAGS="$(pkg-config --cflags freetype2)" FREETYPE_LIBS="$(pkg-config --libs freetype2)"
+    autotools_make cairo/build-windows/src all
+    autotools_make cairo/build-windows/src install
+}
+
 build_qtbase-opensource-src() {
     # Debian's +dfsg tarball leaves out SQLite and Wintab, so the SQLite driver and tablet events
     # are left out. Qt's own copies of the image and font libraries serve its plugins. The build
@@ -173,17 +202,25 @@ build_qtbase-opensource-src() {
 
 cd "$work"
 for library in zlib libpng1.6 libjpeg-turbo libdeflate tiff freetype harfbuzz fribidi raqm \
-    qtbase-opensource-src; do
+    uchardet pixman cairo qtbase-opensource-src; do
     [[ ! -e "$prefix/.built/$library" ]] || continue
     dsc=${dsc_of[$library]:?no source package given for $library}
     echo "== $library ($(basename "$dsc" .dsc))"
     rm -rf "$library"
-    dpkg-source --no-check -q -x "$dsc" "$library" >/dev/null
-    # dpkg-source leaves copies of the tarballs beside what it unpacked.
-    rm -f ./*.orig*.tar.*
     # DLLs carry the time they were linked; the package's own date makes them the same each build.
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$library/debian/changelog" -S Timestamp)
+    if dpkg-source --no-check -q -x "$dsc" "$library" >/dev/null 2>&1; then
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$library/debian/changelog" -S Timestamp)
+    else
+        # The archive may lack a package's Debian changes (pixman's diff is not served here):
+        # then its upstream tarball alone is built, dated by its newest file.
+        echo "$library: without Debian's changes, which could not be unpacked"
+        rm -rf "$library" && mkdir "$library"
+        tar -C "$library" --strip-components=1 -xf "$(dirname "$dsc")/${library}_"*.orig.tar.*
+        SOURCE_DATE_EPOCH=$(find "$library" -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)
+    fi
     export SOURCE_DATE_EPOCH
+    # dpkg-source leaves copies of the tarballs beside what it unpacked.
+    rm -f ./*.orig*.tar.* ./*.debian.tar.* ./*.diff.gz
     start=$SECONDS
     "build_$library"
     echo "$library: $((SECONDS - start)) s"

@@ -32,5 +32,10 @@ apt_options=(
     -o APT::Sandbox::User="$(id -un)"
 )
 apt-get "${apt_options[@]}" update -qq
-(cd "$folder" && apt-get "${apt_options[@]}" source -qq --download-only "$@" >&2)
+# One at a time, so that a file the archive lacks leaves the others fetched; what the build then
+# lacks, it says.
+for package in "$@"; do
+    (cd "$folder" && apt-get "${apt_options[@]}" source -qq --download-only "$package" >&2) ||
+        echo "$package: not every file of its source package could be downloaded" >&2
+done
 apt-get "${apt_options[@]}" source -qq --print-uris "$@" | awk '$2 ~ /\.dsc$/ { print $2 }'
