@@ -13,9 +13,10 @@ here="$root/scripts/windows"
 jobs=${JOBS:-$(nproc)}
 triplet=x86_64-w64-mingw32
 
+# The host's own g++ builds Qt's tools and FriBidi's table generators.
 "$root/scripts/install-deps.sh" mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
-    wine wine64 nsis xvfb xauth fonts-wqy-microhei dpkg-dev cmake ninja-build meson pkg-config \
-    make nasm python3
+    g++ wine wine64 nsis xvfb xauth fonts-wqy-microhei dpkg-dev cmake ninja-build meson \
+    pkg-config make nasm python3
 
 cache=${NEWYEAR_WINDOWS_CACHE:-/var/cache/newyear-card-windows}
 if ! mkdir -p "$cache" 2>/dev/null || [[ ! -w "$cache" ]]; then
