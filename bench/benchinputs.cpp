@@ -140,10 +140,16 @@ BenchInputs BenchInputs::write(const QString &folder)
                                  photoLike(3840, 2160, QImage::Format_ARGB32, 6), "png", -1);
     inputs.photoJpeg = writePicture(dir.filePath("photo.jpg"),
                                     photoLike(6000, 4000, QImage::Format_RGB888, 10), "jpeg", 92);
+    inputs.hdJpeg = writePicture(dir.filePath("hd.jpg"),
+                                 photoLike(1920, 1080, QImage::Format_RGB888, 6), "jpeg", 92);
+    inputs.uhdJpeg = writePicture(dir.filePath("uhd.jpg"),
+                                  photoLike(3840, 2160, QImage::Format_RGB888, 6), "jpeg", 92);
     inputs.shortContent = writeText(dir.filePath("short.card"), shortCard());
     inputs.longContent = writeText(dir.filePath("long.card"), longCard(1'000'000));
     inputs.namedContent =
         writeText(dir.filePath("named.card"), shortCard(QStringLiteral("{name}")));
+    inputs.nameLine = writeText(dir.filePath("name-line.card"),
+                                shortCard(QStringLiteral("{name}")).split('\n').first() + '\n');
     inputs.recipients = writeText(dir.filePath("recipients.txt"), recipientList(1000));
     inputs.manyNames = writeText(dir.filePath("many-names.txt"), recipientList(100'000));
     inputs.font = QStringLiteral(SAMPLE_FONT_PATH);

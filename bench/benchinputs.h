@@ -10,9 +10,12 @@ struct BenchInputs
     QString smallPng;     // 320 x 180 RGB PNG
     QString uhdPng;       // 3840 x 2160 RGBA PNG
     QString photoJpeg;    // 6000 x 4000 photo-like JPEG
+    QString hdJpeg;       // 1920 x 1080 photo-like JPEG
+    QString uhdJpeg;      // 3840 x 2160 photo-like JPEG
     QString shortContent; // 12 lines of Chinese text
     QString longContent;  // 1,000,000 lines
     QString namedContent; // the 12 lines greeting {name}
+    QString nameLine;     // its greeting line alone, then an empty closing line
     QString recipients;   // 1,000 names
     QString manyNames;    // 100,000 names
     QString font;         // the sample font

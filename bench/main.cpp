@@ -223,6 +223,25 @@ void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const Lis
     }
 }
 
+// Two lists, one after the other, in each iteration; reports the second's time per card and keeps
+// each pair, the first as its floor.
+void listAgainstList(benchmark::State &state, const ListJob &floorList, const ListJob &list,
+                     const QString &folder, std::vector<Paired> &pairs)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    for (auto _ : state) {
+        const std::optional<ListRun> floor = makeList(program, floorList, folder);
+        const std::optional<ListRun> run = floor ? makeList(program, list, folder) : floor;
+        if (!run) {
+            state.SkipWithError("the cards were not written");
+            return;
+        }
+        state.SetIterationTime(run->secondsPerCard);
+        state.counters["floor_ms"] = floor->secondsPerCard * 1e3;
+        pairs.push_back({run->secondsPerCard, floor->secondsPerCard});
+    }
+}
+
 // What the long list's iterations found: its time per card and its peak memory, each against the
 // median of the short lists' around it.
 struct LongListFigures
@@ -503,6 +522,22 @@ int main(int argc, char **argv)
                                             folder.path(), std::ref(pdfPairs), "jpeg_files_ms")
                    ->Unit(benchmark::kMillisecond),
                5);
+    // A card costs what its text changes: four times the picture, about the same time a card.
+    std::vector<Paired> largeBackgroundPairs;
+    wholeLists(benchmark::RegisterBenchmark("recipients/uhd_jpeg/one_core", listAgainstList,
+                                            listJob(in.hdJpeg, in.recipients, 1000, true),
+                                            listJob(in.uhdJpeg, in.recipients, 1000, true),
+                                            folder.path(), std::ref(largeBackgroundPairs))
+                   ->Unit(benchmark::kMillisecond),
+               5);
+    // Eleven lines the same on every card against the name's line alone.
+    std::vector<Paired> constantLinePairs;
+    wholeLists(benchmark::RegisterBenchmark(
+                   "recipients/hd_png/constant_lines", listAgainstList,
+                   ListJob{in.nameLine, in.hdPng, in.font, in.recipients, 1000, cards, true},
+                   hdList, folder.path(), std::ref(constantLinePairs))
+                   ->Unit(benchmark::kMillisecond),
+               5);
     // 100,000 cards from the 1920 x 1080 picture would take over five minutes and 12 GB; from a
     // 320 x 180 one about a minute and under a gigabyte.
     const ListJob manyNames = listJob(in.smallPng, in.manyNames, 100'000, false);
@@ -538,10 +573,12 @@ int main(int argc, char **argv)
          "generate_and_paint/photo_jpeg",
          {"floor/decode/photo_jpeg"},
          0},
+        // A card costs what its name changes: 0.35 of the 1.06 it was when every card was drawn
+        // and encoded whole.
         {"recipients_one_core",
          "recipients/hd_png/one_core",
          {"floor/encode_jpeg/hd", "floor/draw_lines/hd"},
-         1.3},
+         0.37},
         {"startup_window", "process/startup/window", {"process/startup/bare_window"}, 0.8},
         {"render_sample_card", "process/render/sample_card", {"process/version"}, 2.5},
         // Guards against a slower card. The photo's card sits at the 0.80 wanted, its decoder and
@@ -575,6 +612,16 @@ int main(int argc, char **argv)
         table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
                           allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 0.6);
+    const std::optional<Paired> largeBackground = medianPair(largeBackgroundPairs);
+    if (largeBackground)
+        table.addMeasured("recipients_large_background", "recipients/uhd_jpeg/one_core",
+                          largeBackground->value * 1e3, "recipients/hd_jpeg/one_core, same pair",
+                          largeBackground->floor * 1e3, "ms", 1.6);
+    const std::optional<Paired> constantLines = medianPair(constantLinePairs);
+    if (constantLines)
+        table.addMeasured("recipients_constant_lines", "recipients/hd_png/constant_lines",
+                          constantLines->value * 1e3, "recipients/hd_png/name_line, same pair",
+                          constantLines->floor * 1e3, "ms", 1.15);
     const std::optional<Paired> onePdf = medianPair(pdfPairs);
     if (onePdf)
         // Cards per second at least 0.9 of those into JPEG files.
@@ -600,5 +647,8 @@ int main(int argc, char **argv)
                           "the list's bytes, per name", double(longListBytes) / names, "B", 2.0);
     }
     const bool complete = table.print(std::cout);
-    return complete && memory && allCores && onePdf && longTimes && longPeaks ? 0 : 1;
+    return complete && memory && allCores && largeBackground && constantLines && onePdf &&
+                   longTimes && longPeaks
+               ? 0
+               : 1;
 }

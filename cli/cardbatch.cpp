@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardbatch.h"
 
+#include "cli/constantlines.h"
 #include "cli/personalcontent.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/output/cardjpegencoder.h"
@@ -52,9 +53,9 @@ public:
             case CardOutcome::Kind::Failed:
                 ++progress.failed;
                 failedSinceReport = true;
+                progress.outcomes.push_back(std::move(outcome));
                 break;
             }
-            progress.outcomes.push_back(std::move(outcome));
             reportNow = failedSinceReport || over();
         }
         // Other cards wait for the next report, which keeps the reporting thread asleep.
@@ -100,37 +101,61 @@ CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
     return {card.row, card.path, CardOutcome::Kind::Failed, problem, {}};
 }
 
+// Card `index` made by `make`; a card that runs out of memory fails alone, even where the list's
+// own values could not be copied for it, and `lost` is told of it.
+template <typename Make, typename Lost>
+CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost lost)
+{
+    try {
+        return make(cards.at(index));
+    } catch (const std::bad_alloc &) {
+    }
+    lost(index);
+    try {
+        const BatchCard card = cards.at(index);
+        return {card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+    } catch (const std::bad_alloc &) {
+        return {int(index) + 1, {}, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+    }
+}
+
 // What one thread keeps from one card to the next.
 struct Workbench
 {
     CardFont &font;
-    CardOnBackground card; // drawn anew for every recipient where the last one's text lay
-    CardJpegEncoder jpeg;  // encodes anew only where that text lies
-    int pageBytes = 0;     // the last card's JPEG, as a page of a PDF
+    const SharedCardLines *constant; // the background with the lines every card shares, if any
+    CardOnBackground card;           // drawn anew for every recipient where the last one's text lay
+    CardJpegEncoder jpeg;            // encodes anew only where that text lies
+    int pageBytes = 0;               // the last card's JPEG, as a page of a PDF
 };
 
 // Draws the card on `bench`: nothing when it was drawn, else how it failed.
 std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &card,
                                     Workbench &bench)
 {
+    const CardLines lines = personalLines(inputs.lines, inputs.columns, card.fields, card.row);
     if (const std::optional<CardProblem> problem =
-            composeOnBackground(bench.card, inputs.background,
-                                personalLines(inputs.lines, inputs.columns, card.fields, card.row),
-                                bench.font, inputs.color))
+            bench.constant ? bench.constant->compose(bench.card, inputs.background, lines,
+                                                     bench.font, inputs.color)
+                           : composeOnBackground(bench.card, inputs.background, lines, bench.font,
+                                                 inputs.color))
         return failedOutcome(card, *problem);
     // Named after the font, which changed or failed while the card was drawn.
-    if (!bench.font.intact())
-        return CardOutcome{
+    if (!bench.font.intact()) {
+        CardOutcome outcome{
             card.row, inputs.fontPath, CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+        outcome.fontFailed = true;
+        return outcome;
+    }
     return std::nullopt;
 }
 
 CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &folder,
-                         const BatchCard &card, bool skipExisting, Workbench &bench)
+                         const BatchCard &card, const BatchSettings &settings, Workbench &bench)
 {
     const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
     // Cards are only ever renamed into place, so a file standing there is a whole card.
-    if (skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
+    if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
         return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench))
         return std::move(*failed);
@@ -138,8 +163,9 @@ CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &folder,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
-    CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
-                        writeCardIn(folder, fileName, bench.card.image, onBackground)};
+    CardOutcome outcome{
+        card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
+        writeCardIn(folder, fileName, bench.card.image, onBackground, settings.written)};
     if (outcome.write.outcome != CardWriteResult::Outcome::Written)
         outcome.kind = CardOutcome::Kind::Failed;
     return outcome;
@@ -172,28 +198,51 @@ CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::
     return {card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
 }
 
-void work(const BatchInputs &inputs, const OutputFolder &folder,
+void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &fontFile,
+          const std::optional<SharedCardLines> &constant, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
           const BatchSettings &settings, Tally &tally)
 {
-    const auto finish = [&tally](CardOutcome outcome, std::size_t index) {
+    const auto finish = [&](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
+        if (outcome.kind != CardOutcome::Kind::Failed && settings.settled)
+            settings.settled(index, outcome.kind);
         tally.finish(std::move(outcome));
     };
-    InputResult<CardFont> font = CardFont::fromFile(inputs.font, inputs.pixelSize);
-    if (!font) {
+    std::optional<InputResult<CardFont>> font;
+    try {
+        font.emplace(CardFont::fromFile(fontFile, inputs.pixelSize));
+    } catch (const std::bad_alloc &) {
+        font.emplace(CardProblem::OutOfMemory);
+    }
+    // A page is left out of the PDF for a card that fails before its page is put, so that the
+    // pages after it are not kept waiting.
+    const auto leaveOut = [&settings](std::size_t index) {
+        if (settings.pages)
+            settings.pages->put(index, std::nullopt);
+    };
+    if (!*font) {
+        const CardProblem problem = font->failure();
         for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
-            if (settings.pages)
-                settings.pages->put(index, std::nullopt);
-            finish(failedOutcome(cards.at(index), font.failure()), index);
+            leaveOut(index);
+            finish(guarded(
+                       cards, index,
+                       [problem](const BatchCard &card) { return failedOutcome(card, problem); },
+                       [](std::size_t) {}),
+                   index);
         }
         return;
     }
-    Workbench bench{*font, {}, CardJpegEncoder(blocks), 0};
+    Workbench bench{**font, constant ? &*constant : nullptr, {}, CardJpegEncoder(blocks), 0};
     for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-        finish(settings.pages
-                   ? makeCardPage(inputs, cards.at(index), index, *settings.pages, bench)
-                   : makeCardFile(inputs, folder, cards.at(index), settings.skipExisting, bench),
+        finish(guarded(
+                   cards, index,
+                   [&](const BatchCard &card) {
+                       return settings.pages
+                                  ? makeCardPage(inputs, card, index, *settings.pages, bench)
+                                  : makeCardFile(inputs, folder, card, settings, bench);
+                   },
+                   leaveOut),
                index);
 }
 
@@ -204,20 +253,28 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
                         const std::function<void(const BatchProgress &)> &report)
 {
     Tally tally(cards.count, settings.stop);
-    // Cards in JPEG share the background's blocks, encoded once.
+    // Read once for all cards; should that fail, each font reads the file as it draws.
+    std::shared_ptr<const FontFile> fontFile = inputs.font ? inputs.font->heldInMemory() : nullptr;
+    if (!fontFile)
+        fontFile = inputs.font;
+    const std::optional<SharedCardLines> constant = drawConstantLines(inputs, fontFile);
+    // Cards in JPEG share the blocks of the background they start from, encoded once.
     const std::shared_ptr<const BackgroundBlocks> blocks =
-        cards.anyJpeg ? encodeBackgroundBlocks(inputs.background, cardJpegQuality) : nullptr;
+        cards.anyJpeg ? encodeBackgroundBlocks(constant ? constant->picture() : inputs.background,
+                                               cardJpegQuality)
+                      : nullptr;
     std::vector<std::thread> threads;
     const std::size_t count =
         std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
     try {
         for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back(work, std::cref(inputs), std::cref(folder), std::cref(blocks),
-                                 std::cref(cards), std::cref(settings), std::ref(tally));
+            threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(constant),
+                                 std::cref(folder), std::cref(blocks), std::cref(cards),
+                                 std::cref(settings), std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, folder, blocks, cards, settings, tally);
+            work(inputs, fontFile, constant, folder, blocks, cards, settings, tally);
     }
 
     BatchProgress progress;

@@ -59,11 +59,12 @@ struct CardOutcome
         Failed,
     };
     int row = 0;
-    QString path;
+    QString path; // the card's file; the font's when the font failed
     Kind kind = Kind::Written;
     std::optional<CardProblem> problem; // Failed: the card could not be composed
     CardWriteResult write;              // Failed without a problem: it could not be written
     std::size_t index = 0;              // in the batch's CardSource
+    bool fontFailed = false; // the font the cards share changed or could not be read meanwhile
 };
 
 // How far a batch has come: cards finished and how each of them ended since the last report.
@@ -73,7 +74,7 @@ struct BatchProgress
     int written = 0;
     int skipped = 0;
     int failed = 0;
-    std::vector<CardOutcome> outcomes; // in the order they finished
+    std::vector<CardOutcome> outcomes; // those that failed, in the order they finished
     bool done = false;                 // no card is left to take or in flight
     bool stopped = false; // done, with cards left untaken since the batch was asked to stop
 };
@@ -85,17 +86,22 @@ struct BatchSettings
     int interval = 200;                      // the longest wait between reports, in milliseconds
     bool skipExisting = false;               // a card whose file stands already is skipped
     const std::atomic<bool> *stop = nullptr; // once set, no more cards are taken
+    RunFiles *written = nullptr;             // the run's files, none of which a card may replace
     OrderedPages *pages = nullptr;           // when set, each card is a page of it, not a file
+    // Told on the card's own thread how each card that did not fail ended, by its index in the
+    // CardSource, so that a long list's written cards are never queued for a report.
+    std::function<void(std::size_t index, CardOutcome::Kind kind)> settled;
 };
 
 // Composes and writes the cards of `cards`, whose paths all lie in `folder`, on `settings.jobs`
 // threads, each card on a copy of the shared background with the content's placeholders filled from
 // its recipient's row, each thread with a font of its own on the same open file: as many cards are
 // in memory at once as there are threads, each with its JPEG blocks when the cards are JPEG files.
-// A card that fails does not stop the others. Once `settings.stop` is set, the cards in flight are
-// finished and no others taken. `report` runs on the calling thread whenever cards have finished,
-// at most every `settings.interval` milliseconds unless a card failed, and once at the end.
-// Returns the last progress, which counts every card taken.
+// A card that fails, out of memory included, does not stop the others. Once `settings.stop` is set,
+// the cards in flight are finished and no others taken. `report` runs on the calling thread
+// whenever cards have finished, at most every `settings.interval` milliseconds unless a card
+// failed, and once at the end, with the cards that failed since the last report. Returns the last
+// progress, which counts every card taken.
 BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
                         const CardSource &cards, const BatchSettings &settings,
                         const std::function<void(const BatchProgress &)> &report);

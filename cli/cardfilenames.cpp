@@ -63,16 +63,21 @@ QString numbered(qint64 number, int width)
 
 } // namespace
 
-QString safeFileName(const QString &value)
+QString safeFileName(const QString &value, int longest)
 {
     QString safe;
-    safe.reserve(value.size());
+    safe.reserve(std::min(int(value.size()), longest));
     for (const QChar c : value) {
+        if (safe.size() == longest)
+            break;
         if (isBidiControl(c))
             continue;
         safe +=
             c == QLatin1Char('/') || c.category() == QChar::Other_Control ? QLatin1Char('_') : c;
     }
+    // A pair cut in two would be a character of its own.
+    if (safe.size() == longest && !safe.isEmpty() && safe.at(safe.size() - 1).isHighSurrogate())
+        safe.chop(1);
     if (safe == QLatin1String(".") || safe == QLatin1String(".."))
         safe.fill(QLatin1Char('_'));
     return safe;
@@ -132,7 +137,8 @@ QString CardFileNames::path(const Recipient &recipient) const
             const int column = int(columns.indexOf(key));
             if (column < 0)
                 return std::nullopt;
-            return utf8Prefix(safeFileName(recipient.fields.at(column)), valueRoom);
+            // A UTF-16 unit takes at least a byte, so no more units than bytes can fit.
+            return utf8Prefix(safeFileName(recipient.fields.at(column), valueRoom), valueRoom);
         });
     // The pattern's own text counts too: "{name}." would end in a dot for everyone.
     return folder + portableFileName(file);
@@ -143,13 +149,24 @@ bool CardFileNames::extensionVaries() const
     return fileName.lastIndexOf(QLatin1Char('}')) > fileName.lastIndexOf(QLatin1Char('.'));
 }
 
-std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names)
+std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const CardFileNames &names,
+                                             NameMatch match)
 {
+    // The name the file system would look up for a path.
+    const auto key = [match](const QString &path) {
+        // Upper case first: file systems that compare upper-cased names take "ı" and "i" as
+        // one, which case folding alone keeps apart.
+        return match == NameMatch::Exact ? path
+                                         : path.normalized(QString::NormalizationForm_C)
+                                               .toUpper()
+                                               .toCaseFolded()
+                                               .normalized(QString::NormalizationForm_C);
+    };
     // A hash per card, not its path: a long list would otherwise take many times its own size.
     std::vector<uint> hashes;
     hashes.reserve(list.size());
     for (std::size_t index = 0; index < list.size(); ++index)
-        hashes.push_back(qHash(names.path(list.at(index))));
+        hashes.push_back(qHash(key(names.path(list.at(index)))));
     std::sort(hashes.begin(), hashes.end());
     QSet<uint> shared;
     for (std::size_t index = 1; index < hashes.size(); ++index)
@@ -160,16 +177,23 @@ std::optional<SharedCardPath> sharedCardFile(const RecipientList &list, const Ca
         return std::nullopt;
 
     // Equal hashes, perhaps equal paths: only those are compared.
-    QHash<QString, int> taken; // path: where its row starts
+    struct Taker
+    {
+        int start; // where its row starts
+        QString path;
+    };
+    QHash<QString, Taker> taken; // by key
     for (std::size_t index = 0; index < list.size(); ++index) {
         const Recipient recipient = list.at(index);
         const QString path = names.path(recipient);
-        if (!shared.contains(qHash(path)))
+        const QString name = key(path);
+        if (!shared.contains(qHash(name)))
             continue;
-        const auto earlier = taken.constFind(path);
+        const auto earlier = taken.constFind(name);
         if (earlier != taken.constEnd())
-            return SharedCardPath{list.lineAt(*earlier), list.lineAt(recipient.start), path};
-        taken.insert(path, recipient.start);
+            return SharedCardPath{list.lineAt(earlier->start), list.lineAt(recipient.start),
+                                  earlier->path, path};
+        taken.insert(name, {recipient.start, path});
     }
     return std::nullopt;
 }

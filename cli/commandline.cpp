@@ -84,6 +84,11 @@ struct Options
                        "recipient's values, the card's path and whether it was written, skipped "
                        "or failed, and why."),
         QStringLiteral("FILE.csv")};
+    QCommandLineOption manifestRaw{
+        QStringLiteral("manifest-raw"),
+        QStringLiteral("Writes the manifest's values as they are, even those a spreadsheet would "
+                       "read as a formula (starting with =, +, -, @, a tab or a carriage return), "
+                       "which are otherwise written behind a '.")};
     QCommandLineOption sameCard{
         QStringLiteral("same-card"),
         QStringLiteral("Makes the list's cards even when the content has no placeholder, so that "
@@ -115,9 +120,9 @@ struct Options
 
     std::vector<const QCommandLineOption *> ofRender() const
     {
-        return {&content,  &background,   &font,       &color,    &output,   &format,
-                &encoding, &recipients,   &listFormat, &sameCard, &manifest, &jobs,
-                &shard,    &skipExisting, &strict,     &dpi};
+        return {&content,  &background, &font,         &color,    &output,   &format,
+                &encoding, &recipients, &listFormat,   &sameCard, &manifest, &manifestRaw,
+                &jobs,     &shard,      &skipExisting, &strict,   &dpi};
     }
 };
 
@@ -255,6 +260,9 @@ CommandLine parseStrictly(const QStringList &arguments)
     render.manifest = parser.value(options.manifest);
     if (parser.isSet(options.manifest) && render.manifest.isEmpty())
         return misuse(QStringLiteral("--manifest needs a file."));
+    render.manifestRaw = parser.isSet(options.manifestRaw);
+    if (render.manifestRaw && render.manifest.isEmpty())
+        return misuse(QStringLiteral("--manifest-raw goes with --manifest."));
     if (!render.recipients.isEmpty() && namesAFolder(render.output, QStringList{placeholder::name}))
         return misuse(
             QStringLiteral("{name} and {n} may stand only in the file name of --output."));

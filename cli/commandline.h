@@ -22,6 +22,7 @@ struct RenderOptions
     std::optional<ListFormat> listFormat; // nothing: by the list's extension
     bool sameCard = false;                // content without placeholders is meant for everyone
     QString manifest;                     // where to list which card went where; empty: nowhere
+    bool manifestRaw = false;             // formula-like values written as they are
     int jobs = 0;                         // 0: two per core
     int shardIndex = 0;
     int shardCount = 1;

@@ -4,6 +4,7 @@
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
 #include "rendering/picture/decodebudget.h"
+#include "rendering/text/cardlines.h"
 
 #include <QDir>
 
@@ -25,7 +26,9 @@ QString reason(CardProblem problem)
     case CardProblem::NotAPicture:
         return QStringLiteral("not a picture this program reads, or a damaged one");
     case CardProblem::PictureTooLarge:
-        return QStringLiteral("picture of more than %1 pixels").arg(largestBackgroundPixels);
+        return QStringLiteral("picture too large to decode: more than %1 pixels, or more memory "
+                              "or time than its card allows")
+            .arg(largestBackgroundPixels);
     case CardProblem::NotAFont:
         return QStringLiteral("not a font this program reads, or a damaged one");
     case CardProblem::UnknownColor:
@@ -33,6 +36,8 @@ QString reason(CardProblem problem)
             .arg(cardColorNames().join(QStringLiteral(", ")));
     case CardProblem::OutOfMemory:
         return QStringLiteral("out of memory");
+    case CardProblem::LineTooLong:
+        return QStringLiteral("a line longer than %1 bytes").arg(longestReadLine);
     }
     return {};
 }
@@ -52,6 +57,12 @@ QString occupantName(CardWriteResult::Occupant occupant)
         break;
     }
     return QStringLiteral("something");
+}
+
+QString fontChangedReason()
+{
+    return QStringLiteral("changed or could not be read while the cards were made; the cards "
+                          "drawn since are not written");
 }
 
 QString line(const QString &path, const QString &why)
@@ -79,6 +90,9 @@ QString writeFailureReason(const CardWriteResult &result)
     case CardWriteResult::Outcome::NotAFile:
         return QStringLiteral("%1 stands there, not a file; it is left as it is")
             .arg(occupantName(result.occupant));
+    case CardWriteResult::Outcome::Taken:
+        return QStringLiteral("another card of this run was written there, under a name the "
+                              "folder's file system takes as the same; it is left as it is");
     }
     return {};
 }
@@ -93,6 +107,9 @@ QString outcomeReason(const CardOutcome &outcome)
 {
     if (outcome.kind != CardOutcome::Kind::Failed)
         return {};
+    if (outcome.fontFailed)
+        return QStringLiteral("the font %1 %2")
+            .arg(QDir::toNativeSeparators(outcome.path), fontChangedReason());
     if (outcome.problem)
         return reason(*outcome.problem);
     return writeFailureReason(outcome.write);
@@ -100,6 +117,8 @@ QString outcomeReason(const CardOutcome &outcome)
 
 QString outcomeLine(const CardOutcome &outcome)
 {
+    if (outcome.fontFailed)
+        return line(outcome.path, fontChangedReason());
     const QString why = outcomeReason(outcome);
     return why.isEmpty() ? QString() : line(outcome.path, why);
 }
@@ -113,10 +132,14 @@ QString pageLeftOutLine(const CardOutcome &outcome)
 
 QString sharedPathLine(const QString &listPath, const SharedCardPath &shared)
 {
-    return line(listPath, QStringLiteral("lines %1 and %2 would both write %3")
-                              .arg(shared.firstLine)
-                              .arg(shared.secondLine)
-                              .arg(QDir::toNativeSeparators(shared.path)));
+    QString why = QStringLiteral("lines %1 and %2 would both write %3")
+                      .arg(shared.firstLine)
+                      .arg(shared.secondLine)
+                      .arg(QDir::toNativeSeparators(shared.path));
+    if (!shared.otherPath.isEmpty() && shared.otherPath != shared.path)
+        why += QStringLiteral(", which the folder's file system does not tell from %1")
+                   .arg(QDir::toNativeSeparators(shared.otherPath));
+    return line(listPath, why);
 }
 
 QString listProblemLine(const QString &listPath, const ListProblem &problem)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli/jobcount.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <algorithm>
 #include <sched.h>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -34,15 +36,38 @@ std::optional<qint64> numberIn(const QString &path, const QByteArray &key = QByt
     return ok ? std::optional<qint64>(number * scale) : std::nullopt;
 }
 
-// The cgroup (v2) this process belongs to, under /sys/fs/cgroup.
-QString cgroupFolder()
+// A cgroup of this process, the folder of its own files, as /proc/self/cgroup names them: in
+// cgroup v2's hierarchy, and in the hierarchy of v1's memory controller.
+struct Cgroup
 {
-    QFile file(QStringLiteral("/proc/self/cgroup"));
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (line.startsWith("0::"))
-                return QStringLiteral("/sys/fs/cgroup") + QString::fromUtf8(line.mid(3).trimmed());
-    return QStringLiteral("/sys/fs/cgroup");
+    QString root; // the hierarchy's own folder, the last one above the cgroup
+    QString folder;
+    QString limitFile;
+    QString usageFile;
+};
+
+std::vector<Cgroup> cgroupsOf(const MemorySources &sources)
+{
+    std::vector<Cgroup> groups;
+    QFile file(sources.proc + QStringLiteral("/self/cgroup"));
+    if (!file.open(QIODevice::ReadOnly))
+        return groups;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        // hierarchy-ID:controllers:path
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() < 3)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + 2));
+        if (parts[0] == "0" && parts[1].isEmpty()) {
+            groups.push_back({sources.cgroups, sources.cgroups + path, QStringLiteral("memory.max"),
+                              QStringLiteral("memory.current")});
+        } else if (parts[1].split(',').contains("memory")) {
+            const QString root = sources.cgroups + QStringLiteral("/memory");
+            groups.push_back({root, root + path, QStringLiteral("memory.limit_in_bytes"),
+                              QStringLiteral("memory.usage_in_bytes")});
+        }
+    }
+    return groups;
 }
 
 std::optional<qint64> least(std::optional<qint64> a, std::optional<qint64> b)
@@ -61,20 +86,26 @@ int cores()
 
 } // namespace
 
-MemoryRoom memoryRoom()
+MemoryRoom memoryRoom(const MemorySources &sources)
 {
     MemoryRoom room;
-    room.resident = numberIn(QStringLiteral("/proc/meminfo"), "MemAvailable:");
-    // "max" reads as no number: no limit. A limit may stand on any cgroup above this one too.
-    for (QString folder = cgroupFolder(); folder.startsWith(QLatin1String("/sys/fs/cgroup"));
-         folder = folder.left(folder.lastIndexOf(QLatin1Char('/')))) {
-        const std::optional<qint64> limit = numberIn(folder + QStringLiteral("/memory.max"));
-        const std::optional<qint64> used = numberIn(folder + QStringLiteral("/memory.current"));
-        if (limit && used)
-            room.resident = least(room.resident, std::max<qint64>(*limit - *used, 0));
+    room.resident = numberIn(sources.proc + QStringLiteral("/meminfo"), "MemAvailable:");
+    // v2's "max" reads as no number: no limit; v1 says no limit with a number near 2^63. A limit
+    // may stand on any cgroup above this one too.
+    for (const Cgroup &group : cgroupsOf(sources)) {
+        for (QString folder = QDir::cleanPath(group.folder); folder.startsWith(group.root);
+             folder = folder.left(folder.lastIndexOf(QLatin1Char('/')))) {
+            const std::optional<qint64> limit =
+                numberIn(folder + QLatin1Char('/') + group.limitFile);
+            const std::optional<qint64> used =
+                numberIn(folder + QLatin1Char('/') + group.usageFile);
+            if (limit && used)
+                room.resident = least(room.resident, std::max<qint64>(*limit - *used, 0));
+        }
     }
     rlimit limit{};
-    const std::optional<qint64> mapped = numberIn(QStringLiteral("/proc/self/status"), "VmSize:");
+    const std::optional<qint64> mapped =
+        numberIn(sources.proc + QStringLiteral("/self/status"), "VmSize:");
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && mapped)
         room.addressSpace = std::max<qint64>(qint64(limit.rlim_cur) - *mapped, 0);
     return room;

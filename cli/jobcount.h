@@ -5,15 +5,25 @@
 
 #include <optional>
 
-// What this process may still take, in bytes: the least of the memory its cgroup has left
-// (memory.max less memory.current), the address space RLIMIT_AS leaves, and the system's
-// MemAvailable. Nothing when none of them is known.
+#include <QString>
+
+// What this process may still take, in bytes: the least of the memory its cgroups have left
+// (cgroup v2's memory.max less memory.current, v1's memory.limit_in_bytes less
+// memory.usage_in_bytes, on its own cgroup and every one above it), the address space RLIMIT_AS
+// leaves, and the system's MemAvailable. Nothing when none of them is known.
 struct MemoryRoom
 {
-    std::optional<qint64> resident;     // cgroup and MemAvailable
+    std::optional<qint64> resident;     // cgroups and MemAvailable
     std::optional<qint64> addressSpace; // RLIMIT_AS
 };
-MemoryRoom memoryRoom();
+
+// Where the system tells what memory is left.
+struct MemorySources
+{
+    QString proc = QStringLiteral("/proc");
+    QString cgroups = QStringLiteral("/sys/fs/cgroup"); // v2's hierarchy, or v1's controllers
+};
+MemoryRoom memoryRoom(const MemorySources &sources = {});
 
 // Cards made at once by default: two per core this process may run on, so that a card waiting
 // for the disk leaves its core to another, but no more than `room` holds cards of `cardBytes`

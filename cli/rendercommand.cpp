@@ -7,14 +7,17 @@
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
 #include "cli/listinput.h"
+#include "cli/manifesttarget.h"
 #include "cli/orderedpages.h"
 #include "cli/personalcontent.h"
 #include "cli/placeholders.h"
 #include "cli/progressline.h"
 #include "cli/recipientlist.h"
+#include "cli/staletemporaries.h"
 #include "cli/stopsignals.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "rendering/cardplan.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardpdf.h"
 #include "rendering/output/cardwriter.h"
@@ -26,10 +29,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -95,21 +100,14 @@ int cardFailed(const RenderOptions &options, const CardFailure &failure, QTextSt
     return 1;
 }
 
-// A JPEG card of a JPEG or a plain PNG, decoded and encoded a band at a time; nothing where the
-// card is to be composed whole.
-std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts, QTextStream &out,
-                                  QTextStream &errors)
+// Writes a JPEG card of a JPEG or a plain PNG, decoded and encoded a band at a time.
+int renderStreamed(const RenderOptions &options, CardPlan plan, QTextStream &out,
+                   QTextStream &errors)
 {
-    if (!isJpegCard(options.output))
-        return std::nullopt;
-    std::optional<CardResult<StreamedCard>> card =
-        StreamedCard::prepare(options.content, options.background, options.font, options.color,
-                              cardTextPixelSize, fonts, options.encoding);
+    CardResult<StreamedCard> card = StreamedCard::start(std::move(plan));
     if (!card)
-        return std::nullopt;
-    if (!*card)
-        return cardFailed(options, card->failure(), errors);
-    StreamedCard &streamed = **card;
+        return cardFailed(options, card.failure(), errors);
+    StreamedCard &streamed = *card;
     if (!tellNotices(options, streamed.notices(), errors))
         return 1;
     const Result<OutputFolder, int> folder = OutputFolder::open(QFileInfo(options.output).path());
@@ -126,13 +124,22 @@ std::optional<int> renderStreamed(const RenderOptions &options, FontCache &fonts
     return reportWrite(options, result, stop, out, errors);
 }
 
+// The card as `options` ask for it, its inputs checked and opened once.
+CardResult<CardPlan> planCard(const RenderOptions &options, CardOutput output, FontCache &fonts)
+{
+    return prepareCard({options.content, options.background, options.font, options.color,
+                        cardTextPixelSize, output, options.encoding},
+                       fonts);
+}
+
 // One card on standard output, in the format named.
 int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
 {
     FontCache fonts;
-    const CardResult<NoticedCard> card =
-        composeNoticedCard(options.content, options.background, options.font, options.color,
-                           cardTextPixelSize, fonts, options.encoding);
+    CardResult<CardPlan> plan = planCard(options, CardOutput::Image, fonts);
+    if (!plan)
+        return cardFailed(options, plan.failure(), errors);
+    const CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
     if (!card)
         return cardFailed(options, card.failure(), errors);
     if (!tellNotices(options, card->notices, errors))
@@ -154,11 +161,13 @@ int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
 int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &errors)
 {
     FontCache fonts;
-    if (const std::optional<int> status = renderStreamed(options, fonts, out, errors))
-        return *status;
-    const CardResult<NoticedCard> card =
-        composeNoticedCard(options.content, options.background, options.font, options.color,
-                           cardTextPixelSize, fonts, options.encoding);
+    CardResult<CardPlan> plan =
+        planCard(options, isJpegCard(options.output) ? CardOutput::Jpeg : CardOutput::Image, fonts);
+    if (!plan)
+        return cardFailed(options, plan.failure(), errors);
+    if (plan->bandAtATime())
+        return renderStreamed(options, std::move(*plan), out, errors);
+    const CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
     if (!card)
         return cardFailed(options, card.failure(), errors);
     if (!tellNotices(options, card->notices, errors))
@@ -174,15 +183,16 @@ int renderOne(const RenderOptions &options, QTextStream &out, QTextStream &error
     return reportWrite(options, result, stop, out, errors);
 }
 
-// Everything the cards of a list share, read and decoded once as composeCard reads the inputs of
-// one card, with what is worth a notice; or the line naming the input that cannot be used.
+// Everything the cards of a list share, read and decoded once through the plan of one card, with
+// what is worth a notice; or the line naming the input that cannot be used.
 Result<BatchInputs, QString> readSharedInputs(const RenderOptions &options,
                                               std::vector<CardNotice> &notices)
 {
     FontCache fonts;
-    CardResult<CardSources> sources =
-        readCardSources(options.content, options.background, options.font, options.color,
-                        cardTextPixelSize, fonts, BackgroundPixels::Rgb888, options.encoding);
+    CardResult<CardPlan> plan = planCard(options, CardOutput::Image, fonts);
+    if (!plan)
+        return failureLine(inputPath(options, plan.failure().input), plan.failure().problem);
+    CardResult<CardSources> sources = readCardSources(std::move(*plan));
     if (!sources)
         return failureLine(inputPath(options, sources.failure().input), sources.failure().problem);
     notices = cardNotices(*sources);
@@ -225,7 +235,7 @@ Result<RecipientList, Refusal> readList(const RenderOptions &options)
 // nothing. Every card of the list is checked, not only this shard's, so that every shard of a
 // list refuses it alike.
 std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFileNames &names,
-                                        const QString &listPath)
+                                        const QString &listPath, NameMatch match)
 {
     const std::size_t checked = names.extensionVaries() ? list.size() : 1;
     for (std::size_t index = 0; index < checked; ++index) {
@@ -233,7 +243,7 @@ std::optional<QString> cardFilesProblem(const RecipientList &list, const CardFil
         if (!isWritableCardPath(path))
             return writeFailureLine(path, {CardWriteResult::Outcome::UnknownFormat, {}});
     }
-    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names))
+    if (const std::optional<SharedCardPath> shared = sharedCardFile(list, names, match))
         return sharedPathLine(listPath, *shared);
     return std::nullopt;
 }
@@ -329,10 +339,14 @@ public:
 
     void show(const BatchProgress &progress)
     {
-        for (const CardOutcome &outcome : progress.outcomes)
-            if (outcome.kind == CardOutcome::Kind::Failed)
-                errors << clearLine() << (pages ? pageLeftOutLine(outcome) : outcomeLine(outcome))
-                       << '\n';
+        for (const CardOutcome &outcome : progress.outcomes) {
+            // Every card after a font changed fails alike: said once.
+            if (outcome.kind != CardOutcome::Kind::Failed || (outcome.fontFailed && fontTold))
+                continue;
+            fontTold = fontTold || outcome.fontFailed;
+            errors << clearLine() << (pages ? pageLeftOutLine(outcome) : outcomeLine(outcome))
+                   << '\n';
+        }
         if (terminal)
             errors << '\r' << progressLine(progress.finished, total, seconds(), terminalColumns())
                    << "\x1b[K";
@@ -357,6 +371,7 @@ private:
     const bool pages; // the cards are pages of one PDF
     const bool terminal;
     QElapsedTimer clock;
+    bool fontTold = false;
 };
 
 // Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
@@ -367,6 +382,19 @@ void keepFreedMemory()
 {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+// Under an address-space limit every thread counts with its stack and its arena of the
+// allocator's, 64 MB reserved that the allocator never unmaps, even once the thread is gone. So
+// there the threads share the process's own heap, which trimming gives back, and Qt converts
+// pictures on two threads of its own rather than one per core: it waits forever for a thread it
+// could not start.
+void fitThreadsInAddressSpace(const MemoryRoom &room)
+{
+    if (!room.addressSpace)
+        return;
+    ::mallopt(M_ARENA_MAX, 1);
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
 }
 
 bool failedForMemory(const CardOutcome &outcome)
@@ -391,29 +419,47 @@ void setAsideForMemory(BatchProgress &progress, std::vector<std::size_t> &retrie
     progress.failed -= int(retried.size());
 }
 
-// Writes the manifest the options ask for; whether it was written.
-bool writeManifest(const RenderOptions &options, const CardManifest &manifest, QTextStream &errors)
+// How the file system of `folderPath`, or of the nearest folder above it that stands when it does
+// not yet, compares names.
+NameMatch nameMatchAt(const QString &folderPath)
 {
-    QString manifestError;
-    const bool listed =
-        options.manifest.isEmpty() || manifest.write(options.manifest, manifestError);
-    if (!listed)
-        errors << QStringLiteral("newyear-card: %1: cannot be written: %2")
-                      .arg(QDir::toNativeSeparators(options.manifest), manifestError)
-               << '\n';
-    return listed;
+    QString existing = QDir::cleanPath(QFileInfo(folderPath).absoluteFilePath());
+    while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    const Result<OutputFolder, int> folder = OutputFolder::open(existing);
+    return folder && folder->foldsCase() ? NameMatch::IgnoringCase : NameMatch::Exact;
+}
+
+timespec now()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_REALTIME, &time);
+    return time;
+}
+
+// Writes the manifest the options ask for to `target`; whether it was written.
+bool writeManifest(const RenderOptions &options, const std::optional<ManifestTarget> &target,
+                   const CardManifest &manifest, QTextStream &errors)
+{
+    if (!target)
+        return true;
+    const CardWriteResult result = manifest.write(target->folder, target->fileName);
+    if (result.outcome == CardWriteResult::Outcome::Written)
+        return true;
+    errors << writeFailureLine(options.manifest, result) << '\n';
+    return false;
 }
 
 // Makes the cards as pages of one PDF at `path` in `folder`, put in place once complete; no PDF
 // for a shard without cards.
 int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const OutputFolder &folder,
               const QString &path, const CardSource &cards, BatchSettings settings,
-              CardManifest &manifest, ProgressDisplay &display, const StopSignals &stop,
-              QTextStream &errors)
+              CardManifest &manifest, const std::optional<ManifestTarget> &manifestFile,
+              ProgressDisplay &display, const StopSignals &stop, QTextStream &errors)
 {
     if (cards.count == 0) {
         display.finish({}, 0);
-        return writeManifest(options, manifest, errors) ? 0 : 1;
+        return writeManifest(options, manifestFile, manifest, errors) ? 0 : 1;
     }
     const double dotsPerInch =
         options.dotsPerInch > 0 ? options.dotsPerInch : cardDotsPerInch(inputs.background);
@@ -442,7 +488,7 @@ int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const Out
         errors << writeFailureLine(path, written) << '\n';
         manifest.unwriteAll(writeFailureReason(written));
     }
-    const bool listed = writeManifest(options, manifest, errors);
+    const bool listed = writeManifest(options, manifestFile, manifest, errors);
     if (done.stopped)
         return 128 + stop.signal();
     return placed && listed && done.failed == 0 ? 0 : 1;
@@ -450,6 +496,9 @@ int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const Out
 
 int renderList(const RenderOptions &options, QTextStream &errors)
 {
+    const timespec runStart = now();
+    const MemoryRoom room = memoryRoom();
+    fitThreadsInAddressSpace(room);
     std::vector<CardNotice> notices;
     Result<BatchInputs, QString> inputs = readSharedInputs(options, notices);
     if (!inputs) {
@@ -498,17 +547,35 @@ int renderList(const RenderOptions &options, QTextStream &errors)
             return 2;
         }
     }
+    std::optional<ManifestTarget> manifestFile;
+    if (!options.manifest.isEmpty()) {
+        if (const std::optional<QString> column =
+                CardManifest::collidingColumn(list->columns(), singlePdf)) {
+            errors << QStringLiteral("newyear-card: %1: the column %2 has the name of one of the "
+                                     "manifest's own (%3); rename it")
+                          .arg(QDir::toNativeSeparators(options.recipients), *column,
+                               CardManifest::ownColumns(singlePdf).join(QStringLiteral(", ")))
+                   << '\n';
+            return 2;
+        }
+        Result<ManifestTarget, QString> target =
+            manifestTarget(options.manifest, options.recipients);
+        if (!target) {
+            errors << target.failure() << '\n';
+            return 2;
+        }
+        manifestFile.emplace(std::move(*target));
+    }
+    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
+    const NameMatch match = nameMatchAt(folderPath);
     const CardFileNames names(options.output, list->columns(), list->total());
     if (!singlePdf) {
         if (const std::optional<QString> problem =
-                cardFilesProblem(*list, names, options.recipients)) {
+                cardFilesProblem(*list, names, options.recipients, match)) {
             errors << *problem << '\n';
             return 1;
         }
     }
-    list->keepShard(options.shardIndex, options.shardCount);
-    const CardSource cards = singlePdf ? shardPages(*list, pdfPath) : shardCards(*list, names);
-    const QString folderPath = QFileInfo(singlePdf ? pdfPath : options.output).path();
     // Made when missing; opening it says why it cannot be used, in the system's words.
     QDir().mkpath(folderPath);
     const Result<OutputFolder, int> folder = OutputFolder::open(folderPath);
@@ -516,23 +583,47 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         errors << folderFailureLine(folderPath, folder.failure()) << '\n';
         return 1;
     }
+    const auto fileNameAt = [&](std::size_t index) {
+        return QFileInfo(singlePdf ? pdfPath : names.path(list->at(index))).fileName();
+    };
+    if (manifestFile &&
+        manifestIsCard(*manifestFile, *folder, singlePdf ? 1 : list->size(), fileNameAt, match)) {
+        errors << QStringLiteral("newyear-card: %1: is the file of one of the cards; the manifest "
+                                 "must go to a file of its own")
+                      .arg(QDir::toNativeSeparators(options.manifest))
+               << '\n';
+        return 2;
+    }
+    list->keepShard(options.shardIndex, options.shardCount);
+    const CardSource cards = singlePdf ? shardPages(*list, pdfPath) : shardCards(*list, names);
+    // What a run killed while writing left under temporary names goes first.
+    removeStaleTemporaries(*folder, cards, runStart);
 
     ProgressDisplay display(errors, int(cards.count), singlePdf);
-    CardManifest manifest(list->columns(), cards);
+    CardManifest manifest(list->columns(), cards,
+                          options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
     if (singlePdf)
         manifest.numberPages();
     keepFreedMemory();
+    // Where the file system folds names as this program does not, twins can still meet; the
+    // table of the run's files, 24 to 48 bytes a card, is kept only where they could.
+    std::optional<RunFiles> written;
+    if (match == NameMatch::IgnoringCase)
+        written.emplace(cards.count, runStart);
     const StopSignals stop;
     BatchSettings settings;
-    settings.jobs = options.jobs > 0
-                        ? options.jobs
-                        : defaultJobs(qint64(inputs->background.sizeInBytes()), memoryRoom());
+    settings.jobs = options.jobs > 0 ? options.jobs
+                                     : defaultJobs(qint64(inputs->background.sizeInBytes()), room);
     settings.interval = progressInterval;
     settings.skipExisting = options.skipExisting;
     settings.stop = &stop.requested();
+    settings.written = written ? &*written : nullptr;
+    settings.settled = [&manifest](std::size_t index, CardOutcome::Kind kind) {
+        manifest.settle(index, kind);
+    };
     if (singlePdf)
-        return renderPdf(options, *inputs, *folder, pdfPath, cards, settings, manifest, display,
-                         stop, errors);
+        return renderPdf(options, *inputs, *folder, pdfPath, cards, settings, manifest,
+                         manifestFile, display, stop, errors);
     // Cards that ran out of memory are made again once, one at a time, before they count as failed.
     std::vector<std::size_t> retried;
     BatchProgress done = makeCards(*inputs, *folder, cards, settings, [&](BatchProgress progress) {
@@ -547,6 +638,9 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         // What the threads kept for their next cards goes back first.
         ::malloc_trim(0);
         settings.jobs = 1;
+        settings.settled = [&](std::size_t index, CardOutcome::Kind kind) {
+            manifest.settle(retried[index], kind);
+        };
         CardSource again{retried.size(),
                          [&](std::size_t index) { return cards.at(retried[index]); },
                          cards.anyJpeg};
@@ -565,7 +659,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
         done.stopped = remade.stopped;
     }
     display.finish(done, done.stopped ? stop.signal() : 0);
-    const bool listed = writeManifest(options, manifest, errors);
+    const bool listed = writeManifest(options, manifestFile, manifest, errors);
     // As a shell reports a program a signal ended, so that a scheduler sees it stopped.
     if (done.stopped)
         return 128 + stop.signal();

@@ -5,6 +5,7 @@
 
 #include "fuzz/scratchfile.h"
 #include "rendering/text/cardfont.h"
+#include "rendering/text/fontfile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,5 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     cardFont->drawLine(picture, x, y, text, qRgb(0, 0, 255));
     if (picture.size() != QSize(width, height))
         __builtin_trap();
+
+    // A list's font: the same bytes held in memory, drawing once afresh and once from the glyph
+    // masks it kept, must draw what the font read as it draws drew.
+    const std::shared_ptr<const FontFile> held = cardFont->file()->heldInMemory();
+    if (!held || !cardFont->intact())
+        return 0;
+    std::optional<CardFont> inMemory = CardFont::fromFile(held, pixelSize);
+    if (!inMemory)
+        __builtin_trap();
+    for (int pass = 0; pass < 2; ++pass) {
+        QImage again(width, height, QImage::Format_RGB888);
+        again.fill(Qt::white);
+        inMemory->drawLine(again, x, y, text, qRgb(0, 0, 255));
+        if (again != picture)
+            __builtin_trap();
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "fuzz/scratchfile.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
+#include "rendering/cardplan.h"
 #include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/output/previewstream.h"
@@ -137,12 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!preview.isEmpty() && preview.size() != 54 + rowBytes * card->height())
         __builtin_trap();
 
-    std::optional<CardResult<StreamedCard>> streamed =
-        StreamedCard::prepare(inputs.content.path(), inputs.picture.path(), inputs.font,
-                              QStringLiteral("red"), cardTextPixelSize, inputs.fonts);
-    if (!streamed)
+    CardResult<CardPlan> plan =
+        prepareCard({inputs.content.path(), inputs.picture.path(), inputs.font,
+                     QStringLiteral("red"), cardTextPixelSize, CardOutput::Jpeg},
+                    inputs.fonts);
+    if (!plan)
+        __builtin_trap();
+    if (!plan->bandAtATime())
         return 0;
-    if (!*streamed)
+    CardResult<StreamedCard> streamed = StreamedCard::start(std::move(*plan));
+    if (!streamed)
         __builtin_trap();
     QByteArray whole;
     QBuffer wholeBuffer(&whole);
@@ -152,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QBuffer bandedBuffer(&banded);
     bandedBuffer.open(QIODevice::WriteOnly);
     if (!writeJpeg(*card, cardJpegQuality, wholeBuffer, error) ||
-        !(*streamed)->write(cardJpegQuality, bandedBuffer, error) || banded != whole)
+        !streamed->write(cardJpegQuality, bandedBuffer, error) || banded != whole)
         __builtin_trap();
     return 0;
 }

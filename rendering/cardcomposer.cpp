@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
 
-#include "rendering/cardcolors.h"
 #include "rendering/cardlayout.h"
-#include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/hugepageimage.h"
 #include "rendering/text/cardfont.h"
@@ -51,8 +49,8 @@ std::size_t linesThatCanShow(const CardFont &font, int height)
 
 } // namespace
 
-std::optional<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
-                                            const std::optional<QByteArray> &encoding)
+InputResult<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                                          const std::optional<QByteArray> &encoding)
 {
     return readCardLines(content, linesThatCanShow(font, height), encoding);
 }
@@ -82,6 +80,15 @@ std::vector<PlacedLine> placeCardLines(const CardLines &lines, const CardFont &f
     else
         place(lineOrigin(count - 1, count), lines.last, true);
     return placed;
+}
+
+int rowsDrawn(const CardLines &lines, CardFont &font, const QSize &size)
+{
+    qint64 rows = 1;
+    for (const PlacedLine &placed : placeCardLines(lines, font, size.height()))
+        rows = std::max(rows, font.rowsDrawn(placed.origin.x(), placed.origin.y(),
+                                             decodeCardLine(*placed.line), size.width()));
+    return int(std::min<qint64>(rows, size.height()));
 }
 
 DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, QRgb color)
@@ -123,57 +130,25 @@ std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QIm
             return CardProblem::OutOfMemory;
         std::memcpy(const_cast<uchar *>(image.constBits()), background.constBits(),
                     std::size_t(background.sizeInBytes()));
+        // The card is the background with its text: its resolution and metadata too.
+        copyPictureMetadata(background, image);
     }
     card.ink = drawCardLines(image, lines, font, color).ink;
     return std::nullopt;
 }
 
-CardResult<OpenedInputs> openCardInputs(const QString &contentPath, const QString &backgroundPath,
-                                        const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts)
+CardResult<CardSources> readCardSources(CardPlan plan)
 {
-    if (const std::optional<CardProblem> problem = pathProblem(contentPath))
-        return failed(CardInput::Content, *problem);
-    if (const std::optional<CardProblem> problem = pathProblem(backgroundPath))
-        return failed(CardInput::Background, *problem);
-    if (const std::optional<CardProblem> problem = pathProblem(fontPath))
-        return failed(CardInput::Font, *problem);
-    const std::optional<QRgb> color = cardColor(colorName);
-    if (!color)
-        return failed(CardInput::Color, CardProblem::UnknownColor);
-
-    InputResult<std::unique_ptr<QFile>> content = openInputFile(contentPath);
-    if (!content)
-        return failed(CardInput::Content, content.failure());
-    const InputResult<CardFont *> font = fonts.font(fontPath, pixelSize);
-    if (!font)
-        return failed(CardInput::Font, font.failure());
-    InputResult<std::unique_ptr<QFile>> picture = openInputFile(backgroundPath);
-    if (!picture)
-        return failed(CardInput::Background, picture.failure());
-    return OpenedInputs{std::move(*content), std::move(*picture), *font, *color};
-}
-
-CardResult<CardSources> readCardSources(const QString &contentPath, const QString &backgroundPath,
-                                        const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts, BackgroundPixels pixels,
-                                        const std::optional<QByteArray> &contentEncoding)
-{
-    CardResult<OpenedInputs> inputs =
-        openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
-    if (!inputs)
-        return inputs.failure();
-    bool orientationTagged = false;
-    InputResult<QImage> background = decodeBackground(*inputs->picture, &orientationTagged, pixels);
+    InputResult<QImage> background = plan.background.whole();
     if (!background)
         return failed(CardInput::Background, background.failure());
 
-    std::optional<CardLines> lines =
-        readShownCardLines(*inputs->content, *inputs->font, background->height(), contentEncoding);
+    InputResult<CardLines> lines =
+        readShownCardLines(*plan.content, *plan.font, background->height(), plan.contentEncoding);
     if (!lines)
-        return failed(CardInput::Content, CardProblem::Unreadable);
-    return CardSources{std::move(*background), std::move(*lines), inputs->font, inputs->color,
-                       orientationTagged};
+        return failed(CardInput::Content, lines.failure());
+    return CardSources{std::move(*background), std::move(*lines), plan.font, plan.color,
+                       plan.background.orientationTagged()};
 }
 
 std::vector<CardNotice> cardNotices(const TextEncoding &encoding, bool orientationTagged)
@@ -201,14 +176,9 @@ struct DrawnCard
     std::vector<CardNotice> notices;
 };
 
-CardResult<DrawnCard> drawCard(const QString &contentPath, const QString &backgroundPath,
-                               const QString &fontPath, const QString &colorName, int pixelSize,
-                               FontCache &fonts, BackgroundPixels pixels,
-                               const std::optional<QByteArray> &contentEncoding = std::nullopt)
+CardResult<DrawnCard> drawCard(CardPlan plan)
 {
-    CardResult<CardSources> sources =
-        readCardSources(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts, pixels,
-                        contentEncoding);
+    CardResult<CardSources> sources = readCardSources(std::move(plan));
     if (!sources)
         return sources.failure();
     DrawnCard drawn{std::move(sources->background), {}, {}};
@@ -232,16 +202,9 @@ CardResult<QImage> inRgb888(CardResult<DrawnCard> drawn)
 
 } // namespace
 
-CardResult<NoticedCard> composeNoticedCard(const QString &contentPath,
-                                           const QString &backgroundPath, const QString &fontPath,
-                                           const QString &colorName, int pixelSize,
-                                           FontCache &fonts,
-                                           const std::optional<QByteArray> &contentEncoding)
+CardResult<NoticedCard> composeNoticedCard(CardPlan plan)
 {
-    // No preview is made from this card: a JPEG decodes straight to its pixels.
-    CardResult<DrawnCard> drawn =
-        drawCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts,
-                 BackgroundPixels::Rgb888, contentEncoding);
+    CardResult<DrawnCard> drawn = drawCard(std::move(plan));
     if (!drawn)
         return drawn.failure();
     std::vector<CardNotice> notices = std::move(drawn->notices);
@@ -255,8 +218,11 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts)
 {
-    CardResult<NoticedCard> card =
-        composeNoticedCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
+    CardResult<CardPlan> plan = prepareCard(
+        {contentPath, backgroundPath, fontPath, colorName, pixelSize, CardOutput::Image}, fonts);
+    if (!plan)
+        return plan.failure();
+    CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
     if (!card)
         return card.failure();
     return std::move(card->card);
@@ -269,14 +235,9 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
     return composeCard(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
 }
 
-CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
-                                                 const QString &backgroundPath,
-                                                 const QString &fontPath, const QString &colorName,
-                                                 int pixelSize, const PreviewMaker &makePreview,
-                                                 FontCache &fonts)
+CardResult<CardAndPreview> composeCardAndPreview(CardPlan plan, const PreviewMaker &makePreview)
 {
-    CardResult<DrawnCard> drawn = drawCard(contentPath, backgroundPath, fontPath, colorName,
-                                           pixelSize, fonts, BackgroundPixels::AsDecoded);
+    CardResult<DrawnCard> drawn = drawCard(std::move(plan));
     if (!drawn)
         return drawn.failure();
     QImage preview = makePreview(drawn->card);

@@ -3,12 +3,11 @@
 
 #include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
-#include "rendering/picture/background.h"
+#include "rendering/cardplan.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/cardlines.h"
 #include "rendering/text/fontcache.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QImage>
 #include <QRect>
@@ -16,15 +15,14 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
 // The lines of `content` that a card drawn in `font` on a picture `height` pixels high can show,
-// read no further than needed, in `encoding` when one is named; nothing when reading fails.
-std::optional<CardLines>
-readShownCardLines(QIODevice &content, const CardFont &font, int height,
-                   const std::optional<QByteArray> &encoding = std::nullopt);
+// read no further than needed, in `encoding` when one is named; the reason why not when reading
+// fails or a line runs on too long.
+InputResult<CardLines> readShownCardLines(QIODevice &content, const CardFont &font, int height,
+                                          const std::optional<QByteArray> &encoding = std::nullopt);
 
 // A line of the card and the top left of its line box.
 struct PlacedLine
@@ -45,6 +43,10 @@ struct DrawnLines
     QStringList text;
     std::vector<QRect> ink;
 };
+
+// How many top rows of a picture of `size` drawCardLines needs to draw `lines` there exactly as on
+// the whole picture; at least one, at most its height.
+int rowsDrawn(const CardLines &lines, CardFont &font, const QSize &size);
 
 // Draws `lines`, read by readShownCardLines for this font and this picture's height, onto `card`
 // (RGB888 or RGB32) in `color`, exactly where and how composeCard draws a content file's lines,
@@ -67,22 +69,6 @@ struct CardOnBackground
 std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color);
 
-// A card's inputs checked and opened, nothing yet read from the content or the picture.
-struct OpenedInputs
-{
-    std::unique_ptr<QFile> content;
-    std::unique_ptr<QFile> picture;
-    CardFont *font; // held by the font cache it came from
-    QRgb color;
-};
-
-// Checks the three paths (no file is opened when one fails) and the colour name, then opens the
-// content, loads the font through `fonts` and opens the background. The failure says which input
-// could not be used and why.
-CardResult<OpenedInputs> openCardInputs(const QString &contentPath, const QString &backgroundPath,
-                                        const QString &fontPath, const QString &colorName,
-                                        int pixelSize, FontCache &fonts);
-
 // What one card is made from: every input checked, read and decoded, in the order composition
 // takes them.
 struct CardSources
@@ -94,14 +80,9 @@ struct CardSources
     bool orientationTagged; // the picture has an orientation tag, not applied
 };
 
-// Opens the inputs as openCardInputs does, decodes the background, in `pixels`, then reads the
-// content's lines that can show on it, in `contentEncoding` when one is named. The failure says
-// which input could not be used and why.
-CardResult<CardSources>
-readCardSources(const QString &contentPath, const QString &backgroundPath, const QString &fontPath,
-                const QString &colorName, int pixelSize, FontCache &fonts,
-                BackgroundPixels pixels = BackgroundPixels::AsDecoded,
-                const std::optional<QByteArray> &contentEncoding = std::nullopt);
+// Decodes the background of `plan` whole, once, in the pixels its output wants, then reads the
+// content's lines that can show on it. The failure says which input could not be used and why.
+CardResult<CardSources> readCardSources(CardPlan plan);
 
 // What the maker of a card from `sources` should know about it, in the order the inputs are read.
 std::vector<CardNotice> cardNotices(const CardSources &sources);
@@ -117,6 +98,10 @@ CardResult<QImage> composeCard(const QString &contentPath, const QString &backgr
                                const QString &fontPath, const QString &colorName, int pixelSize,
                                FontCache &fonts);
 
+// The same with a font cache of its own, which reads the font afresh.
+CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
+                               const QString &fontPath, const QString &colorName, int pixelSize);
+
 // A card, and what its maker should know about it.
 struct NoticedCard
 {
@@ -124,17 +109,8 @@ struct NoticedCard
     std::vector<CardNotice> notices;
 };
 
-// Composes a card as composeCard does, with its notices, the content read in `contentEncoding`
-// when one is named.
-CardResult<NoticedCard>
-composeNoticedCard(const QString &contentPath, const QString &backgroundPath,
-                   const QString &fontPath, const QString &colorName, int pixelSize,
-                   FontCache &fonts,
-                   const std::optional<QByteArray> &contentEncoding = std::nullopt);
-
-// The same with a font cache of its own, which reads the font afresh.
-CardResult<QImage> composeCard(const QString &contentPath, const QString &backgroundPath,
-                               const QString &fontPath, const QString &colorName, int pixelSize);
+// The whole card of `plan`, as composeCard makes it, with its notices.
+CardResult<NoticedCard> composeNoticedCard(CardPlan plan);
 
 // A card, its preview, the text drawn on it, and what its maker should know about it.
 struct CardAndPreview
@@ -148,10 +124,6 @@ struct CardAndPreview
 // Makes a preview from the card before its conversion to RGB888: the card in RGB32 or RGB888.
 using PreviewMaker = std::function<QImage(const QImage &card)>;
 
-// Composes a card as composeCard does, together with its preview: made before the card is
-// converted to RGB888, the preview needs no full-size 32-bit copy of the card.
-CardResult<CardAndPreview> composeCardAndPreview(const QString &contentPath,
-                                                 const QString &backgroundPath,
-                                                 const QString &fontPath, const QString &colorName,
-                                                 int pixelSize, const PreviewMaker &makePreview,
-                                                 FontCache &fonts);
+// The whole card of `plan` as composeNoticedCard makes it, together with its preview: made before
+// the card is converted to RGB888, the preview needs no full-size 32-bit copy of the card.
+CardResult<CardAndPreview> composeCardAndPreview(CardPlan plan, const PreviewMaker &makePreview);

@@ -24,6 +24,7 @@ enum class CardProblem
     NotAFont,
     UnknownColor,
     OutOfMemory,
+    LineTooLong, // content with a line longer than is ever read
 };
 
 struct CardFailure

@@ -3,9 +3,6 @@
 
 #include "rendering/cardcomposer.h"
 #include "rendering/output/jpegencoder.h"
-#include "rendering/picture/jpegdecoder.h"
-#include "rendering/picture/pictureformat.h"
-#include "rendering/picture/pngrows.h"
 
 #include <QFile>
 #include <QImage>
@@ -13,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -37,8 +35,15 @@ public:
           bandCount((rows.size().height() - firstRow + bandRows - 1) / bandRows),
           ring(std::size_t(bandsAhead) * bandRows * std::size_t(stride))
     {
-        if (bandCount > 0)
+        if (bandCount <= 0)
+            return;
+        try {
             worker = std::thread([this] { decodeBands(); });
+        } catch (const std::system_error &) {
+            // No thread to be had (no address space left for its stack): the bands are decoded
+            // as they are asked for, and the card is only slower.
+            alone = true;
+        }
     }
 
     ~BandDecoder()
@@ -60,6 +65,11 @@ public:
     const uchar *row(int row)
     {
         const int band = (row - firstRow) / bandRows;
+        if (alone) {
+            // Asked for top down: the band wanted is the next one, decoded over the oldest.
+            while (decoded <= band && !broken)
+                decodeBand(decoded);
+        }
         std::unique_lock<std::mutex> lock(mutex);
         if (band != released) {
             released = band;
@@ -85,7 +95,6 @@ private:
 
     void decodeBands()
     {
-        const int height = rows.size().height();
         for (int band = 0; band < bandCount; ++band) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
@@ -93,19 +102,24 @@ private:
                 if (stopped)
                     return;
             }
-            const int count = std::min(bandRows, height - firstRow - band * bandRows);
-            const bool read = rows.read(bandStart(band), stride, count);
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (read)
-                    decoded = band + 1;
-                else
-                    broken = true;
-            }
-            changed.notify_all();
-            if (!read)
+            if (!decodeBand(band))
                 return;
         }
+    }
+
+    bool decodeBand(int band)
+    {
+        const int count = std::min(bandRows, rows.size().height() - firstRow - band * bandRows);
+        const bool read = rows.read(bandStart(band), stride, count);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (read)
+                decoded = band + 1;
+            else
+                broken = true;
+        }
+        changed.notify_all();
+        return read;
     }
 
     PictureRows &rows;
@@ -119,23 +133,9 @@ private:
     int released = 0; // the band the encoder reads; those above it may be written over
     bool broken = false;
     bool stopped = false;
+    bool alone = false; // no worker: the bands are decoded by whoever asks for them
     std::thread worker;
 };
-
-// The rows of a JPEG, or of a PNG whose card Qt's reader would make from its samples alone; null
-// for any other picture, which is composed whole.
-InputResult<std::unique_ptr<PictureRows>> startRows(QIODevice &picture, bool *orientationTagged)
-{
-    const QByteArray format = pictureFormatOf(picture.peek(29));
-    if (format == "png")
-        return std::unique_ptr<PictureRows>(PngRows::start(picture, QImage::Format_RGB888));
-    if (format != "jpeg")
-        return std::unique_ptr<PictureRows>();
-    InputResult<JpegRows> jpeg = JpegRows::start(picture, orientationTagged, QImage::Format_RGB888);
-    if (!jpeg)
-        return jpeg.failure();
-    return std::unique_ptr<PictureRows>(std::make_unique<JpegRows>(std::move(*jpeg)));
-}
 
 } // namespace
 
@@ -155,57 +155,38 @@ StreamedCard::StreamedCard(StreamedCard &&) noexcept = default;
 StreamedCard &StreamedCard::operator=(StreamedCard &&) noexcept = default;
 StreamedCard::~StreamedCard() = default;
 
-std::optional<CardResult<StreamedCard>>
-StreamedCard::prepare(const QString &contentPath, const QString &backgroundPath,
-                      const QString &fontPath, const QString &colorName, int pixelSize,
-                      FontCache &fonts, const std::optional<QByteArray> &contentEncoding)
+CardResult<StreamedCard> StreamedCard::start(CardPlan plan)
 {
-    CardResult<OpenedInputs> inputs =
-        openCardInputs(contentPath, backgroundPath, fontPath, colorName, pixelSize, fonts);
-    if (!inputs)
-        return CardResult<StreamedCard>(inputs.failure());
-    bool orientationTagged = false;
-    InputResult<std::unique_ptr<PictureRows>> rows =
-        startRows(*inputs->picture, &orientationTagged);
-    if (!rows)
-        return CardResult<StreamedCard>(failed(CardInput::Background, rows.failure()));
-    if (!*rows)
-        return std::nullopt;
-    const QSize size = (*rows)->size();
-    std::optional<CardLines> lines =
-        readShownCardLines(*inputs->content, *inputs->font, size.height(), contentEncoding);
+    if (!plan.bandAtATime())
+        return failed(CardInput::Background, CardProblem::NotAPicture);
+    std::unique_ptr<PictureRows> rows = plan.background.takeRows();
+    const QSize size = rows->size();
+    InputResult<CardLines> lines =
+        readShownCardLines(*plan.content, *plan.font, size.height(), plan.contentEncoding);
     if (!lines)
-        return CardResult<StreamedCard>(failed(CardInput::Content, CardProblem::Unreadable));
+        return failed(CardInput::Content, lines.failure());
 
-    // Every line that can reach the picture reaches these rows too, and by the font's bounds
-    // inks nothing below them.
-    CardFont &font = *inputs->font;
-    qint64 textRows = 0;
-    for (const PlacedLine &placed : placeCardLines(*lines, font, size.height()))
-        textRows = std::max(textRows, font.inkBottom(placed.origin.y()));
-    const int headRows = int(std::clamp<qint64>(textRows, 1, size.height()));
+    // The rows every glyph's outline reaches, found before a pixel is decoded: the text is drawn
+    // on them as on the whole picture, and nothing below them changes.
+    CardFont &font = *plan.font;
+    const int headRows = rowsDrawn(*lines, font, size);
     QImage head(size.width(), headRows, QImage::Format_RGB888);
     if (head.isNull())
-        return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::OutOfMemory));
-    (*rows)->applyResolution(head);
-    if (!(*rows)->read(head.bits(), head.bytesPerLine(), headRows))
-        return CardResult<StreamedCard>(failed(CardInput::Background, CardProblem::NotAPicture));
+        return failed(CardInput::Background, CardProblem::OutOfMemory);
+    rows->applyResolution(head);
+    if (!rows->read(head.bits(), head.bytesPerLine(), headRows))
+        return failed(CardInput::Background, CardProblem::NotAPicture);
 
     auto parts = std::make_unique<Parts>(Parts{
-        std::move(inputs->picture), std::move(*rows), std::move(head), {}, std::nullopt, nullptr});
+        std::move(plan.picture), std::move(rows), std::move(head), {}, std::nullopt, nullptr});
     // The rows below are decoded while the text is drawn.
     parts->below = std::make_unique<BandDecoder>(*parts->rows, headRows);
-    const DrawnLines drawn = drawCardLines(parts->head, *lines, font, inputs->color);
+    drawCardLines(parts->head, *lines, font, plan.color);
     // Old bytes or new bytes, never a card with holes.
     if (!font.intact())
-        return CardResult<StreamedCard>(failed(CardInput::Font, CardProblem::Unreadable));
-    // Ink on the last row may have been cut off there: the whole card draws it.
-    if (headRows < size.height() &&
-        std::any_of(drawn.ink.begin(), drawn.ink.end(),
-                    [headRows](const QRect &ink) { return ink.bottom() >= headRows - 1; }))
-        return std::nullopt;
-    parts->notices = cardNotices(lines->encoding, orientationTagged);
-    return CardResult<StreamedCard>(StreamedCard(std::move(parts)));
+        return failed(CardInput::Font, CardProblem::Unreadable);
+    parts->notices = cardNotices(lines->encoding, plan.background.orientationTagged());
+    return StreamedCard(std::move(parts));
 }
 
 const std::vector<CardNotice> &StreamedCard::notices() const

@@ -3,7 +3,7 @@
 
 #include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
-#include "rendering/text/fontcache.h"
+#include "rendering/cardplan.h"
 
 #include <QIODevice>
 #include <QString>
@@ -14,20 +14,14 @@
 
 // A JPEG card of a JPEG or a plain PNG picture, decoded and encoded a band of rows at a time as it
 // is written: the same bytes writeJpeg gives for the card composeNoticedCard makes, without ever
-// holding the whole picture. The rows below the text are decoded on a thread of their own while
-// the ones above them are encoded.
+// holding the whole picture. The rows the text inks are decoded and drawn first. The rows below the
+// text are decoded on a thread of their own while the ones above them are encoded.
 class StreamedCard
 {
 public:
-    // The card of these inputs with its text drawn, the rest of the picture still to be read.
-    // Nothing when the background is neither a JPEG nor a PNG that PngRows takes, or where a
-    // damaged font may ink further down than the rows read for the text: that card is composed
-    // whole. A failure is the one composeNoticedCard gives; the content is read in
-    // `contentEncoding` when one is named.
-    static std::optional<CardResult<StreamedCard>>
-    prepare(const QString &contentPath, const QString &backgroundPath, const QString &fontPath,
-            const QString &colorName, int pixelSize, FontCache &fonts,
-            const std::optional<QByteArray> &contentEncoding = std::nullopt);
+    // The card of `plan`, one made a band at a time, with its text drawn, the rest of the
+    // picture still to be read. A failure is the one composeNoticedCard gives.
+    static CardResult<StreamedCard> start(CardPlan plan);
 
     StreamedCard(StreamedCard &&) noexcept;
     StreamedCard &operator=(StreamedCard &&) noexcept;

@@ -11,7 +11,8 @@ packages=(
     libcairo2-dev poppler-utils qpdf cups printer-driver-cups-pdf libuchardet-dev
     fonts-wqy-microhei qttranslations5-l10n
     libxcb1-dev dpkg-dev file desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl appstream xvfb xauth openbox x11-utils
-    slurm-wlm munge parallel python3
+    slurm-wlm munge parallel python3 strace
+    exfatprogs exfat-fuse fuse3 mount
 )
 
 [[ $# -eq 0 ]] || packages=("$@")

@@ -23,6 +23,8 @@ char *toString(CardWriteResult::Outcome outcome)
         return named("Failed");
     case CardWriteResult::Outcome::NotAFile:
         return named("NotAFile");
+    case CardWriteResult::Outcome::Taken:
+        return named("Taken");
     }
     return named("(not an outcome)");
 }
@@ -88,6 +90,8 @@ char *toString(CardProblem problem)
         return named("UnknownColor");
     case CardProblem::OutOfMemory:
         return named("OutOfMemory");
+    case CardProblem::LineTooLong:
+        return named("LineTooLong");
     }
     return named("(not a problem)");
 }

@@ -221,3 +221,239 @@ QByteArray pngWithResolution(const QByteArray &png, quint32 x, quint32 y, quint8
     resolution[8] = char(unit);
     return pngWithChunk(kept, pngChunk("pHYs", resolution));
 }
+
+quint16 wideSample(int x, int y, int channel)
+{
+    return quint16(
+        (quint32(x) * 40503u + quint32(y) * 9973u + quint32(channel) * 21011u) * 2654435761u >> 16);
+}
+
+QByteArray png16WithKey(const QSize &size)
+{
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y) {
+        rows += '\0';
+        for (int x = 0; x < size.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                rows += bigEndian(wideSample(x, y, c)).mid(2);
+    }
+    QByteArray key;
+    for (int c = 0; c < 3; ++c)
+        key += bigEndian(wideSample(1, 0, c)).mid(2);
+    return png(quint32(size.width()), quint32(size.height()), 16, 2, qCompress(rows).mid(4),
+               pngChunk("tRNS", key));
+}
+
+QByteArray pngWithHugeChunk(const char *type)
+{
+    const QByteArray header = pngDeclaring(16, 16).left(33);
+    return header + bigEndian(1u << 30) + type + QByteArray("Title\0", 6) + QByteArray(10, 'x');
+}
+
+QByteArray pngWithZlibTail(quint32 width, quint32 height, qint64 tailBytes)
+{
+    const qint64 rowBytes = 1 + qint64(width) * 3;
+    QByteArray zlib("\x78\x01", 2);
+    zlib += deflatedZeros(rowBytes * height);
+    constexpr qint64 block = 8 << 20;
+    const QByteArray tail = deflatedZeros(block);
+    for (qint64 left = tailBytes; left > 0; left -= block)
+        zlib += tail;
+    zlib += QByteArray("\x03\x00", 2);
+    const qint64 total = rowBytes * height + (tailBytes + block - 1) / block * block;
+    zlib += bigEndian(quint32(total % 65521) << 16 | 1u);
+    return png(width, height, 8, 2, zlib);
+}
+
+namespace {
+
+// Bits written most significant first, with a zero byte stuffed after every 0xFF, as JPEG's
+// entropy-coded data is.
+class EntropyBits
+{
+public:
+    void put(quint32 value, int count)
+    {
+        for (int bit = count - 1; bit >= 0; --bit) {
+            current = quint8(current << 1 | (value >> bit & 1));
+            if (++filled == 8)
+                flush();
+        }
+    }
+    QByteArray finish()
+    {
+        while (filled != 0)
+            put(1, 1);
+        return bytes;
+    }
+
+private:
+    void flush()
+    {
+        bytes += char(current);
+        if (current == 0xFF)
+            bytes += '\0';
+        current = 0;
+        filled = 0;
+    }
+    QByteArray bytes;
+    quint8 current = 0;
+    int filled = 0;
+};
+
+QByteArray jpegSegment(quint8 marker, const QByteArray &data)
+{
+    QByteArray segment("\xFF", 1);
+    segment += char(marker);
+    segment += char((data.size() + 2) >> 8);
+    segment += char((data.size() + 2) & 0xFF);
+    return segment + data;
+}
+
+} // namespace
+
+QByteArray progressiveJpegOfEmptyScans(quint16 width, quint16 height, int scans)
+{
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame("\x08", 1);
+    frame += char(height >> 8);
+    frame += char(height & 0xFF);
+    frame += char(width >> 8);
+    frame += char(width & 0xFF);
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    jpeg += jpegSegment(0xC2, frame);
+    // An AC table of one code, '0', for a run of 2^14 and more blocks with nothing to code.
+    QByteArray table("\x10\x01", 2);
+    table += QByteArray(15, '\0');
+    table += '\xE0';
+    jpeg += jpegSegment(0xC4, table);
+    EntropyBits bits;
+    const qint64 blocks = qint64(width / 8) * (height / 8);
+    for (qint64 left = blocks; left > 0; left -= 32767) {
+        bits.put(0, 1);
+        bits.put(quint32(qMin<qint64>(left, 32767) - 16384), 14);
+    }
+    const QByteArray scan =
+        jpegSegment(0xDA, QByteArray("\x01\x01\x00\x01\x3F\x00", 6)) + bits.finish();
+    for (int i = 0; i < scans; ++i)
+        jpeg += scan;
+    return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+namespace {
+
+struct TiffEntry
+{
+    quint16 tag, type; // 3 for a short, 4 for a long
+    quint32 value;
+};
+
+// A little-endian TIFF of one directory of single-valued entries, its strip at byte 200.
+QByteArray handmadeTiff(std::initializer_list<TiffEntry> entries, const QByteArray &strip)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += littleEndian(quint32(entries.size()), 2);
+    for (const TiffEntry &entry : entries) {
+        tiff += littleEndian(entry.tag, 2) + littleEndian(entry.type, 2) + littleEndian(1, 4);
+        tiff += entry.type == 3 ? littleEndian(entry.value, 2) + QByteArray(2, '\0')
+                                : littleEndian(entry.value, 4);
+    }
+    tiff += QByteArray(4, '\0');
+    tiff += QByteArray(200 - tiff.size(), '\0');
+    return tiff + strip;
+}
+
+} // namespace
+
+QByteArray tiffOfManySamples()
+{
+    return handmadeTiff({{256, 4, 65535},
+                         {257, 4, 1},
+                         {258, 3, 8},
+                         {259, 3, 1},
+                         {262, 3, 2},
+                         {273, 4, 200},
+                         {277, 3, 65535},
+                         {278, 4, 1},
+                         {279, 4, 62},
+                         {284, 3, 1}},
+                        QByteArray(62, '\x55'));
+}
+
+QByteArray greyTiffWithUnknownTag()
+{
+    return handmadeTiff({{256, 3, 2},
+                         {257, 3, 1},
+                         {258, 3, 8},
+                         {259, 3, 1},
+                         {262, 3, 1},
+                         {273, 4, 200},
+                         {277, 3, 1},
+                         {278, 3, 1},
+                         {279, 4, 2},
+                         {65000, 3, 7}},
+                        QByteArray("\x32\xC8", 2));
+}
+
+QByteArray iconOfBitmap(const QSize &size, QRgb rgb, quint8 alpha, bool cursor)
+{
+    QByteArray bitmap = littleEndian(40, 4) + littleEndian(quint32(size.width()), 4) +
+                        littleEndian(quint32(2 * size.height()), 4) + littleEndian(1, 2) +
+                        littleEndian(32, 2) + QByteArray(24, '\0');
+    for (int pixel = 0; pixel < size.width() * size.height(); ++pixel) {
+        bitmap += char(qBlue(rgb));
+        bitmap += char(qGreen(rgb));
+        bitmap += char(qRed(rgb));
+        bitmap += char(alpha);
+    }
+    const int maskRow = (size.width() + 31) / 32 * 4;
+    bitmap += QByteArray(maskRow * size.height(), '\0');
+    QByteArray icon("\0\0", 2);
+    icon += littleEndian(cursor ? 2 : 1, 2) + littleEndian(1, 2);
+    icon += char(size.width());
+    icon += char(size.height());
+    icon += QByteArray(2, '\0');
+    icon += littleEndian(1, 2) + littleEndian(32, 2);
+    icon += littleEndian(quint32(bitmap.size()), 4) + littleEndian(22, 4);
+    return icon + bitmap;
+}
+
+QByteArray bmp16(const QSize &size, quint16 pixel, bool masks)
+{
+    const int rowBytes = (size.width() * 2 + 3) / 4 * 4;
+    const int pixelsAt = 14 + 40 + (masks ? 12 : 0);
+    QByteArray row;
+    for (int x = 0; x < size.width(); ++x)
+        row += littleEndian(pixel, 2);
+    row += QByteArray(rowBytes - row.size(), '\0');
+    const QByteArray pixels = row.repeated(size.height());
+    QByteArray bmp = "BM" + littleEndian(quint32(pixelsAt + pixels.size()), 4) +
+                     littleEndian(0, 4) + littleEndian(quint32(pixelsAt), 4);
+    bmp += littleEndian(40, 4) + littleEndian(quint32(size.width()), 4) +
+           littleEndian(quint32(size.height()), 4) + littleEndian(1, 2) + littleEndian(16, 2) +
+           littleEndian(masks ? 3 : 0, 4) + QByteArray(20, '\0');
+    if (masks)
+        bmp += littleEndian(0xF800, 4) + littleEndian(0x07E0, 4) + littleEndian(0x001F, 4);
+    return bmp + pixels;
+}
+
+QByteArray tgaOf(const QImage &picture, quint8 idLength)
+{
+    QByteArray header(18, '\0');
+    header[0] = char(idLength);
+    header[2] = 2; // true colour, uncompressed
+    qToLittleEndian(quint16(picture.width()), header.data() + 12);
+    qToLittleEndian(quint16(picture.height()), header.data() + 14);
+    header[16] = 24;
+    header[17] = 0x20; // top row first
+    QByteArray pixels;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb rgb = picture.pixel(x, y);
+            pixels += char(qBlue(rgb));
+            pixels += char(qGreen(rgb));
+            pixels += char(qRed(rgb));
+        }
+    return header + QByteArray(idLength, 'I') + pixels;
+}

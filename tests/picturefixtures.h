@@ -51,3 +51,38 @@ QByteArray brokenLowDown(QByteArray jpeg);
 
 // `picture` as a JPEG whose Exif orientation tag says to turn it a quarter clockwise.
 QByteArray turnedJpeg(const QImage &picture);
+
+// The 16-bit sample `channel` of pixel (x, y) in the 16-bit fixtures: every one differs from its
+// neighbours in both bytes.
+quint16 wideSample(int x, int y, int channel);
+
+// A 16-bit RGB PNG of wideSample(), with a tRNS chunk marking the colour of pixel (1, 0)
+// transparent.
+QByteArray png16WithKey(const QSize &size);
+
+// A PNG of 57 bytes: a 16 x 16 header, then a `type` chunk declaring 1 GiB and holding 16 bytes.
+QByteArray pngWithHugeChunk(const char *type);
+
+// An 8-bit RGB PNG of zeros whose zlib stream goes on for `tailBytes` zeros after its rows.
+QByteArray pngWithZlibTail(quint32 width, quint32 height, qint64 tailBytes);
+
+// A progressive grey JPEG of `width` x `height` (multiples of 8) made of `scans` scans that
+// code every block's AC coefficients as zero in a few bytes.
+QByteArray progressiveJpegOfEmptyScans(quint16 width, quint16 height, int scans);
+
+// A TIFF of a few hundred bytes: one row of 65535 RGB pixels, each of 65535 samples.
+QByteArray tiffOfManySamples();
+
+// A grey TIFF of 2 x 1 pixels, 50 and 200, whose directory holds a tag no reader knows.
+QByteArray greyTiffWithUnknownTag();
+
+// An icon (ICO, or CUR with `cursor`) whose one entry is a 32-bit bitmap of `size` with every
+// pixel `rgb` at `alpha`.
+QByteArray iconOfBitmap(const QSize &size, QRgb rgb, quint8 alpha, bool cursor);
+
+// A 16-bit BMP of `size`, every pixel the stored `pixel`, its channels by the masks: 5-6-5 when
+// `masks` is true (BI_BITFIELDS), 5-5-5 otherwise (BI_RGB).
+QByteArray bmp16(const QSize &size, quint16 pixel, bool masks);
+
+// An uncompressed 24-bit TGA of `picture`, top row first, with an image ID of `idLength` bytes.
+QByteArray tgaOf(const QImage &picture, quint8 idLength);

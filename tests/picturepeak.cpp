@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Decodes one background picture as composition does and prints, in KiB, the process's peak
-// memory before and after, then the pixels of the card it gives (0 for none).
+// memory before and after, then the pixels of the card it gives (0 for none). Given a second
+// path, writes the card there as a PPM file.
 #include "bench/peakmemory.h"
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
@@ -12,7 +13,7 @@
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     const std::optional<ResidentMemory> idle = residentMemory();
     qint64 pixels = 0;
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
             const InputResult<QImage> card = inRgb888(std::move(*canvas));
             if (card)
                 pixels = qint64(card->width()) * card->height();
+            if (card && argc == 3 && !card->save(QString::fromLocal8Bit(argv[2]), "PPM"))
+                return 1;
         }
     }
     const std::optional<ResidentMemory> decoded = residentMemory();

@@ -2,8 +2,8 @@
 #include "tests/testfiles.h"
 
 #include <QBuffer>
-
 #include <QFile>
+#include <QImageWriter>
 #include <QTest>
 #include <QtEndian>
 
@@ -97,6 +97,19 @@ QByteArray encodedPicture(const QImage &picture, const char *format, int quality
     return bytes;
 }
 
+QByteArray progressiveJpeg(const QImage &picture, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(picture))
+        qFatal("cannot encode a progressive JPEG");
+    return bytes;
+}
+
 quint32 crc32(const QByteArray &bytes)
 {
     quint32 crc = 0xFFFFFFFFu;
@@ -131,16 +144,34 @@ QByteArray pngDeclaring(quint32 width, quint32 height)
            pngChunk("IDAT", emptyDeflate) + pngChunk("IEND", {});
 }
 
-QByteArray withUnitsPerEm(QByteArray font, quint16 unitsPerEm)
+namespace {
+
+// Where the table `tag` of a TrueType or OpenType font starts.
+quint32 tableAt(const QByteArray &font, const char *tag)
 {
     const int tables = qFromBigEndian<quint16>(font.constData() + 4);
     for (int i = 0; i < tables; ++i) {
         const char *entry = font.constData() + 12 + 16 * i;
-        if (QByteArray(entry, 4) != "head")
-            continue;
-        const quint32 head = qFromBigEndian<quint32>(entry + 8);
-        qToBigEndian<quint16>(unitsPerEm, font.data() + head + 18);
-        return font;
+        if (QByteArray(entry, 4) == tag)
+            return qFromBigEndian<quint32>(entry + 8);
     }
-    qFatal("the font has no head table");
+    qFatal("the font has no %s table", tag);
+}
+
+} // namespace
+
+QByteArray withUnitsPerEm(QByteArray font, quint16 unitsPerEm)
+{
+    qToBigEndian<quint16>(unitsPerEm, font.data() + tableAt(font, "head") + 18);
+    return font;
+}
+
+QByteArray withGlyphsBelowItsBounds(QByteArray font)
+{
+    const quint32 head = tableAt(font, "head");
+    const quint16 unitsPerEm = qFromBigEndian<quint16>(font.constData() + head + 18);
+    qToBigEndian<quint16>(unitsPerEm / 8, font.data() + head + 18);
+    qToBigEndian<qint16>(0, font.data() + head + 38);                 // the bounding box's bottom
+    qToBigEndian<qint16>(0, font.data() + tableAt(font, "hhea") + 6); // the descender
+    return font;
 }

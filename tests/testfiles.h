@@ -39,6 +39,9 @@ QString writeTestPicture(const QString &path, const QImage &picture, const char 
 // `picture` encoded in `format` by Qt's writer, at `quality` where one is given.
 QByteArray encodedPicture(const QImage &picture, const char *format, int quality = -1);
 
+// `picture` as a progressive JPEG by Qt's writer, at `quality`.
+QByteArray progressiveJpeg(const QImage &picture, int quality);
+
 // The CRC-32 that PNG chunks, gzip and zip files carry.
 quint32 crc32(const QByteArray &bytes);
 
@@ -51,3 +54,7 @@ QByteArray pngDeclaring(quint32 width, quint32 height);
 // A TrueType or OpenType font with its em set to `unitsPerEm` font units: every glyph grows or
 // shrinks by as much, and the file keeps its size.
 QByteArray withUnitsPerEm(QByteArray font, quint16 unitsPerEm);
+
+// The font with every glyph eight times larger than its em, and a bounding box and descender
+// that say nothing reaches below the baseline: its descenders ink several ems below its bounds.
+QByteArray withGlyphsBelowItsBounds(QByteArray font);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/tifffixtures.h"
 
+#include "tests/picturefixtures.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -43,6 +45,42 @@ QByteArray rgbaTiff(const QSize &size, quint8 red, quint8 green, quint8 blue, qu
         for (int y = 0; y < size.height(); ++y)
             if (TIFFWriteScanline(tiff.get(), row, uint32_t(y), 0) < 0)
                 qFatal("cannot write a TIFF row");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the TIFF back");
+    return file.readAll();
+}
+
+QByteArray planarTiff16(const QSize &size, float x, float y, int unit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("planar.tif"));
+    {
+        const std::unique_ptr<TIFF, void (*)(TIFF *)> tiff(
+            TIFFOpen(QFile::encodeName(path).constData(), "w"), TIFFClose);
+        if (!tiff)
+            qFatal("cannot write a TIFF");
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+        TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(tiff.get(), TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_SEPARATE));
+        TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(8));
+        if (unit != 0) {
+            TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, x);
+            TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, y);
+            TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, uint16_t(unit));
+        }
+        std::vector<uint16_t> row(std::size_t(size.width()));
+        for (uint16_t plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x)
+                    row[std::size_t(x)] = wideSample(x, y, plane);
+                if (TIFFWriteScanline(tiff.get(), row.data(), uint32_t(y), plane) < 0)
+                    qFatal("cannot write a TIFF row");
+            }
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

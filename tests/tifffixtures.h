@@ -9,3 +9,8 @@
 // already multiplied by the alpha, else the alpha is unassociated.
 QByteArray rgbaTiff(const QSize &size, quint8 red, quint8 green, quint8 blue, quint8 alpha,
                     bool associated, int bitsPerSample = 8);
+
+// A 16-bit RGB TIFF of `size` stored a plane a sample, its samples wideSample(), at `x` by `y`
+// dots a `unit` (a TIFF resolution unit: 1 none, 2 the inch, 3 the centimetre; 0 for no
+// resolution tags).
+QByteArray planarTiff16(const QSize &size, float x = 0, float y = 0, int unit = 0);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,8 @@ private slots:
     void filesRewrittenDuringCompositionGiveACardOrNone();
     void picturesStayWithinTheirMemory_data();
     void picturesStayWithinTheirMemory();
+    void aPictureWhoseThreadsCannotStartStillAnswers_data();
+    void aPictureWhoseThreadsCannotStartStillAnswers();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -185,6 +188,11 @@ void tst_BadInputs::initTestCase()
     file("many-lines.card", QByteArray("福\n").repeated(1'000'000));
     QFile huge(dir.filePath("2-gib.card")); // sparse: no disk space taken
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+    QFile hugest(dir.filePath("20-gb.card"));
+    QVERIFY(hugest.open(QIODevice::WriteOnly) && hugest.resize(20'000'000'000));
+    QFile greeted(dir.filePath("greeting-then-2-gib.card"));
+    QVERIFY(greeted.open(QIODevice::WriteOnly) && greeted.write("新年快乐\n") > 0 &&
+            greeted.resize(qint64(2) << 30));
     file("invalid-utf8.card", "\xff\xfe\xc3\x28\n\xe2\x82\n\xf0\x9f\x98\n\xed\xa0\x80\n\xc0\xaf");
     file("utf16-bom.card",
          QByteArray("\xff\xfe", 2) +
@@ -245,6 +253,9 @@ void tst_BadInputs::initTestCase()
     file("no-colour-map.tga", tgaDeclaring(100, 1, 10'000));
     file("rgba64.png", pngOfZeros(14000, 14000, 16, 6));
     file("huge-screen.gif", gifOnScreen(15000, 15000));
+    file("many-samples.tif", tiffOfManySamples());
+    file("huge-text.png", pngWithHugeChunk("tEXt"));
+    file("zlib-tail.png", pngWithZlibTail(100, 100, qint64(2) << 30));
 }
 
 void tst_BadInputs::addPictureRows(const QString &format, const QByteArray &valid,
@@ -283,7 +294,6 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     addPictureRows("gif", gifBytes, "none", "none");
     addPictureRows("tiff", pictureBytes("TIFF"), "none", "none");
     addPictureRows("webp", pictureBytes("WEBP"), "none", "none");
-    addPictureRows("tga", tgaBytes, "none", "none");
     addPictureRows("ico", pictureBytes("ICO"), "none", "none");
     addPictureRows("cur", pictureBytes("CUR"), "none", "none");
     addPictureRows("icns", pictureBytes("ICNS"), "none", "none");
@@ -316,9 +326,31 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << content << folder + "/rgba64.png" << font << Ink::None << 1000;
     QTest::newRow("top-down BMP declaring 20000 x 20000")
         << content << folder + "/top-down.bmp" << font << Ink::None << 1000;
-    // Qt's TGA reader goes on reading a byte at a time past the end of the file.
+    // TGA is not read: Qt's reader takes an image ID for pixels and goes on reading a byte at a
+    // time past the end of the file; without one, the file starts as a cursor does.
+    QTest::newRow("TGA with an image ID")
+        << content << file("id.tga", tgaBytes) << font << Ink::None << 1000;
+    QTest::newRow("TGA without an image ID")
+        << content << file("plain.tga", tgaOf(filledPicture(24, 16, paper), 0)) << font << Ink::None
+        << 1000;
     QTest::newRow("TGA of 45 bytes declaring 4000 x 4000")
-        << content << folder + "/no-pixels.tga" << font << Ink::Inked << 1500;
+        << content << folder + "/no-pixels.tga" << font << Ink::None << 1000;
+    QTest::newRow("TIFF of 262 bytes, 65535 pixels of 65535 samples")
+        << content << folder + "/many-samples.tif" << font << Ink::None << 100;
+    QTest::newRow("PNG of 57 bytes with a tEXt chunk of 1 GiB")
+        << content << folder + "/huge-text.png" << font << Ink::None << 1000;
+    QTest::newRow("PNG of 57 bytes with an iTXt chunk of 1 GiB")
+        << content << file("huge-itxt.png", pngWithHugeChunk("iTXt")) << font << Ink::None << 1000;
+    QTest::newRow("progressive JPEG of 8192 x 8192 in 1400 empty scans")
+        << content << file("empty-scans.jpg", progressiveJpegOfEmptyScans(8192, 8192, 1400)) << font
+        << Ink::None << 1000;
+    QTest::newRow("PNG of 2,000,000 empty text chunks")
+        << content
+        << file("many-chunks.png",
+                pngWithChunk(pictureBytes("PNG"), pngChunk("tEXt", {}).repeated(2'000'000)))
+        << font << Ink::None << 1000;
+    QTest::newRow("PNG whose zlib stream runs 2 GiB past its rows")
+        << content << folder + "/zlib-tail.png" << font << Ink::None << 1000;
     QTest::newRow("TGA of 45 bytes declaring a colour map of 10,000 entries")
         << content << folder + "/no-colour-map.tga" << font << Ink::None << 1000;
     QTest::newRow("background is a FIFO")
@@ -346,10 +378,14 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << folder + "/empty.card" << background << font << Ink::Blank << 1000;
     QTest::newRow("content of 50 MB on one line")
         << folder + "/long-line.card" << background << font << Ink::Inked << 3000;
-    // Where /tmp is a tmpfs, the first touch of each page of the sparse file allocates it:
-    // half a million page faults, slow in a loaded virtual machine.
+    // Reading stops 64 MiB into a line: past that, whether another line follows could only be
+    // told by reading to the end, however far that is.
     QTest::newRow("content of 2 GiB of NUL bytes on one line")
-        << folder + "/2-gib.card" << background << font << Ink::Inked << 60000;
+        << folder + "/2-gib.card" << background << font << Ink::None << 1000;
+    QTest::newRow("content of 20 GB of NUL bytes on one line")
+        << folder + "/20-gb.card" << background << font << Ink::None << 1000;
+    QTest::newRow("content of a greeting, then 2 GiB of NUL bytes on one line")
+        << folder + "/greeting-then-2-gib.card" << background << font << Ink::None << 1000;
     QTest::newRow("content of 1,000,000 lines")
         << folder + "/many-lines.card" << background << font << Ink::Inked << 2000;
     QTest::newRow("content in invalid UTF-8")
@@ -473,27 +509,35 @@ void tst_BadInputs::picturesStayWithinTheirMemory_data()
 {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<bool>("accepted");
+    QTest::addColumn<qint64>("allowance"); // bytes beyond six a card pixel
 
     const QString folder = dir.path();
-    QTest::newRow("PNG of 22000 x 22000 inside an ICO") << folder + "/png-in.ico" << false;
-    QTest::newRow("PNG of 22000 x 22000 inside an ICNS") << folder + "/png-in.icns" << false;
-    QTest::newRow("PNG of 22000 x 22000 inside an MNG") << folder + "/png-in.mng" << false;
-    QTest::newRow("PNG of 22000 x 22000 inside an SVG") << folder + "/png-in.svg" << false;
+    QTest::newRow("PNG of 22000 x 22000 inside an ICO")
+        << folder + "/png-in.ico" << false << qint64(100'000'000);
+    QTest::newRow("PNG of 22000 x 22000 inside an ICNS")
+        << folder + "/png-in.icns" << false << qint64(100'000'000);
+    QTest::newRow("PNG of 22000 x 22000 inside an MNG")
+        << folder + "/png-in.mng" << false << qint64(100'000'000);
+    QTest::newRow("PNG of 22000 x 22000 inside an SVG")
+        << folder + "/png-in.svg" << false << qint64(100'000'000);
     QTest::newRow("progressive JPEG declaring 14000 x 14000")
-        << folder + "/progressive.jpg" << false;
-    QTest::newRow("16-bit RGBA PNG of 14000 x 14000") << folder + "/rgba64.png" << false;
+        << folder + "/progressive.jpg" << false << qint64(100'000'000);
+    QTest::newRow("16-bit RGBA PNG of 14000 x 14000")
+        << folder + "/rgba64.png" << false << qint64(100'000'000);
     QTest::newRow("16-bit RGBA PNG of 4000 x 3000")
-        << file("rgba64-small.png", pngOfZeros(4000, 3000, 16, 6)) << true;
+        << file("rgba64-small.png", pngOfZeros(4000, 3000, 16, 6)) << true << qint64(100'000'000);
     QTest::newRow("8-bit grey PNG of 6000 x 4000")
-        << file("grey.png", pngOfZeros(6000, 4000, 8, 0)) << true;
+        << file("grey.png", pngOfZeros(6000, 4000, 8, 0)) << true << qint64(100'000'000);
     QTest::newRow("progressive JPEG declaring 6000 x 4000")
-        << file("progressive-photo.jpg", progressiveJpegDeclaring(6000, 4000)) << true;
+        << file("progressive-photo.jpg", progressiveJpegDeclaring(6000, 4000)) << true
+        << qint64(100'000'000);
 }
 
 void tst_BadInputs::picturesStayWithinTheirMemory()
 {
     QFETCH(QString, picture);
     QFETCH(bool, accepted);
+    QFETCH(qint64, allowance);
 
     // In a process of its own: its peak is the decoder's alone.
     const std::optional<QVector<qint64>> measured =
@@ -503,12 +547,69 @@ void tst_BadInputs::picturesStayWithinTheirMemory()
     const qint64 peakKiB = measured->at(1);
     const qint64 cardPixels = measured->at(2);
     QCOMPARE(cardPixels > 0, accepted);
-    // Six bytes a card pixel and 100 MB.
-    const qint64 boundKiB = (6 * cardPixels + 100'000'000) / 1024 * memorySlack;
+    // Six bytes a card pixel and the allowance.
+    const qint64 boundKiB = (6 * cardPixels + allowance) / 1024 * memorySlack;
     QVERIFY2(peakKiB - idleKiB <= boundKiB,
              qPrintable(QStringLiteral("%1 KiB above idle, bound %2 KiB")
                             .arg(peakKiB - idleKiB)
                             .arg(boundKiB)));
+}
+
+void tst_BadInputs::aPictureWhoseThreadsCannotStartStillAnswers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("made"); // what the program makes when it makes a card
+    // A palette picture goes through Qt's reader and a conversion of 1.5 MB.
+    const QImage picture = texturedPicture(1500, 1000, QImage::Format_RGB888);
+    const QString palette =
+        file("palette-with-itxt.png",
+             pngWithChunk(encodedPicture(picture.convertToFormat(QImage::Format_Indexed8), "PNG"),
+                          pngChunk("iTXt", QByteArray("Author\0\0\0\0\0us", 13))));
+    QTest::newRow("palette PNG with iTXt, decoded")
+        << QStringLiteral(PICTURE_PEAK) << QStringList{palette} << QString();
+    // A JPEG card of an RGB PNG is made a band at a time, the bands decoded by a thread of their
+    // own where there is one.
+    const QString rgb = writeTestPicture(dir.filePath("rgb.png"), picture, "PNG");
+    const QString card = dir.filePath("threadless.jpg");
+    QTest::newRow("JPEG card of an RGB PNG")
+        << QStringLiteral(NEWYEAR_CARD_PROGRAM)
+        << QStringList{"render", "--content", content, "--background", rgb, "--font",
+                       font,     "--output",  card}
+        << card;
+}
+
+// Where no thread can be started, as when the address space left cannot hold a thread's stack,
+// a picture whose conversion Qt would share out over its threads, or whose card would be made by
+// two, still makes its card, or none.
+void tst_BadInputs::aPictureWhoseThreadsCannotStartStillAnswers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, made);
+    if (underAddressSanitizer)
+        QSKIP("the sanitizer's shadow memory needs more address space than the limit leaves");
+    // Every thread's stack, as large as the stack limit, is more than the address space.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("ulimit -v 3000000 && ulimit -s 3500000 && exec \"$@\""),
+                            QStringLiteral("sh"), program} +
+                    arguments);
+    const bool finished = child.waitForFinished(30'000 * int(slowdown));
+    if (!finished)
+        child.kill();
+    QVERIFY2(finished, "the process hangs");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    if (made.isEmpty()) {
+        const QList<QByteArray> numbers = child.readAllStandardOutput().simplified().split(' ');
+        QCOMPARE(numbers.size(), 3);
+        QVERIFY(numbers[2] == "0" || numbers[2] == "1500000");
+    } else {
+        QCOMPARE(QImage(made).size(), QSize(1500, 1000));
+    }
 }
 
 void tst_BadInputs::filesRewrittenDuringCompositionGiveACardOrNone_data()

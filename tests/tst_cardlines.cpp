@@ -13,6 +13,8 @@ class tst_CardLines : public QObject
     Q_OBJECT
 
 private slots:
+    void aLineRunningOnTooLongStopsTheReading_data();
+    void aLineRunningOnTooLongStopsTheReading();
     void splitting_data();
     void splitting();
     void decoding_data();
@@ -249,6 +251,34 @@ void tst_CardLines::keptLinesAgreeWithTheWholeSplit()
             QCOMPARE(lines.last, all.back());
         }
     }
+}
+
+void tst_CardLines::aLineRunningOnTooLongStopsTheReading_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("read");
+
+    const QByteArray longest(int(longestReadLine), 'x');
+    QTest::newRow("one line of the longest read") << longest << true;
+    QTest::newRow("one line a byte longer") << longest + "x" << false;
+    QTest::newRow("a greeting, then a line a byte longer") << "A\n" + longest + "x" << false;
+    QTest::newRow("a line of the longest read, then another") << longest + "\nB" << true;
+    QTest::newRow("a line a byte longer past the lines kept")
+        << "A\nB\nC\n" + longest + "x" << true;
+}
+
+// A line that runs on past the longest read ends the reading with that reason, unless it lies
+// past the lines that can show.
+void tst_CardLines::aLineRunningOnTooLongStopsTheReading()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, read);
+    QBuffer buffer(&content);
+    buffer.open(QIODevice::ReadOnly);
+    const InputResult<CardLines> lines = readCardLines(buffer, 1);
+    QCOMPARE(bool(lines), read);
+    if (!read)
+        QCOMPARE(lines.failure(), CardProblem::LineTooLong);
 }
 
 QTEST_GUILESS_MAIN(tst_CardLines)

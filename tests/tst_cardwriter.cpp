@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 class tst_CardWriter : public QObject
@@ -41,6 +42,8 @@ private slots:
     void saveNeverLosesAFile_data();
     void saveNeverLosesAFile();
     void successfulWriteReplacesTheOldFile();
+    void aRunNeverReplacesItsOwnCard_data();
+    void aRunNeverReplacesItsOwnCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
     void longNamesAreReplacedAgain_data();
@@ -338,6 +341,60 @@ void tst_CardWriter::successfulWriteReplacesTheOldFile()
     const QString path = writeTestFile(dir->filePath("card.png"), "old");
     QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
+}
+
+void tst_CardWriter::aRunNeverReplacesItsOwnCard_data()
+{
+    QTest::addColumn<QString>("before"); // what stands at the name: "old file", "new file", "card"
+    QTest::addColumn<bool>("guarded");   // written with the run's files
+    QTest::addColumn<CardWriteResult::Outcome>("outcome");
+
+    const auto written = CardWriteResult::Outcome::Written;
+    const auto taken = CardWriteResult::Outcome::Taken;
+    QTest::newRow("a file from before the run is replaced") << "old file" << true << written;
+    QTest::newRow("a card of the run is kept") << "card" << true << taken;
+    // As on FUSE, where a twin's name has an inode number of its own.
+    QTest::newRow("a file changed since the run began is kept") << "new file" << true << taken;
+    QTest::newRow("without the run's files a card is replaced") << "card" << false << written;
+}
+
+// Where the file system takes two names as one, a card finding its name taken by another card of
+// the same run fails rather than replace it.
+void tst_CardWriter::aRunNeverReplacesItsOwnCard()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, guarded);
+    QFETCH(CardWriteResult::Outcome, outcome);
+    const QString path = dir->filePath(QStringLiteral("card.png"));
+    if (before == QLatin1String("old file")) {
+        writeTestFile(path, "an old card");
+        timeval old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        QCOMPARE(::utimes(QFile::encodeName(path).constData(), old), 0);
+    }
+    timespec start{};
+    ::clock_gettime(CLOCK_REALTIME, &start);
+    RunFiles run(2, start);
+    Result<OutputFolder, int> folder = OutputFolder::open(dir->path());
+    QVERIFY(folder);
+    if (before == QLatin1String("new file"))
+        writeTestFile(path, "someone's card");
+    if (before == QLatin1String("card"))
+        QCOMPARE(writeCardIn(*folder, QStringLiteral("card.png"), sampleCard(), writeJpeg,
+                             guarded ? &run : nullptr)
+                     .outcome,
+                 CardWriteResult::Outcome::Written);
+    const QByteArray standing = fileBytes(path);
+
+    QImage other(sampleCard());
+    other.fill(Qt::white);
+    const CardWriteResult result = writeCardIn(*folder, QStringLiteral("card.png"), other,
+                                               writeJpeg, guarded ? &run : nullptr);
+    QCOMPARE(result.outcome, outcome);
+    if (outcome == CardWriteResult::Outcome::Taken)
+        QCOMPARE(fileBytes(path), standing);
+    else
+        QCOMPARE(QImage(path).pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"card.png"});
 }
 
 void tst_CardWriter::cardsStayInTheirFolder_data()

@@ -34,6 +34,8 @@ private slots:
     void arguments_data();
     void arguments();
     void aFailedCardFailsTheRunAlone();
+    void theBackgroundIsOpenedOnce_data();
+    void theBackgroundIsOpenedOnce();
     void standardStreams();
     void aListTooLargeSaysSo();
     void renderedCardEqualsTheWindowsCard_data();
@@ -551,6 +553,46 @@ void tst_CommandLine::aFailedCardFailsTheRunAlone()
                            "newyear-card: wrote 2 of 3 cards in"},
                           folder));
     expectWritten(folder, fixturesAndFolder, {"out/1-Anna.jpg", "out/3-Carl.jpg"});
+}
+
+void tst_CommandLine::theBackgroundIsOpenedOnce_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("list"); // the options making a card per recipient
+
+    const QImage picture = texturedPicture(300, 200, QImage::Format_RGB888);
+    const QByteArray bmp = encodedPicture(picture, "bmp");
+    const QByteArray palette =
+        encodedPicture(picture.convertToFormat(QImage::Format_Indexed8), "png");
+    const QStringList one;
+    const QStringList three{QStringLiteral("--recipients"), QStringLiteral("@/three.txt")};
+    // Made whole once the band path has looked at them.
+    QTest::newRow("BMP, JPEG card") << bmp << QStringLiteral("card.jpg") << one;
+    QTest::newRow("palette PNG, JPEG card") << palette << QStringLiteral("card.jpg") << one;
+    QTest::newRow("JPEG, JPEG card")
+        << encodedPicture(picture, "jpeg") << QStringLiteral("card.jpg") << one;
+    QTest::newRow("palette PNG, PNG card") << palette << QStringLiteral("card.png") << one;
+    QTest::newRow("BMP, JPEG cards of a list") << bmp << QStringLiteral("{name}.jpg") << three;
+}
+
+void tst_CommandLine::theBackgroundIsOpenedOnce()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(QString, output);
+    QFETCH(QStringList, list);
+    const QDir folder(dir->path());
+    const QString background = writeTestFile(folder.filePath(QStringLiteral("picture")), picture);
+    const QString tally = folder.filePath(QStringLiteral("opens"));
+    const QStringList counting{QStringLiteral("LD_PRELOAD=" OPEN_COUNT_LIBRARY),
+                               QStringLiteral("NEWYEAR_COUNTED_FILE=") + background,
+                               QStringLiteral("NEWYEAR_OPEN_COUNT=") + tally};
+    const Run run = runProgram(renderArguments(folder.filePath(QStringLiteral("content.card")),
+                                               background, folder.filePath(output))
+                                   << replaced(list, dir->path()),
+                               dir->path(), counting);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(fileBytes(tally).size(), 1);
 }
 
 void tst_CommandLine::renderedCardEqualsTheWindowsCard_data()

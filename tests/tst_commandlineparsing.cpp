@@ -27,6 +27,8 @@ private slots:
     void safeFileName();
     void portableFileName_data();
     void portableFileName();
+    void safeFileNameStopsAtItsLength_data();
+    void safeFileNameStopsAtItsLength();
     void cardFileNames_data();
     void cardFileNames();
     void longNamesAreCutToFit_data();
@@ -469,6 +471,30 @@ void tst_CommandLineParsing::portableFileName()
     QCOMPARE(::portableFileName(name), portable);
 }
 
+void tst_CommandLineParsing::safeFileNameStopsAtItsLength_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("cut") << QStringLiteral("abcdef") << 3 << QStringLiteral("abc");
+    QTest::newRow("dropped controls take no room")
+        << QString::fromUtf16(u"\u202Eab\u202Ccd") << 3 << QStringLiteral("abc");
+    QTest::newRow("a pair is not split")
+        << QString::fromUtf16(u"a\U0001F600b") << 2 << QStringLiteral("a");
+    QTest::newRow("a pair that fits")
+        << QString::fromUtf16(u"a\U0001F600b") << 3 << QString::fromUtf16(u"a\U0001F600");
+    QTest::newRow("25 MB to a file name's room")
+        << QString(25'000'000, QLatin1Char('a')) << 248 << QString(248, QLatin1Char('a'));
+}
+
+void tst_CommandLineParsing::safeFileNameStopsAtItsLength()
+{
+    QFETCH(QString, name);
+    QFETCH(int, longest);
+    QFETCH(QString, safe);
+    QCOMPARE(::safeFileName(name, longest), safe);
+}
+
 void tst_CommandLineParsing::cardFileNames_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -652,7 +678,9 @@ void tst_CommandLineParsing::failureLines_data()
     input("not a picture", CardProblem::NotAPicture,
           "not a picture this program reads, or a damaged one");
     input("picture too large", CardProblem::PictureTooLarge,
-          "picture of more than 200000000 pixels");
+          "picture too large to decode: more than 200000000 pixels, or more memory or time than "
+          "its card allows");
+    input("line too long", CardProblem::LineTooLong, "a line longer than 67108864 bytes");
     input("not a font", CardProblem::NotAFont, "not a font this program reads, or a damaged one");
     input("colour", CardProblem::UnknownColor,
           "not a colour name; use red, white, black, blue, yellow, green");
@@ -728,8 +756,34 @@ void tst_CommandLineParsing::failureLines_data()
                           "list, whose placeholders are {name}, {title}, {n}; write {{ and }} for "
                           "braces of the text");
     QTest::newRow("shared file")
-        << sharedPathLine(QStringLiteral("/in/names.txt"), {2, 5, QStringLiteral("/out/a.png")})
+        << sharedPathLine(QStringLiteral("/in/names.txt"),
+                          {2, 5, QStringLiteral("/out/a.png"), QStringLiteral("/out/a.png")})
         << QStringLiteral("newyear-card: /in/names.txt: lines 2 and 5 would both write /out/a.png");
+    QTest::newRow("file shared on a case-folding file system")
+        << sharedPathLine(QStringLiteral("/in/names.txt"),
+                          {2, 5, QStringLiteral("/out/Ann.png"), QStringLiteral("/out/ANN.png")})
+        << QStringLiteral("newyear-card: /in/names.txt: lines 2 and 5 would both write "
+                          "/out/Ann.png, which the folder's file system does not tell from "
+                          "/out/ANN.png");
+    CardOutcome takenCard{3, QStringLiteral("/out/ann.png"), CardOutcome::Kind::Failed,
+                          std::nullopt, CardWriteResult{CardWriteResult::Outcome::Taken, {}, 0}};
+    QTest::newRow("file taken by a card of the run")
+        << outcomeLine(takenCard)
+        << QStringLiteral("newyear-card: /out/ann.png: another card of this run was written "
+                          "there, under a name the folder's file system takes as the same; it is "
+                          "left as it is");
+    // Every card after the font changed fails for it; the line names the font, not a card.
+    CardOutcome fontCard{
+        7, QStringLiteral("/fonts/f.ttf"), CardOutcome::Kind::Failed, CardProblem::Unreadable, {}};
+    fontCard.fontFailed = true;
+    QTest::newRow("font changed") << outcomeLine(fontCard)
+                                  << QStringLiteral("newyear-card: /fonts/f.ttf: changed or could "
+                                                    "not be read while the cards were made; the "
+                                                    "cards drawn since are not written");
+    QTest::newRow("font changed, manifest reason")
+        << outcomeReason(fontCard)
+        << QStringLiteral("the font /fonts/f.ttf changed or could not be read while the cards "
+                          "were made; the cards drawn since are not written");
 }
 
 void tst_CommandLineParsing::failureLines()

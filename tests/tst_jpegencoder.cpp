@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +24,7 @@ private slots:
     void failedWriteIsReported();
     void cardsOnOneBackgroundAsWholeCards_data();
     void cardsOnOneBackgroundAsWholeCards();
+    void manyShortRunsOfCopiedMcus();
     void otherCardsAreEncodedWhole_data();
     void otherCardsAreEncodedWhole();
     void failedWriteOfACardOnABackgroundIsReported();
@@ -52,14 +52,6 @@ QImage withResolution(QImage card, int dotsPerMeterX, int dotsPerMeterY)
     card.setDotsPerMeterX(dotsPerMeterX);
     card.setDotsPerMeterY(dotsPerMeterY);
     return card;
-}
-
-QByteArray qtJpeg(const QImage &card)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    return writer.write(card) ? buffer.data() : QByteArray();
 }
 
 // A device that takes the first `room` bytes and refuses the rest.
@@ -128,7 +120,7 @@ void tst_JpegEncoder::sameBytesAsQt()
     buffer.open(QIODevice::WriteOnly);
     QString error;
     QVERIFY2(writeJpeg(card, 75, buffer, error), qPrintable(error));
-    const QByteArray expected = qtJpeg(card);
+    const QByteArray expected = encodedPicture(card, "jpeg");
     QVERIFY(!expected.isEmpty());
     QCOMPARE(buffer.data().size(), expected.size());
     QVERIFY2(buffer.data() == expected, "the bytes differ from Qt's");
@@ -159,7 +151,8 @@ void tst_JpegEncoder::cardsWithMarkersOfTheirOwnGoThroughQt()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("card.jpg"));
     QCOMPARE(writeCard(card, path).outcome, CardWriteResult::Outcome::Written);
-    QVERIFY2(fileBytes(path) == qtJpeg(card), "the written file differs from Qt's bytes");
+    QVERIFY2(fileBytes(path) == encodedPicture(card, "jpeg"),
+             "the written file differs from Qt's bytes");
 }
 
 void tst_JpegEncoder::failedWriteIsReported()
@@ -172,40 +165,71 @@ void tst_JpegEncoder::failedWriteIsReported()
 
 void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards_data()
 {
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QImage>("background");
     QTest::addColumn<QVector<CardText>>("cards");
     const QString greeting = QStringLiteral("亲爱的%1：");
     const TextLine body{firstBodyOrigin, QStringLiteral("新年快乐，万事如意！")};
     // Each card is written where the one before was: a longer name must not show through a
     // shorter one, nor any text through a card with none.
-    QTest::newRow("1920 x 1080, names of different lengths")
-        << QSize(1920, 1080)
-        << QVector<CardText>{{{greetingOrigin, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
-                             {{greetingOrigin, greeting.arg(QStringLiteral("王伟"))}, body},
-                             {},
-                             {{greetingOrigin, greeting.arg(QStringLiteral("李"))}, body}};
+    const QVector<CardText> names{
+        {{greetingOrigin, greeting.arg(QStringLiteral("欧阳娜娜娜娜"))}, body},
+        {{greetingOrigin, greeting.arg(QStringLiteral("王伟"))}, body},
+        {},
+        {{greetingOrigin, greeting.arg(QStringLiteral("李"))}, body}};
+    QTest::newRow("1920 x 1080, names of different lengths") << texturedCard(1920, 1080) << names;
+    // On one colour every unchanged block repeats the DC before it, so the first one after a
+    // name is coded anew.
+    QTest::newRow("1920 x 1080 of one colour, names of different lengths")
+        << filledPicture(1920, 1080, qRgb(200, 30, 40)).convertToFormat(QImage::Format_RGB888)
+        << names;
     // Blocks past the right and bottom edges are partly the card's repeated last column and row.
     QTest::newRow("203 x 117, text over every edge")
-        << QSize(203, 117)
+        << texturedCard(203, 117)
         << QVector<CardText>{
                {{{150, 90}, QStringLiteral("新年快乐")}, {{-20, -20}, QStringLiteral("万事如意")}},
                {{{60, 40}, QStringLiteral("福")}},
                {{{190, -10}, QStringLiteral("春")}, {{-5, 100}, QStringLiteral("春")}}};
+    // Six rows in the last row of MCUs: below them the library repeats chroma made from two rows.
+    QTest::newRow("203 x 118, text over the bottom edge")
+        << texturedCard(203, 118)
+        << QVector<CardText>{{{{20, 90}, QStringLiteral("新年快乐")}},
+                             {{{20, 10}, QStringLiteral("福")}},
+                             {{{150, 100}, QStringLiteral("春")}}};
+    // Luma blocks past the right and the bottom edge are dummies of the block before them; grey
+    // leaves the chroma blocks without AC coefficients. The two lines share rows of blocks.
+    QTest::newRow("199 x 119 grey, dummy blocks, lines sharing blocks")
+        << texturedCard(199, 119)
+               .convertToFormat(QImage::Format_Grayscale8)
+               .convertToFormat(QImage::Format_RGB888)
+        << QVector<CardText>{
+               {{{20, 10}, QStringLiteral("新年快乐")}, {{40, 22}, QStringLiteral("王")}},
+               {{{20, 10}, QStringLiteral("新年快乐")}, {{40, 22}, QStringLiteral("欧阳娜娜")}},
+               {{{185, 95}, QStringLiteral("福")}}};
+    // Many short runs of copied MCUs, each starting and ending mid-byte of the output.
+    QVector<CardText> scattered(6);
+    for (int card = 0; card < scattered.size(); ++card)
+        for (int y = 0; y < 1000; y += 45)
+            scattered[card].push_back({{(y * 7 + card * 131) % 1800, y}, QStringLiteral("福")});
+    QTest::newRow("1920 x 1080, scattered characters") << texturedCard(1920, 1080) << scattered;
     QTest::newRow("9 x 7, less than a block")
-        << QSize(9, 7)
+        << texturedCard(9, 7)
         << QVector<CardText>{
                {{{-10, -15}, QStringLiteral("福")}}, {}, {{{0, -20}, QStringLiteral("春")}}};
+    QTest::newRow("1 x 1") << texturedCard(1, 1)
+                           << QVector<CardText>{{{{-10, -15}, QStringLiteral("福")}}, {}};
 }
 
 void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards()
 {
-    QFETCH(QSize, size);
+    QFETCH(QImage, background);
     QFETCH(QVector<CardText>, cards);
     InputResult<CardFont> font =
         CardFont::load(sampleFile(QStringLiteral("fonts/font.TTF")), cardTextPixelSize);
     QVERIFY(font);
-    const QImage background = texturedCard(size.width(), size.height());
-    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    const std::shared_ptr<const BackgroundBlocks> blocks = encodeBackgroundBlocks(background, 75);
+    // Without them every card would be encoded whole.
+    QVERIFY2(blocks, "the background's coded data was not taken for copying");
+    CardJpegEncoder encoder(blocks);
     bool anyInk = false;
     for (int index = 0; index < cards.size(); ++index) {
         QImage card = background.copy();
@@ -222,6 +246,29 @@ void tst_JpegEncoder::cardsOnOneBackgroundAsWholeCards()
                  qPrintable(QStringLiteral("card %1 differs from its whole encoding").arg(index)));
     }
     QVERIFY2(anyInk, "no text reached the cards");
+}
+
+// A pixel changed in every third MCU: thousands of copied runs of two MCUs, starting and ending at
+// every bit of a byte.
+void tst_JpegEncoder::manyShortRunsOfCopiedMcus()
+{
+    const QImage background = texturedCard(1920, 1080);
+    CardJpegEncoder encoder(encodeBackgroundBlocks(background, 75));
+    for (int offset = 0; offset < 3; ++offset) {
+        QImage card = background.copy();
+        std::vector<QRect> ink;
+        for (int y = 0; y < card.height(); y += 16)
+            for (int x = (y / 16 + offset) % 3 * 16; x < card.width(); x += 48) {
+                card.scanLine(y)[x * 3] ^= 0xFF;
+                ink.emplace_back(x, y, 1, 1);
+            }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        QVERIFY2(encoder.write(card, ink, 75, buffer, error), qPrintable(error));
+        QVERIFY2(buffer.data() == wholeJpeg(card, 75),
+                 qPrintable(QStringLiteral("card %1 differs from its whole encoding").arg(offset)));
+    }
 }
 
 void tst_JpegEncoder::otherCardsAreEncodedWhole_data()

@@ -98,7 +98,7 @@ void tst_OrderedPages::manifestGivesEachWrittenCardItsPage()
 {
     QTemporaryDir dir;
     const CardSource cards = threeCards(QStringLiteral("all.pdf"));
-    CardManifest manifest({QStringLiteral("name")}, cards);
+    CardManifest manifest({QStringLiteral("name")}, cards, FormulaValues::Quoted);
     manifest.numberPages();
     CardOutcome failed{2, "all.pdf", CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     failed.index = 1;
@@ -109,8 +109,10 @@ void tst_OrderedPages::manifestGivesEachWrittenCardItsPage()
     written.index = 0;
     written.row = 1;
     manifest.record(written);
-    QString error;
-    QVERIFY2(manifest.write(dir.filePath("made.csv"), error), qPrintable(error));
+    Result<OutputFolder, int> folder = OutputFolder::open(dir.path());
+    QVERIFY(folder);
+    QCOMPARE(manifest.write(*folder, QStringLiteral("made.csv")).outcome,
+             CardWriteResult::Outcome::Written);
     QCOMPARE(fileBytes(dir.filePath("made.csv")), QByteArray("n,name,path,page,outcome,reason\r\n"
                                                              "1,N1,all.pdf,1,written,\r\n"
                                                              "2,N2,all.pdf,,failed,") +
@@ -120,7 +122,8 @@ void tst_OrderedPages::manifestGivesEachWrittenCardItsPage()
 
     // A PDF that could not be put in place holds no card.
     manifest.unwriteAll(QStringLiteral("disk full"));
-    QVERIFY2(manifest.write(dir.filePath("made.csv"), error), qPrintable(error));
+    QCOMPARE(manifest.write(*folder, QStringLiteral("made.csv")).outcome,
+             CardWriteResult::Outcome::Written);
     QCOMPARE(fileBytes(dir.filePath("made.csv")), QByteArray("n,name,path,page,outcome,reason\r\n"
                                                              "1,N1,all.pdf,,failed,disk full\r\n"
                                                              "2,N2,all.pdf,,failed,") +

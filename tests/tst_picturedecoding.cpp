@@ -3,11 +3,14 @@
 #include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/hugepageimage.h"
+#include "rendering/picture/openpicture.h"
 #include "tests/picturefixtures.h"
 #include "tests/testfiles.h"
+#include "tests/tifffixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -19,6 +22,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
 
 namespace {
 
@@ -287,6 +291,55 @@ int refuseAdvice(void *, std::size_t, int)
     return -1;
 }
 
+// The 16-bit fixtures' samples as 8 bits, rounded, as an independent decode gives them.
+QImage wideSamplesIn8Bits(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            int rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = (wideSample(x, y, c) * 255 + 32767) / 65535;
+            picture.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
+        }
+    return picture;
+}
+
+QImage filledRgb888(const QSize &size, QRgb color)
+{
+    return filledPicture(size.width(), size.height(), color).convertToFormat(QImage::Format_RGB888);
+}
+
+// The card picturepeak makes of `path` in a process of its own, whose fresh memory is filled
+// with `perturb`, and what that process printed on stderr.
+struct ChildCard
+{
+    QImage card;
+    QByteArray errors;
+};
+
+ChildCard cardInChild(const QString &path, const QString &folder, const QString &perturb)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MALLOC_PERTURB_"), perturb);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    // A sanitized child lists the leak suppressions it used on stderr.
+    if (environment.contains(QStringLiteral("LSAN_OPTIONS")))
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                           environment.value(QStringLiteral("LSAN_OPTIONS")) +
+                               QStringLiteral(":print_suppressions=0"));
+    child.setProcessEnvironment(environment);
+    const QString out = folder + QStringLiteral("/card-") + perturb + QStringLiteral(".ppm");
+    QFile::remove(out);
+    child.start(QStringLiteral(PICTURE_PEAK), {path, out});
+    if (!child.waitForFinished(60'000) || child.exitCode() != 0)
+        return {};
+    return {QImage(out, "PPM").convertToFormat(QImage::Format_RGB888),
+            child.readAllStandardError()};
+}
+
 } // namespace
 
 // Pictures decoded by this program's own decoders, or by Qt's into memory of this program's,
@@ -306,6 +359,16 @@ private slots:
     void aShortBmpEndsInBlackRows();
     void memoryUsedAgainGivesTheSameCard_data();
     void memoryUsedAgainGivesTheSameCard();
+    void storedPixelsExactly_data();
+    void storedPixelsExactly();
+    void aTiffReadWithLibtiffKeepsItsResolution_data();
+    void aTiffReadWithLibtiffKeepsItsResolution();
+    void picturesOpenAsRowsWhereTheirDecoderGivesThem_data();
+    void picturesOpenAsRowsWhereTheirDecoderGivesThem();
+    void cardsCarryNoText_data();
+    void cardsCarryNoText();
+    void aCardMadeSaysNothingOnStderr_data();
+    void aCardMadeSaysNothingOnStderr();
 
 private:
     QTemporaryDir dir;
@@ -565,6 +628,171 @@ void tst_PictureDecoding::memoryUsedAgainGivesTheSameCard()
     QVERIFY(again);
     QCOMPARE(static_cast<const void *>(again->constBits()), freed);
     QVERIFY(*again == expected);
+}
+
+void tst_PictureDecoding::storedPixelsExactly_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QImage>("expected");
+
+    const QSize wide(40, 30);
+    QTest::newRow("16-bit RGB PNG with a transparent colour")
+        << png16WithKey(wide) << wideSamplesIn8Bits(wide);
+    QTest::newRow("planar 16-bit RGB TIFF") << planarTiff16(wide) << wideSamplesIn8Bits(wide);
+    const QSize icon(16, 16);
+    QTest::newRow("ICO of white at alpha 0") << iconOfBitmap(icon, qRgb(255, 255, 255), 0, false)
+                                             << filledRgb888(icon, qRgb(255, 255, 255));
+    QTest::newRow("CUR of a colour at alpha 0") << iconOfBitmap(icon, qRgb(200, 100, 50), 0, true)
+                                                << filledRgb888(icon, qRgb(200, 100, 50));
+    QTest::newRow("ICO of a colour at half alpha")
+        << iconOfBitmap(icon, qRgb(200, 100, 50), 128, false)
+        << filledRgb888(icon, qRgb(200, 100, 50));
+    const QSize bmp(9, 4);
+    QTest::newRow("5-6-5 BMP of white")
+        << bmp16(bmp, 0xFFFF, true) << filledRgb888(bmp, qRgb(255, 255, 255));
+    // 16 of 31, 32 of 63, 16 of 31.
+    QTest::newRow("5-6-5 BMP of grey")
+        << bmp16(bmp, 0x8410, true) << filledRgb888(bmp, qRgb(132, 130, 132));
+    QTest::newRow("5-5-5 BMP of white")
+        << bmp16(bmp, 0x7FFF, false) << filledRgb888(bmp, qRgb(255, 255, 255));
+}
+
+// What the file stores, and nothing a reader left in memory: the same pixels whatever memory the
+// decoding process was handed.
+void tst_PictureDecoding::storedPixelsExactly()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QImage, expected);
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
+    for (const BackgroundPixels pixels : {BackgroundPixels::AsDecoded, BackgroundPixels::Rgb888}) {
+        InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+        QVERIFY(picture);
+        InputResult<QImage> decoded = decodeBackground(**picture, nullptr, pixels);
+        QVERIFY2(decoded, "the picture was refused");
+        InputResult<QImage> card = inRgb888(std::move(*decoded));
+        QVERIFY(card);
+        QCOMPARE(*card, expected);
+    }
+    for (const QString &perturb : {QStringLiteral("23"), QStringLiteral("211")}) {
+        const ChildCard child = cardInChild(path, dir.path(), perturb);
+        QVERIFY2(!child.card.isNull(), "the child made no card");
+        QCOMPARE(child.card, expected);
+    }
+}
+
+void tst_PictureDecoding::aTiffReadWithLibtiffKeepsItsResolution_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QSize size(20, 10);
+    QTest::newRow("300 dots an inch") << planarTiff16(size, 300, 300, RESUNIT_INCH);
+    QTest::newRow("50 by 40 dots a centimetre") << planarTiff16(size, 50, 40, RESUNIT_CENTIMETER);
+    QTest::newRow("a resolution of no unit") << planarTiff16(size, 50, 40, RESUNIT_NONE);
+    QTest::newRow("no resolution") << planarTiff16(size);
+}
+
+// The card's resolution is the one Qt's reader reads from the same file.
+void tst_PictureDecoding::aTiffReadWithLibtiffKeepsItsResolution()
+{
+    QFETCH(QByteArray, file);
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("picture.tif")), file);
+    const QImage qt = QImage(path);
+    QVERIFY(!qt.isNull());
+    InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
+    QVERIFY(picture);
+    InputResult<QImage> decoded = decodeBackground(**picture);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->dotsPerMeterX(), qt.dotsPerMeterX());
+    QCOMPARE(decoded->dotsPerMeterY(), qt.dotsPerMeterY());
+}
+
+void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("rows");
+    const QImage picture = texturedPicture(fixtureWidth, fixtureHeight, QImage::Format_RGB888);
+    QTest::newRow("JPEG") << jpegFixture(JpegKind::Progressive) << true;
+    QTest::newRow("8-bit RGB PNG") << pngFixture(PNG_COLOR_TYPE_RGB, 8, false) << true;
+    QTest::newRow("8-bit RGBA PNG") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, false) << true;
+    QTest::newRow("palette PNG") << pngFixture(PNG_COLOR_TYPE_PALETTE, 8, false) << false;
+    QTest::newRow("interlaced PNG") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, true) << false;
+    QTest::newRow("BMP") << encodedPicture(picture, "BMP") << false;
+    QTest::newRow("TIFF") << encodedPicture(picture, "TIFF") << false;
+    QTest::newRow("ICO") << iconOfBitmap(QSize(16, 16), qRgb(9, 8, 7), 255, false) << false;
+}
+
+// One place opens every picture: as rows straight from the file where its decoder gives them,
+// else for a whole decode, which makes the same picture either way.
+void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, rows);
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    InputResult<OpenedPicture> opened = openPictureRows(buffer, QImage::Format_RGB888);
+    QVERIFY(opened);
+    QCOMPARE(opened->rows() != nullptr, rows);
+    InputResult<QImage> whole = opened->whole();
+    QVERIFY(whole);
+    QBuffer again(&file);
+    again.open(QIODevice::ReadOnly);
+    InputResult<QImage> decoded = decodeBackground(again, nullptr, BackgroundPixels::Rgb888);
+    QVERIFY(decoded);
+    QCOMPARE(*inRgb888(std::move(*whole)), *inRgb888(std::move(*decoded)));
+}
+
+void tst_PictureDecoding::cardsCarryNoText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QImage picture = texturedPicture(300, 200, QImage::Format_RGB888);
+    const QByteArray png = encodedPicture(picture, "PNG");
+    const QByteArray rgba = encodedPicture(picture.convertToFormat(QImage::Format_ARGB32), "PNG");
+    QTest::newRow("PNG with tEXt")
+        << pngWithChunk(png, pngChunk("tEXt", QByteArray("Title\0Card", 10)));
+    QTest::newRow("PNG with zTXt") << pngWithChunk(
+        rgba, pngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress("words").mid(4)));
+    QTest::newRow("PNG with iTXt")
+        << pngWithChunk(png, pngChunk("iTXt", QByteArray("Author\0\0\0\0\0someone", 19)));
+    QTest::newRow("ICO") << iconOfBitmap(QSize(16, 16), qRgb(1, 2, 3), 255, false);
+}
+
+// The background's text chunks and the decoders' notes stay out of the card, whichever way it
+// is written.
+void tst_PictureDecoding::cardsCarryNoText()
+{
+    QFETCH(QByteArray, file);
+    const QString background = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
+    const QString content = writeTestFile(dir.filePath(QStringLiteral("content.txt")), "Dear all");
+    const QString font = QFINDTESTDATA("fonts/dejavu-sans-subset.ttf");
+    const CardResult<QImage> card = composeCard(content, background, font, "red", 35);
+    QVERIFY(card);
+    QCOMPARE(card->textKeys(), QStringList());
+    for (const BackgroundPixels pixels : {BackgroundPixels::AsDecoded, BackgroundPixels::Rgb888}) {
+        InputResult<std::unique_ptr<QFile>> picture = openInputFile(background);
+        QVERIFY(picture);
+        const InputResult<QImage> decoded = decodeBackground(**picture, nullptr, pixels);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->textKeys(), QStringList());
+    }
+}
+
+void tst_PictureDecoding::aCardMadeSaysNothingOnStderr_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("TIFF with an unknown tag") << greyTiffWithUnknownTag();
+    // libpng warns of the row too many, and reads the rows it needs.
+    const QByteArray grey = greyPngWithKey(QSize(20, 10), 90, 7);
+    const QByteArray rows = QByteArray(1, '\0') + QByteArray(20, char(90));
+    QTest::newRow("PNG with a row too many")
+        << withImageData(grey, [&rows](QByteArray) { return deflated(rows.repeated(11)); });
+}
+
+void tst_PictureDecoding::aCardMadeSaysNothingOnStderr()
+{
+    QFETCH(QByteArray, file);
+    const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
+    const ChildCard child = cardInChild(path, dir.path(), QStringLiteral("0"));
+    QVERIFY2(!child.card.isNull(), "the child made no card");
+    QCOMPARE(child.errors, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(tst_PictureDecoding)

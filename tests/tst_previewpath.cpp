@@ -135,9 +135,11 @@ void tst_PreviewPath::previewMadeWhileComposingIsTheCardScaled()
     const QString path = dir.filePath(background);
 
     FontCache fonts;
+    CardResult<CardPlan> plan =
+        prepareCard({content, path, font, "blue", cardTextPixelSize, CardOutput::Preview}, fonts);
+    QVERIFY(plan);
     const CardResult<CardAndPreview> both = composeCardAndPreview(
-        content, path, font, "blue", cardTextPixelSize,
-        [&area](const QImage &canvas) { return scaledPreview(canvas, area); }, fonts);
+        std::move(*plan), [&area](const QImage &canvas) { return scaledPreview(canvas, area); });
     const std::optional<QImage> card = composeCard(content, path, font, "blue", cardTextPixelSize);
     QVERIFY(both && card);
     QCOMPARE(both->card, *card);

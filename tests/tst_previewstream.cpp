@@ -44,9 +44,14 @@ void tst_PreviewStream::headerDescribesA24BitBottomUpBitmap_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("rowBytes");
-    QTest::newRow("rows need padding") << 3 << 2 << 12;
-    QTest::newRow("rows fill whole words") << 4 << 3 << 12;
-    QTest::newRow("one pixel") << 1 << 1 << 4;
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("rows need padding") << 3 << 2 << 12 << QImage::Format_RGB888;
+    QTest::newRow("rows fill whole words") << 4 << 3 << 12 << QImage::Format_RGB888;
+    QTest::newRow("one pixel") << 1 << 1 << 4 << QImage::Format_RGB888;
+    // A preview is scaled in 32-bit pixels.
+    QTest::newRow("32-bit pixels") << 3 << 2 << 12 << QImage::Format_RGB32;
+    // Not a palette of its levels.
+    QTest::newRow("grey") << 3 << 2 << 12 << QImage::Format_Grayscale8;
 }
 
 void tst_PreviewStream::headerDescribesA24BitBottomUpBitmap()
@@ -54,7 +59,12 @@ void tst_PreviewStream::headerDescribesA24BitBottomUpBitmap()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(int, rowBytes);
-    const QByteArray stream = encodePreviewStream(distinctPixels(width, height));
+    QFETCH(QImage::Format, format);
+    QImage card = distinctPixels(width, height).convertToFormat(format);
+    // The stream states 72 dpi whatever the card's resolution.
+    card.setDotsPerMeterX(5000);
+    card.setDotsPerMeterY(4000);
+    const QByteArray stream = encodePreviewStream(card);
     QCOMPARE(stream.size(), 54 + rowBytes * height);
     QCOMPARE(stream.left(2), QByteArray("BM"));
     QCOMPARE(field32(stream, 2), quint32(stream.size()));
@@ -65,8 +75,11 @@ void tst_PreviewStream::headerDescribesA24BitBottomUpBitmap()
     QCOMPARE(field16(stream, 26), quint16(1));
     QCOMPARE(field16(stream, 28), quint16(24));
     QCOMPARE(field32(stream, 30), 0u); // uncompressed
+    QCOMPARE(field32(stream, 34), quint32(rowBytes * height));
+    QCOMPARE(field32(stream, 38), 2835u);
+    QCOMPARE(field32(stream, 42), 2835u);
+    QCOMPARE(field32(stream, 46), 0u); // no palette
     // The last row of the card comes first, blue before green before red.
-    const QImage card = distinctPixels(width, height);
     const QRgb bottomLeft = card.pixel(0, height - 1);
     QCOMPARE(quint8(stream[54]), quint8(qBlue(bottomLeft)));
     QCOMPARE(quint8(stream[55]), quint8(qGreen(bottomLeft)));

@@ -8,7 +8,6 @@
 #include "tests/testfiles.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,17 +15,10 @@ namespace {
 
 const QByteArray shortContent("新年快乐\n万事如意\n此致");
 
-QByteArray jpegOf(const QImage &picture, bool progressive = false)
+// At the quality a photo would have.
+QByteArray jpegOf(const QImage &picture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(picture))
-        qFatal("cannot write a JPEG");
-    return bytes;
+    return encodedPicture(picture, "jpeg", 90);
 }
 
 // What a card wrote, and whether it says it wrote all of it.
@@ -44,6 +36,13 @@ Written writtenBy(StreamedCard &card)
     buffer.open(QIODevice::WriteOnly);
     written.whole = card.write(cardJpegQuality, buffer, written.error);
     return written;
+}
+
+CardResult<CardPlan> planned(const QString &content, const QString &picture, const QString &font,
+                             CardOutput output, FontCache &fonts)
+{
+    return prepareCard({content, picture, font, QStringLiteral("red"), cardTextPixelSize, output},
+                       fonts);
 }
 
 // The content's lines, one a line, each a few characters long.
@@ -92,47 +91,57 @@ void tst_StreamedCard::sameBytesAsTheWholeCard_data()
 {
     QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("typeface"); // the sample font when empty
 
     const QImage tall = texturedPicture(400, 700, QImage::Format_RGB888);
     const QByteArray baseline = jpegOf(tall);
-    QTest::newRow("text above the bands") << baseline << shortContent;
-    QTest::newRow("progressive") << jpegOf(tall, true) << shortContent;
-    QTest::newRow("grey") << jpegOf(tall.convertToFormat(QImage::Format_Grayscale8))
-                          << shortContent;
+    QTest::newRow("text above the bands") << baseline << shortContent << QString();
+    QTest::newRow("progressive") << progressiveJpeg(tall, 90) << shortContent << QString();
+    QTest::newRow("grey") << jpegOf(tall.convertToFormat(QImage::Format_Grayscale8)) << shortContent
+                          << QString();
     QTest::newRow("truncated in the bands")
-        << baseline.left(baseline.size() * 2 / 3) << shortContent;
-    QTest::newRow("Exif rotated") << turnedJpeg(tall) << shortContent;
+        << baseline.left(baseline.size() * 2 / 3) << shortContent << QString();
+    QTest::newRow("Exif rotated") << turnedJpeg(tall) << shortContent << QString();
     QTest::newRow("odd rows below the text")
-        << jpegOf(texturedPicture(401, 233, QImage::Format_RGB888)) << shortContent;
+        << jpegOf(texturedPicture(401, 233, QImage::Format_RGB888)) << shortContent << QString();
     QTest::newRow("text down the whole picture")
-        << jpegOf(texturedPicture(400, 300, QImage::Format_RGB888)) << linesOf(40);
+        << jpegOf(texturedPicture(400, 300, QImage::Format_RGB888)) << linesOf(40) << QString();
     QTest::newRow("text below the picture")
-        << jpegOf(texturedPicture(300, 20, QImage::Format_RGB888)) << linesOf(3);
+        << jpegOf(texturedPicture(300, 20, QImage::Format_RGB888)) << linesOf(3) << QString();
     QTest::newRow("content in GBK")
-        << baseline << QByteArray("\xd0\xc2\xc4\xea\xbf\xec\xc0\xd6\n\xb8\xa3");
+        << baseline << QByteArray("\xd0\xc2\xc4\xea\xbf\xec\xc0\xd6\n\xb8\xa3") << QString();
 
     // Transparent pixels keep the colour stored under them.
     const QByteArray rgba =
         encodedPicture(texturedPicture(400, 700, QImage::Format_RGBA8888), "png");
-    QTest::newRow("PNG RGBA") << rgba << shortContent;
-    QTest::newRow("PNG RGB") << encodedPicture(tall, "png") << shortContent;
+    QTest::newRow("PNG RGBA") << rgba << shortContent << QString();
+    QTest::newRow("PNG RGB") << encodedPicture(tall, "png") << shortContent << QString();
     QTest::newRow("PNG at 5000 dots a metre")
-        << pngWithResolution(rgba, 5000, 4000, 1) << shortContent;
+        << pngWithResolution(rgba, 5000, 4000, 1) << shortContent << QString();
     // Over 1 MiB of image data, inflated at once and unfiltered a band at a time.
-    QTest::newRow("PNG of every filter") << pngOfRandomRows(1000, 700, 6) << shortContent;
+    QTest::newRow("PNG of every filter")
+        << pngOfRandomRows(1000, 700, 6) << shortContent << QString();
+    // All the rows its ink reaches are drawn before the rest are read.
+    QTest::newRow("font inking below its bounds")
+        << baseline << QByteArray("gjpqy")
+        << file(QStringLiteral("below.ttf"), withGlyphsBelowItsBounds(fileBytes(font)));
 }
 
 void tst_StreamedCard::sameBytesAsTheWholeCard()
 {
     QFETCH(QByteArray, picture);
     QFETCH(QByteArray, content);
+    QFETCH(QString, typeface);
     const QString picturePath = file(QStringLiteral("picture.jpg"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), content);
-    const QString red = QStringLiteral("red");
+    const QString font = typeface.isEmpty() ? this->font : typeface;
 
     FontCache fonts;
-    CardResult<NoticedCard> whole =
-        composeNoticedCard(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
+    CardResult<CardPlan> wholePlan =
+        planned(contentPath, picturePath, font, CardOutput::Image, fonts);
+    QVERIFY(wholePlan);
+    QVERIFY(!wholePlan->bandAtATime());
+    CardResult<NoticedCard> whole = composeNoticedCard(std::move(*wholePlan));
     QVERIFY(whole);
     QByteArray expected;
     QBuffer expectedBuffer(&expected);
@@ -140,15 +149,17 @@ void tst_StreamedCard::sameBytesAsTheWholeCard()
     QString error;
     QVERIFY(writeJpeg(whole->card, cardJpegQuality, expectedBuffer, error));
 
-    std::optional<CardResult<StreamedCard>> streamed =
-        StreamedCard::prepare(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
-    QVERIFY(streamed && *streamed);
-    const Written written = writtenBy(**streamed);
+    CardResult<CardPlan> plan = planned(contentPath, picturePath, font, CardOutput::Jpeg, fonts);
+    QVERIFY(plan);
+    QVERIFY(plan->bandAtATime());
+    CardResult<StreamedCard> streamed = StreamedCard::start(std::move(*plan));
+    QVERIFY(streamed);
+    const Written written = writtenBy(*streamed);
     QVERIFY2(written.whole, qPrintable(written.error));
-    QVERIFY(!(*streamed)->failure());
+    QVERIFY(!streamed->failure());
     QCOMPARE(written.bytes.size(), expected.size());
     QVERIFY(written.bytes == expected);
-    QCOMPARE((*streamed)->notices(), whole->notices);
+    QCOMPARE(streamed->notices(), whole->notices);
 }
 
 void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard_data()
@@ -178,11 +189,12 @@ void tst_StreamedCard::aPictureBrokenBelowTheTextMakesNoCard()
     QCOMPARE(whole.failure().input, CardInput::Background);
     QCOMPARE(whole.failure().problem, CardProblem::NotAPicture);
 
-    std::optional<CardResult<StreamedCard>> streamed =
-        StreamedCard::prepare(contentPath, picturePath, font, red, cardTextPixelSize, fonts);
-    QVERIFY(streamed && *streamed);
-    QVERIFY(!writtenBy(**streamed).whole);
-    const std::optional<CardFailure> failure = (*streamed)->failure();
+    CardResult<CardPlan> plan = planned(contentPath, picturePath, font, CardOutput::Jpeg, fonts);
+    QVERIFY(plan && plan->bandAtATime());
+    CardResult<StreamedCard> streamed = StreamedCard::start(std::move(*plan));
+    QVERIFY(streamed);
+    QVERIFY(!writtenBy(*streamed).whole);
+    const std::optional<CardFailure> failure = streamed->failure();
     QVERIFY(failure);
     QCOMPARE(failure->input, CardInput::Background);
     QCOMPARE(failure->problem, CardProblem::NotAPicture);
@@ -216,8 +228,16 @@ void tst_StreamedCard::otherPicturesAreComposedWhole()
     const QString picturePath = file(QStringLiteral("picture"), picture);
     const QString contentPath = file(QStringLiteral("content.card"), shortContent);
     FontCache fonts;
-    QVERIFY(!StreamedCard::prepare(contentPath, picturePath, font, QStringLiteral("red"),
-                                   cardTextPixelSize, fonts));
+    CardResult<CardPlan> plan = planned(contentPath, picturePath, font, CardOutput::Jpeg, fonts);
+    QVERIFY(plan);
+    QVERIFY(!plan->bandAtATime());
+    // The plan that looked at the picture's header makes the whole card from where it started.
+    const CardResult<NoticedCard> card = composeNoticedCard(std::move(*plan));
+    QVERIFY(card);
+    const CardResult<QImage> expected =
+        composeCard(contentPath, picturePath, font, QStringLiteral("red"), cardTextPixelSize);
+    QVERIFY(expected);
+    QVERIFY(card->card == *expected);
 }
 
 QTEST_MAIN(tst_StreamedCard)

@@ -59,7 +59,7 @@ void CardPreview::showAsPrevious()
 
 void CardPreview::setPixmapFrom(const QImage &scaled)
 {
-    QByteArray stream = encodePreviewStream(scaled.convertToFormat(QImage::Format_RGB888));
+    QByteArray stream = encodePreviewStream(scaled);
     QBuffer buffer(&stream);
     buffer.open(QIODevice::ReadOnly);
     // The format named and nothing guessed: Qt's own BMP reader, with no image plugin loaded.

@@ -44,6 +44,8 @@ QString reason(CardProblem problem)
         return CardMessages::tr("不是可用的颜色");
     case CardProblem::OutOfMemory:
         return CardMessages::tr("太大，内存不足");
+    case CardProblem::LineTooLong:
+        return CardMessages::tr("有一行太长，无法读完");
     }
     return {};
 }
@@ -103,6 +105,8 @@ QString CardMessages::saved(const QString &path, const CardWriteResult &result)
     case CardWriteResult::Outcome::NotAFile:
         return tr("无法保存到 %1：那里是文件夹、设备或管道，不是普通文件，未被替换。")
             .arg(shownPath);
+    case CardWriteResult::Outcome::Taken:
+        return tr("无法保存到 %1：同一批的另一张贺卡已在那里，未被替换。").arg(shownPath);
     case CardWriteResult::Outcome::Failed:
         return tr("无法保存到 %1：%2")
             .arg(shownPath,

@@ -190,10 +190,15 @@ void newyearCardGUI::generate()
     // A large photo takes a moment to compose; say so while the window cannot answer.
     const BusyCursor busy;
     unmarkFields();
-    CardResult<CardAndPreview> card = composeCardAndPreview(
-        content_edit->text(), bg_edit->text(), font_edit->text(),
-        font_color_combobox->currentText(), font_size,
-        [this](const QImage &canvas) { return preview->scaled(canvas); }, fonts);
+    CardResult<CardPlan> plan =
+        prepareCard({content_edit->text(), bg_edit->text(), font_edit->text(),
+                     font_color_combobox->currentText(), font_size, CardOutput::Preview},
+                    fonts);
+    CardResult<CardAndPreview> card =
+        plan ? composeCardAndPreview(
+                   std::move(*plan),
+                   [this](const QImage &canvas) { return preview->scaled(canvas); })
+             : CardResult<CardAndPreview>(plan.failure());
     if (!card) {
         card_image = QImage();
         reportFailure(card.failure());

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardjpegencoder.h"
 
+#include "rendering/output/entropysplicer.h"
+#include "rendering/output/jpegblocklayout.h"
 #include "rendering/output/jpegcompression.h"
 #include "rendering/output/jpegencoder.h"
 
@@ -11,30 +13,6 @@
 #include <new>
 
 namespace {
-
-// Where one component's blocks lie: how many the picture has (dummy blocks past its edges not
-// counted) and how many one MCU holds.
-struct ComponentShape
-{
-    int widthInBlocks;
-    int heightInBlocks;
-    int blocksAcross;
-    int blocksDown;
-
-    bool sameSampling(const ComponentShape &other) const
-    {
-        return blocksAcross == other.blocksAcross && blocksDown == other.blocksDown;
-    }
-};
-
-struct BlockLayout
-{
-    std::vector<ComponentShape> components;
-    int mcuWidth = 0; // in pixels
-    int mcuHeight = 0;
-    int mcuColumns = 0;
-    int mcuRows = 0;
-};
 
 BlockLayout layoutOf(const jpeg_decompress_struct &info)
 {
@@ -53,9 +31,6 @@ BlockLayout layoutOf(const jpeg_decompress_struct &info)
     }
     return layout;
 }
-
-// One pointer per row of blocks of each component.
-using BlockRows = std::vector<std::vector<JBLOCKROW>>;
 
 // Reads the blocks of the JPEG file `bytes` into `reader`, which holds them while it lives;
 // null when they cannot be read.
@@ -85,18 +60,18 @@ bool findRows(JpegDecompressor &reader, jvirt_barray_ptr *arrays, const BlockLay
     return true;
 }
 
-// Reads the blocks of `bytes` into `reader` and finds their rows; null when they cannot be read.
-jvirt_barray_ptr *readBlockRows(JpegDecompressor &reader, const QByteArray &bytes,
-                                BlockLayout &layout, BlockRows &rows)
+// Reads the blocks of `bytes` into `reader` and finds their rows.
+bool readBlockRows(JpegDecompressor &reader, const QByteArray &bytes, BlockLayout &layout,
+                   BlockRows &rows)
 {
     jvirt_barray_ptr *arrays = readBlocks(reader, bytes);
     if (!arrays)
-        return nullptr;
+        return false;
     layout = layoutOf(reader.info);
     rows.clear();
     for (const ComponentShape &component : layout.components)
         rows.emplace_back(std::size_t(component.heightInBlocks));
-    return findRows(reader, arrays, layout, rows) ? arrays : nullptr;
+    return findRows(reader, arrays, layout, rows);
 }
 
 bool encode(const QImage &picture, int quality, QByteArray &bytes, QString &error)
@@ -106,48 +81,18 @@ bool encode(const QImage &picture, int quality, QByteArray &bytes, QString &erro
     return writeJpeg(picture, quality, buffer, error);
 }
 
-// Writes a card whose blocks `arrays` hold, as writeJpeg would write it.
-bool writeBlocks(jvirt_barray_ptr *arrays, const QImage &card, int quality, QIODevice &out,
-                 QString &error)
-{
-    return compressCard(shapeOf(card), quality, out, error, [arrays](jpeg_compress_struct &info) {
-        jpeg_write_coefficients(&info, arrays);
-        return true;
-    });
-}
-
-// Copies the blocks of MCU `mcu` of every component, those past the picture's edges left out,
-// from where `source` gives them to where `target` does.
-template <typename Source, typename Target>
-void copyMcu(const BlockLayout &layout, int mcu, Source source, Target target)
-{
-    const int mcuX = mcu % layout.mcuColumns;
-    const int mcuY = mcu / layout.mcuColumns;
-    for (std::size_t c = 0; c < layout.components.size(); ++c) {
-        const ComponentShape &shape = layout.components[c];
-        for (int down = 0; down < shape.blocksDown; ++down) {
-            const int row = mcuY * shape.blocksDown + down;
-            for (int across = 0; across < shape.blocksAcross; ++across) {
-                const int column = mcuX * shape.blocksAcross + across;
-                if (row < shape.heightInBlocks && column < shape.widthInBlocks)
-                    std::memcpy(target(c, row, column), source(c, row, column, down, across),
-                                sizeof(JBLOCK));
-            }
-        }
-    }
-}
-
 } // namespace
 
 struct BackgroundBlocks
 {
-    QSize size;
+    JpegShape shape;
     int quality = 0;
     QByteArray encoded;
     // Holds the blocks, which encoders read on many threads through `rows` alone.
     JpegDecompressor reader;
     BlockLayout layout;
     BlockRows rows;
+    std::optional<BackgroundEntropy> entropy;
 };
 
 std::shared_ptr<const BackgroundBlocks> encodeBackgroundBlocks(const QImage &background,
@@ -155,11 +100,14 @@ std::shared_ptr<const BackgroundBlocks> encodeBackgroundBlocks(const QImage &bac
 {
     try {
         auto made = std::make_shared<BackgroundBlocks>();
-        made->size = background.size();
+        made->shape = shapeOf(background);
         made->quality = quality;
         QString error;
         if (!jpegWritesAsQt(background) || !encode(background, quality, made->encoded, error) ||
             !readBlockRows(made->reader, made->encoded, made->layout, made->rows))
+            return nullptr;
+        made->entropy = BackgroundEntropy::read(made->encoded, made->layout, made->rows);
+        if (!made->entropy)
             return nullptr;
         return made;
     } catch (const std::bad_alloc &) {
@@ -170,60 +118,47 @@ std::shared_ptr<const BackgroundBlocks> encodeBackgroundBlocks(const QImage &bac
 struct CardJpegEncoder::Blocks
 {
     std::shared_ptr<const BackgroundBlocks> background;
-    // The last card's blocks: the background's, but under that card's ink.
-    JpegDecompressor working;
-    jvirt_barray_ptr *arrays = nullptr; // null when the background's could not be read
-    BlockRows rows;
-    std::vector<int> changed;   // the MCUs whose blocks are not the background's
-    std::vector<char> underInk; // for each MCU, while a card is written
+    EntropyWriter coded{true}; // the last card's data, its memory used again
 
-    // The MCUs that `ink` touches on the card, in order; marked in underInk.
-    std::vector<int> mcusUnder(const std::vector<QRect> &ink)
+    // The MCUs that `ink` touches on the card, in order.
+    std::vector<int> mcusUnder(const std::vector<QRect> &ink) const
     {
         const BlockLayout &layout = background->layout;
         std::vector<int> mcus;
         for (const QRect &rect : ink) {
-            const QRect onCard = rect & QRect(QPoint(0, 0), background->size);
+            const QRect onCard = rect & QRect(QPoint(0, 0), background->shape.size);
             if (onCard.isEmpty())
                 continue;
             for (int y = onCard.top() / layout.mcuHeight; y <= onCard.bottom() / layout.mcuHeight;
                  ++y)
                 for (int x = onCard.left() / layout.mcuWidth; x <= onCard.right() / layout.mcuWidth;
-                     ++x) {
-                    const int mcu = y * layout.mcuColumns + x;
-                    if (!underInk[std::size_t(mcu)]) {
-                        underInk[std::size_t(mcu)] = 1;
-                        mcus.push_back(mcu);
-                    }
-                }
+                     ++x)
+                    mcus.push_back(y * layout.mcuColumns + x);
         }
         std::sort(mcus.begin(), mcus.end());
+        mcus.erase(std::unique(mcus.begin(), mcus.end()), mcus.end());
         return mcus;
     }
 
-    // Gives the MCUs the last card changed and this one does not their background blocks back.
-    void restoreBackground()
+    // Whether the MCUs `mcus` encoded side by side get the blocks the whole card gives them.
+    // Below the last row of a card whose last MCU row holds an even number of rows, the library
+    // repeats the last row of chroma samples, made from the last two rows; no rows of pixels
+    // repeated in a picture of their own make both those and the luma the card has there.
+    bool packable(const std::vector<int> &mcus) const
     {
         const BlockLayout &layout = background->layout;
-        for (const int mcu : changed)
-            if (!underInk[std::size_t(mcu)])
-                copyMcu(
-                    layout, mcu,
-                    [&](std::size_t c, int row, int column, int, int) {
-                        return background->rows[c][std::size_t(row)][column];
-                    },
-                    [&](std::size_t c, int row, int column) {
-                        return rows[c][std::size_t(row)][column];
-                    });
+        const int rowsLeft = background->shape.size.height() % layout.mcuHeight;
+        return rowsLeft % 2 == 1 || rowsLeft == 0 || mcus.empty() ||
+               mcus.back() / layout.mcuColumns < layout.mcuRows - 1;
     }
 
-    // Encodes the MCUs `mcus` of `card` side by side in a picture of their own and puts their
-    // blocks in place. Pixels past the card's edges repeat its last row and column, as the
-    // library repeats them when it encodes the whole card.
-    bool encodeAnew(const QImage &card, const std::vector<int> &mcus, int quality, QString &error)
+    // Encodes the MCUs `mcus` of `card` side by side, `perRow` to a row, in a picture of their
+    // own, and reads their blocks into `reader` and `rows`. Pixels past the card's edges repeat
+    // its last row and column, as the library repeats them when it encodes the whole card.
+    bool encodeAnew(const QImage &card, const std::vector<int> &mcus, int perRow, int quality,
+                    JpegDecompressor &reader, BlockRows &rows, QString &error) const
     {
         const BlockLayout &layout = background->layout;
-        const int perRow = std::min(int(mcus.size()), layout.mcuColumns);
         const int packedRows = (int(mcus.size()) + perRow - 1) / perRow;
         QImage packed(perRow * layout.mcuWidth, packedRows * layout.mcuHeight,
                       QImage::Format_RGB888);
@@ -250,10 +185,8 @@ struct CardJpegEncoder::Blocks
         QByteArray encoded;
         if (!encode(packed, quality, encoded, error))
             return false;
-        JpegDecompressor reader;
         BlockLayout packedLayout;
-        BlockRows packedRowsOfBlocks;
-        if (!readBlockRows(reader, encoded, packedLayout, packedRowsOfBlocks) ||
+        if (!readBlockRows(reader, encoded, packedLayout, rows) ||
             packedLayout.components.size() != layout.components.size() ||
             !std::equal(layout.components.begin(), layout.components.end(),
                         packedLayout.components.begin(),
@@ -263,20 +196,6 @@ struct CardJpegEncoder::Blocks
             error = QString::fromLocal8Bit(reader.message);
             return false;
         }
-        for (std::size_t i = 0; i < mcus.size(); ++i) {
-            const int packedX = int(i) % perRow;
-            const int packedY = int(i) / perRow;
-            copyMcu(
-                layout, mcus[i],
-                [&](std::size_t c, int, int, int down, int across) {
-                    const ComponentShape &shape = layout.components[c];
-                    return packedRowsOfBlocks[c][std::size_t(packedY * shape.blocksDown + down)]
-                                             [packedX * shape.blocksAcross + across];
-                },
-                [&](std::size_t c, int row, int column) {
-                    return rows[c][std::size_t(row)][column];
-                });
-        }
         return true;
     }
 };
@@ -284,18 +203,7 @@ struct CardJpegEncoder::Blocks
 CardJpegEncoder::CardJpegEncoder(std::shared_ptr<const BackgroundBlocks> background)
     : blocks(std::make_unique<Blocks>())
 {
-    if (!background)
-        return;
     blocks->background = std::move(background);
-    try {
-        BlockLayout layout;
-        blocks->arrays =
-            readBlockRows(blocks->working, blocks->background->encoded, layout, blocks->rows);
-        const BlockLayout &shared = blocks->background->layout;
-        blocks->underInk.assign(std::size_t(shared.mcuColumns) * std::size_t(shared.mcuRows), 0);
-    } catch (const std::bad_alloc &) {
-        blocks->arrays = nullptr;
-    }
 }
 
 CardJpegEncoder::~CardJpegEncoder() = default;
@@ -303,18 +211,34 @@ CardJpegEncoder::~CardJpegEncoder() = default;
 bool CardJpegEncoder::write(const QImage &card, const std::vector<QRect> &ink, int quality,
                             QIODevice &out, QString &error)
 {
-    Blocks &state = *blocks;
-    if (!state.arrays || quality != state.background->quality ||
-        card.size() != state.background->size || !jpegWritesAsQt(card))
+    const Blocks &state = *blocks;
+    const BackgroundBlocks *background = state.background.get();
+    const JpegShape shape = shapeOf(card);
+    if (!background || quality != background->quality || shape.size != background->shape.size ||
+        shape.dotsPerMeterX != background->shape.dotsPerMeterX ||
+        shape.dotsPerMeterY != background->shape.dotsPerMeterY || !jpegWritesAsQt(card))
         return writeJpeg(card, quality, out, error);
 
+    const BlockLayout &layout = background->layout;
     const std::vector<int> anew = state.mcusUnder(ink);
-    state.restoreBackground();
-    for (const int mcu : anew)
-        state.underInk[std::size_t(mcu)] = 0;
-    // Should encoding them fail, they are among those the next card restores.
-    state.changed = anew;
-    if (!anew.empty() && !state.encodeAnew(card, anew, quality, error))
+    if (!state.packable(anew))
         return writeJpeg(card, quality, out, error);
-    return writeBlocks(state.arrays, card, quality, out, error);
+    const int perRow = std::max(1, std::min(int(anew.size()), layout.mcuColumns));
+    JpegDecompressor reader;
+    BlockRows packed;
+    if (!anew.empty() && !state.encodeAnew(card, anew, perRow, quality, reader, packed, error))
+        return writeJpeg(card, quality, out, error);
+    const auto packedBlock = [&](std::size_t index, std::size_t c, int down, int across) {
+        const ComponentShape &shape = layout.components[c];
+        const int packedX = int(index) % perRow;
+        const int packedY = int(index) / perRow;
+        return &packed[c][std::size_t(packedY * shape.blocksDown + down)]
+                      [packedX * shape.blocksAcross + across][0];
+    };
+    error.clear();
+    if (background->entropy->writeCard(anew, packedBlock, layout, background->rows, blocks->coded,
+                                       out, error))
+        return true;
+    // A block with no code in the tables leaves nothing written: the library codes the card.
+    return error.isEmpty() && writeJpeg(card, quality, out, error);
 }

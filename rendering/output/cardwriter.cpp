@@ -94,20 +94,6 @@ QStringList findWritableCardExtensions()
     return extensions;
 }
 
-CardWriteResult notAFile(mode_t mode)
-{
-    CardWriteResult result{CardWriteResult::Outcome::NotAFile, {}, 0};
-    if (S_ISDIR(mode))
-        result.occupant = CardWriteResult::Occupant::Folder;
-    else if (S_ISFIFO(mode))
-        result.occupant = CardWriteResult::Occupant::Fifo;
-    else if (S_ISSOCK(mode))
-        result.occupant = CardWriteResult::Occupant::Socket;
-    else
-        result.occupant = CardWriteResult::Occupant::Device;
-    return result;
-}
-
 // Whether a card can be written under `extension`, lower case. JPEG, which this program writes
 // itself, and the formats Qt's own library writes are known without asking Qt, which loads every
 // image plugin to answer.
@@ -154,8 +140,9 @@ CardBytes encodedAs(const QImage &card, const QString &formatPath, const JpegWri
     };
 }
 
-// Writes the card's bytes into the pending file and puts it in place.
-CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes)
+// Writes the card's bytes into the pending file and puts it in place, unless a file of the
+// `run` stands there.
+CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *run)
 {
     DescriptorDevice device(file.descriptor());
     QString writerError;
@@ -164,14 +151,21 @@ CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes)
         return failed({}, device.systemError());
     if (!written)
         return failed(writerError);
-    if (const int error = file.commit())
-        return failed({}, error);
+    PendingFile::Replaceable mayReplace;
+    struct stat self;
+    // Known before it has its name, so that a twin written at once on another thread sees it.
+    if (run && ::fstat(file.descriptor(), &self) == 0 && run->add(self.st_ino))
+        mayReplace = [run](const struct stat &there) { return !run->mayHold(there); };
+    if (const int error = file.commit(mayReplace))
+        return mayReplace && error == EEXIST
+                   ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}
+                   : failed({}, error);
     return {CardWriteResult::Outcome::Written, {}, 0};
 }
 
 // Writes the card's bytes as `name` in `folder`.
 CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
-                           const CardBytes &bytes)
+                           const CardBytes &bytes, RunFiles *run = nullptr)
 {
     std::optional<mode_t> mode;
     struct stat there;
@@ -179,14 +173,14 @@ CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
         if (S_ISREG(there.st_mode))
             mode = there.st_mode & 07777;
         else if (!S_ISLNK(there.st_mode))
-            return notAFile(there.st_mode);
+            return occupiedBy(there.st_mode);
     } else if (errno != ENOENT) {
         return failed({}, errno);
     }
     Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
     if (!file)
         return failed({}, file.failure());
-    return writeInto(*file, bytes);
+    return writeInto(*file, bytes, run);
 }
 
 // Where a path the user picked leads: its links followed as far as they go, or the path itself
@@ -229,17 +223,31 @@ CardWriteResult refusedWrite(int systemError)
     return failed({}, systemError);
 }
 
+CardWriteResult occupiedBy(mode_t mode)
+{
+    CardWriteResult result{CardWriteResult::Outcome::NotAFile, {}, 0};
+    if (S_ISDIR(mode))
+        result.occupant = CardWriteResult::Occupant::Folder;
+    else if (S_ISFIFO(mode))
+        result.occupant = CardWriteResult::Occupant::Fifo;
+    else if (S_ISSOCK(mode))
+        result.occupant = CardWriteResult::Occupant::Socket;
+    else
+        result.occupant = CardWriteResult::Occupant::Device;
+    return result;
+}
+
 int longestCardFileName()
 {
     return longestFileName - temporaryNameSuffix;
 }
 
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
-                            const JpegWriter &jpeg)
+                            const JpegWriter &jpeg, RunFiles *run)
 {
     if (!isWritableCardPath(fileName))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeNamed(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg));
+    return writeNamed(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run);
 }
 
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,

@@ -3,6 +3,7 @@
 
 #include "rendering/output/jpegencoder.h"
 #include "rendering/output/outputfolder.h"
+#include "rendering/output/runfiles.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/types.h>
 
 // How writing a card to a file ended.
 struct CardWriteResult
@@ -20,6 +22,7 @@ struct CardWriteResult
         UnknownFormat, // no extension, or none of writableCardExtensions()
         Failed,        // the file could not be opened, encoded, written or committed
         NotAFile,      // a folder, a device, a FIFO or a socket stands at the path, left alone
+        Taken,         // another card of the same run stands at the path, left alone
     };
     enum class Occupant
     {
@@ -37,6 +40,9 @@ struct CardWriteResult
 
 // A write the system refused with `systemError`, its reason the system's own text.
 CardWriteResult refusedWrite(int systemError);
+
+// A write refused because what `mode` describes, not a file, stands at the path.
+CardWriteResult occupiedBy(mode_t mode);
 
 // Longest name of a card's file, in bytes, that leaves room for the temporary name it is
 // written under on file systems without unnamed files.
@@ -72,9 +78,10 @@ using JpegWriter =
 // nowhere else: a link standing at the name is replaced itself, never followed, and a folder,
 // device, FIFO or socket there is refused. An existing file is replaced only by a complete new
 // one that has reached the disk, keeping its permissions: a failed write, a full disk included,
-// leaves it as it was and leaves nothing else behind.
+// leaves it as it was and leaves nothing else behind. Given the `run`'s files, a file the run
+// wrote itself is never replaced: the card is Taken instead.
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
-                            const JpegWriter &jpeg = writeJpeg);
+                            const JpegWriter &jpeg = writeJpeg, RunFiles *run = nullptr);
 
 // What writes a card's bytes into the device it is given: false with the error set when it could
 // not.

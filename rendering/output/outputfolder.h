@@ -25,6 +25,11 @@ public:
     // Whether a regular file, not a link to one, stands at `name` in the folder.
     bool holdsFile(const QByteArray &name) const;
 
+    // Whether the folder's file system takes names that differ only in case as one: asked of the
+    // folder itself by making a file and looking it up in capitals, else known by the file
+    // system's type where the folder cannot be written.
+    bool foldsCase() const;
+
 private:
     explicit OutputFolder(int descriptor) : fd(descriptor) {}
     int fd = -1;

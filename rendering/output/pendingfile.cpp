@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +13,12 @@
 
 namespace {
 
-// `name` cut so that the temporary suffix still fits, between UTF-8 characters where it is UTF-8,
-// and the suffix: a dot and six random letters.
+const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// The stem and six random letters.
 QByteArray temporaryNameFor(const QByteArray &name)
 {
-    int length = std::min(int(name.size()), longestFileName - temporaryNameSuffix);
-    while (length > 0 && length < name.size() && (quint8(name[length]) & 0xC0) == 0x80)
-        --length;
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray temporary = name.left(length) + '.';
+    QByteArray temporary = temporaryNameStem(name);
     for (int i = 0; i < temporaryNameSuffix - 1; ++i)
         temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return temporary;
@@ -36,6 +34,25 @@ bool canLinkUnnamedFiles()
 constexpr int namingAttempts = 100;
 
 } // namespace
+
+QByteArray temporaryNameStem(const QByteArray &name)
+{
+    // Cut between UTF-8 characters where it is UTF-8.
+    int length = std::min(int(name.size()), longestFileName - temporaryNameSuffix);
+    while (length > 0 && length < name.size() && (quint8(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.left(length) + '.';
+}
+
+bool hasTemporarySuffix(const QByteArray &entry)
+{
+    if (entry.size() <= temporaryNameSuffix || entry[entry.size() - temporaryNameSuffix] != '.')
+        return false;
+    for (int i = entry.size() - temporaryNameSuffix + 1; i < entry.size(); ++i)
+        if (entry[i] == '\0' || !std::strchr(letters, entry[i]))
+            return false;
+    return true;
+}
 
 PendingFile::PendingFile(int folder, QByteArray name, QByteArray temporaryName, int fd)
     : folder(folder), name(std::move(name)), temporaryName(std::move(temporaryName)), fd(fd)
@@ -101,19 +118,29 @@ int PendingFile::nameTemporarily()
     return EEXIST;
 }
 
-int PendingFile::commit()
+int PendingFile::commit(const Replaceable &mayReplace)
 {
     // Delayed allocation can still find the disk full here.
     if (::fsync(fd) != 0)
         return errno;
+    const auto replaceable = [&] {
+        struct stat there;
+        return !mayReplace ||
+               ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+               mayReplace(there);
+    };
     if (temporaryName.isEmpty()) {
         if (linkAs(name))
             return 0;
         if (errno != EEXIST)
             return errno;
+        if (!replaceable())
+            return EEXIST;
         // Something stands at the name: link beside it, then rename over it.
         if (const int error = nameTemporarily())
             return error;
+    } else if (!replaceable()) {
+        return EEXIST;
     }
     if (::renameat(folder, temporaryName.constData(), folder, name.constData()) != 0)
         return errno;

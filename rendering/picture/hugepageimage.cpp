@@ -190,6 +190,14 @@ QImage hugePageImage(int width, int height, QImage::Format format)
     return image;
 }
 
+void copyPictureMetadata(const QImage &from, QImage &to)
+{
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    for (const QString &key : from.textKeys())
+        to.setText(key, from.text(key));
+}
+
 bool ownsHugePages(const QImage &image)
 {
     return !image.isNull() && image.isDetached() && mappings().contains(image.constBits());
@@ -222,8 +230,7 @@ bool packAsRgb888(QImage &image)
         releaseMapping(start);
         return false;
     }
-    packed.setDotsPerMeterX(image.dotsPerMeterX());
-    packed.setDotsPerMeterY(image.dotsPerMeterY());
+    copyPictureMetadata(image, packed);
     image = std::move(packed);
     return true;
 }

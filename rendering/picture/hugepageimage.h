@@ -16,6 +16,10 @@
 // for the next picture that fits it.
 QImage hugePageImage(int width, int height, QImage::Format format);
 
+// Gives `to` the resolution and text of `from`: what a picture made from another carries besides
+// its pixels.
+void copyPictureMetadata(const QImage &from, QImage &to);
+
 struct HugePageRelease
 {
     bool mapped = true;

@@ -76,9 +76,12 @@ std::unique_ptr<InflatedPng> InflatedPng::inflate(QIODevice &picture, qint64 sta
     // Deflate's stored blocks add five bytes to 65,535; a stream longer than that holds more
     // than the rows.
     const qint64 deflatedBytes = chunks.imageDataBytes;
+    // The stream and its rows are held beside the whole picture they are decoded into.
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 pictureBytes = pixels * (format == QImage::Format_RGB888 ? 3 : 4);
     if (deflatedBytes < smallestInflated.load() ||
         deflatedBytes > inflatedBytes + inflatedBytes / 1000 + 1024 ||
-        deflatedBytes + inflatedBytes > decodeBudget(qint64(size.width()) * size.height()))
+        deflatedBytes + inflatedBytes + pictureBytes > decodeBudget(pixels))
         return nullptr;
 
     const qint64 span = chunks.imageDataEnd - chunks.imageDataStart;

@@ -18,9 +18,9 @@ class InflatedPng
 public:
     // Null, leaving the picture to libpng, for image data libpng might read otherwise (a damaged
     // chunk or stream, rows too few or too many, data after them, an unknown filter), for more
-    // memory than the decode budget allows, and for image data too small to be worth it. `start`
-    // is where the PNG's signature is; `picture` is left where it was. Rows are given in
-    // `format`: RGB888 or opaque RGB32.
+    // memory than the decode budget allows (the image data and its rows beside the picture), and
+    // for image data too small to be worth it. `start` is where the PNG's signature is; `picture`
+    // is left where it was. Rows are given in `format`: RGB888 or opaque RGB32.
     static std::unique_ptr<InflatedPng> inflate(QIODevice &picture, qint64 start,
                                                 const PngChunks &chunks, QSize size, int channels,
                                                 QImage::Format format);

@@ -67,6 +67,10 @@ struct DeviceSource
 
 constexpr int exifOrientationTag = 0x0112;
 
+// More scans than any encoder writes: ten for a colour picture by libjpeg's own progression,
+// a few dozen where every band of every bit has one.
+constexpr int mostScans = 64;
+
 // The orientation an Exif block gives its picture, 1 (upright) to 8; 0 where it says none.
 int exifOrientation(const jpeg_saved_marker_ptr markers)
 {
@@ -137,12 +141,33 @@ bool startDecompress(JpegDecompressor &decoder)
     return jpeg_start_decompress(&decoder.info);
 }
 
+// Every scan of a progressive picture walks all of its blocks: a few bytes of empty scans would
+// take minutes. The library asks here as it reads them, and fails past the last scan allowed.
+struct ScanLimit
+{
+    jpeg_progress_mgr manager{};
+    bool exceeded = false;
+
+    ScanLimit()
+    {
+        manager.progress_monitor = [](j_common_ptr common) {
+            auto *info = reinterpret_cast<j_decompress_ptr>(common);
+            if (info->input_scan_number <= mostScans)
+                return;
+            reinterpret_cast<ScanLimit *>(info->progress)->exceeded = true;
+            info->err->msg_code = JERR_NOTIMPL;
+            (*info->err->error_exit)(common);
+        };
+    }
+};
+
 } // namespace
 
 struct JpegRows::Decoder
 {
     DeviceSource source;
     JpegDecompressor decompressor;
+    ScanLimit scans;
     QImage::Format format;
     std::vector<JSAMPLE> cmykRow;
 
@@ -151,6 +176,7 @@ struct JpegRows::Decoder
         // A damaged picture still makes a card; the library need not say so on the terminal.
         decompressor.errors.output_message = [](j_common_ptr) {};
         decompressor.info.src = &source.manager;
+        decompressor.info.progress = &scans.manager;
     }
 
     // Owns nothing the library's error jump would skip.
@@ -200,7 +226,7 @@ InputResult<JpegRows> JpegRows::start(QIODevice &picture, bool *orientationTagge
     }
     decoder->cmykRow.resize(cmyk ? std::size_t(size.width()) * 4 : 0);
     if (!startDecompress(decoder->decompressor))
-        return CardProblem::NotAPicture;
+        return decoder->scans.exceeded ? CardProblem::PictureTooLarge : CardProblem::NotAPicture;
     return JpegRows(std::move(decoder));
 }
 
@@ -228,11 +254,6 @@ void JpegRows::applyResolution(QImage &picture) const
     }
 }
 
-QImage::Format JpegRows::format() const
-{
-    return decoder->format;
-}
-
 int JpegRows::rowsRead() const
 {
     return int(decoder->decompressor.info.output_scanline);
@@ -243,13 +264,4 @@ bool JpegRows::read(uchar *first, qint64 stride, int count)
     if (count < 0 || count > size().height() - rowsRead())
         return false;
     return decoder->read(first, stride, count);
-}
-
-InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format)
-{
-    InputResult<JpegRows> rows = JpegRows::start(picture, orientationTagged, format);
-    if (!rows)
-        return rows.failure();
-    // Whole-picture memory only once the header and the first scan have been accepted.
-    return decodeAllRows(*rows, format);
 }

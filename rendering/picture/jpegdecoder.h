@@ -28,7 +28,6 @@ public:
     ~JpegRows() override;
 
     QSize size() const override;
-    QImage::Format format() const;
     int rowsRead() const;
 
     // Decodes the next `count` rows, top down, to `first` and each `stride` bytes after it; false
@@ -44,6 +43,3 @@ private:
 
     std::unique_ptr<Decoder> decoder;
 };
-
-// The whole picture of `picture`, as JpegRows decodes it, in huge-page memory.
-InputResult<QImage> decodeJpeg(QIODevice &picture, bool *orientationTagged, QImage::Format format);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/picture/pngrows.h"
 
-#include "rendering/picture/background.h"
 #include "rendering/picture/decodebudget.h"
 #include "rendering/picture/inflatedpng.h"
 #include "rendering/picture/pngchunks.h"
@@ -19,12 +18,10 @@ namespace {
 void ignoreWarning(png_structp, png_const_charp)
 {}
 
-void readFromDevice(png_structp png, png_bytep data, png_size_t length)
-{
-    auto *device = static_cast<QIODevice *>(png_get_io_ptr(png));
-    if (device->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
-        png_error(png, "Read Error");
-}
+// With the last row, libpng inflates what is left of the stream to its end, where a few megabytes
+// of zeros would inflate for seconds; this much more of the file past the last row's own data, at
+// most 66 MB inflated, holds the stream's end and the chunks after it in any picture libpng reads.
+constexpr qint64 tailBytes = 64 * 1024;
 
 } // namespace
 
@@ -35,19 +32,36 @@ struct PngRows::Decoder
     png_structp png = nullptr;
     png_infop info = nullptr;
     int rowsRead = 0;
+    QIODevice &picture;
+    qint64 tailLeft = -1; // what may still be read once the rows are, or -1 before then
 
-    explicit Decoder(QIODevice &picture)
+    explicit Decoder(QIODevice &picture) : picture(picture)
     {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &failDecoding, &ignoreWarning);
         if (!png)
             return;
         info = png_create_info_struct(png);
-        png_set_read_fn(png, &picture, &readFromDevice);
+        png_set_read_fn(png, this, &readFromDevice);
         // As Qt's reader: a stream that reaches back further than its header's window says is
         // read with zlib's largest window, not refused.
         png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+        // Only the pixels and the resolution make a card: any other chunk is skipped unread.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+        png_set_chunk_malloc_max(png, 1 << 20);
     }
     ~Decoder() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+
+    static void readFromDevice(png_structp png, png_bytep data, png_size_t length)
+    {
+        auto *decoder = static_cast<Decoder *>(png_get_io_ptr(png));
+        if (decoder->tailLeft >= 0) {
+            if (qint64(length) > decoder->tailLeft)
+                png_error(png, "image data past the rows");
+            decoder->tailLeft -= qint64(length);
+        }
+        if (decoder->picture.read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length))
+            png_error(png, "Read Error");
+    }
     Decoder(const Decoder &) = delete;
     Decoder &operator=(const Decoder &) = delete;
 
@@ -89,6 +103,10 @@ struct PngRows::Decoder
         if (setjmp(png_jmpbuf(png)))
             return false;
         for (int row = 0; row < count; ++row) {
+            // libpng finishes the stream as it reads the last row: that row's own data, at most a
+            // little more than its bytes, and the stream's end may follow.
+            if (last && row + 1 == count)
+                tailLeft = tailBytes + 2 * qint64(png_get_rowbytes(png, info));
             png_read_row(png, first + row * stride, nullptr);
             ++rowsRead;
         }

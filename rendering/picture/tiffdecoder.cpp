@@ -78,13 +78,15 @@ int silent(TIFF *, void *, const char *, const char *, va_list)
     return 1;
 }
 
-// How the samples of one row are stored, side by side, for the pictures this reader lays out.
+// How the samples of one row are stored, side by side or a plane each, for the pictures this
+// reader lays out.
 struct Layout
 {
     int channels;       // 3 (RGB) or 1 (grey), before the extra samples
     int samples;        // per pixel, extra samples included
     int bytesPerSample; // 1 or 2
     bool whiteIsZero;
+    bool planar; // each sample in a plane of its own
 };
 
 std::optional<Layout> layoutOf(TIFF *tiff)
@@ -103,11 +105,12 @@ std::optional<Layout> layoutOf(TIFF *tiff)
         channels = 3;
     else if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
         channels = 1;
-    if (channels == 0 || extraCount == 0 || samples != channels + extraCount ||
-        (bits != 8 && bits != 16) || format != SAMPLEFORMAT_UINT || planar != PLANARCONFIG_CONTIG ||
-        TIFFIsTiled(tiff))
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    if (channels == 0 || (extraCount == 0 && !separate) || samples != channels + extraCount ||
+        (bits != 8 && bits != 16) || format != SAMPLEFORMAT_UINT ||
+        (!separate && planar != PLANARCONFIG_CONTIG) || TIFFIsTiled(tiff))
         return std::nullopt;
-    return Layout{channels, samples, bits / 8, photometric == PHOTOMETRIC_MINISWHITE};
+    return Layout{channels, samples, bits / 8, photometric == PHOTOMETRIC_MINISWHITE, separate};
 }
 
 // Sample `index` of a row of 8- or 16-bit samples in the machine's order, as 8 bits.
@@ -120,37 +123,75 @@ int sampleAt(const std::vector<uint8_t> &row, std::size_t index, int bytesPerSam
     return (wide * 255 + 32767) / 65535;
 }
 
-// Reads every row into `picture`; false when a row cannot be read.
+// The bytes one row of samples takes as the header says, before libtiff is asked for it.
+qint64 declaredRowBytes(const Layout &layout, qint64 width)
+{
+    return width * (layout.planar ? 1 : layout.samples) * layout.bytesPerSample;
+}
+
+// Reads every row into `picture`, plane by plane where the samples are planar so that each
+// plane's strips are read once, in order; false when a row cannot be read.
 bool readRows(TIFF *tiff, const Layout &layout, QImage &picture)
 {
     const tmsize_t rowSize = TIFFScanlineSize(tiff);
     const std::size_t width = std::size_t(picture.width());
-    const std::size_t samples = std::size_t(layout.samples);
-    if (rowSize <= 0 || std::size_t(rowSize) < width * samples * std::size_t(layout.bytesPerSample))
+    const qint64 needed = declaredRowBytes(layout, qint64(width));
+    if (rowSize <= 0 || qint64(rowSize) < needed)
         return false;
     std::vector<uint8_t> row(static_cast<std::size_t>(rowSize));
-    for (int y = 0; y < picture.height(); ++y) {
-        if (TIFFReadScanline(tiff, row.data(), uint32_t(y), 0) < 0)
-            return false;
-        auto *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (std::size_t x = 0; x < width; ++x) {
-            int channel[3];
-            for (int c = 0; c < 3; ++c) {
-                const std::size_t index = x * samples + std::size_t(layout.channels == 3 ? c : 0);
-                channel[c] = sampleAt(row, index, layout.bytesPerSample);
-                if (layout.whiteIsZero)
-                    channel[c] = 255 - channel[c];
+    const std::size_t step = layout.planar ? 1 : std::size_t(layout.samples);
+    // Planar: one pass a colour plane, each writing its channel; side by side: one pass.
+    const int passes = layout.planar ? layout.channels : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (TIFFReadScanline(tiff, row.data(), uint32_t(y), uint16_t(pass)) < 0)
+                return false;
+            auto *out = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (std::size_t x = 0; x < width; ++x) {
+                int channel[3];
+                for (int c = 0; c < 3; ++c) {
+                    const int sample = layout.planar || layout.channels == 1 ? 0 : c;
+                    channel[c] =
+                        sampleAt(row, x * step + std::size_t(sample), layout.bytesPerSample);
+                    if (layout.whiteIsZero)
+                        channel[c] = 255 - channel[c];
+                }
+                if (!layout.planar || layout.channels == 1) {
+                    out[x] = qRgb(channel[0], channel[1], channel[2]);
+                    continue;
+                }
+                const int shift = 16 - 8 * pass; // red, green, blue in a QRgb
+                out[x] = (out[x] & ~(0xFFu << shift)) | QRgb(channel[0]) << shift | 0xFF000000;
             }
-            out[x] = qRgb(channel[0], channel[1], channel[2]);
         }
     }
     return true;
 }
 
+// Gives `picture` the resolution Qt's reader would: in dots per inch or per centimetre, none for
+// a resolution of no unit.
+void applyResolution(TIFF *tiff, QImage &picture)
+{
+    float x = 0;
+    float y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) ||
+        !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y))
+        return;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    const double perMetre = unit == RESUNIT_CENTIMETER ? 100
+                            : unit == RESUNIT_INCH     ? 100 / 2.54
+                                                       : 0;
+    if (perMetre == 0)
+        return;
+    picture.setDotsPerMeterX(qRound(x * perMetre));
+    picture.setDotsPerMeterY(qRound(y * perMetre));
+}
+
 } // namespace
 
-std::optional<InputResult<QImage>>
-decodeTiffWithExtraSamples(QIODevice &picture, qint64 memoryBudget, bool *orientationTagged)
+std::optional<InputResult<QImage>> decodeTiffRows(QIODevice &picture, qint64 memoryBudget,
+                                                  bool *orientationTagged)
 {
     if (picture.isSequential())
         return std::nullopt;
@@ -172,13 +213,17 @@ decodeTiffWithExtraSamples(QIODevice &picture, qint64 memoryBudget, bool *orient
         return std::nullopt;
     if (width == 0 || height == 0 || width > uint32_t(INT_MAX) || height > uint32_t(INT_MAX))
         return InputResult<QImage>(CardProblem::NotAPicture);
-    if (qint64(width) * height > largestBackgroundPixels)
+    if (qint64(width) * height > largestBackgroundPixels ||
+        declaredRowBytes(*layout, width) > memoryBudget)
         return InputResult<QImage>(CardProblem::PictureTooLarge);
     QImage decoded(int(width), int(height), QImage::Format_RGB32);
     if (decoded.isNull())
         return InputResult<QImage>(CardProblem::OutOfMemory);
+    // Planar planes fill the channels one at a time.
+    decoded.fill(Qt::black);
     if (!readRows(tiff.get(), *layout, decoded))
         return InputResult<QImage>(CardProblem::NotAPicture);
+    applyResolution(tiff.get(), decoded);
     if (orientationTagged) {
         uint16_t orientation = ORIENTATION_TOPLEFT;
         TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);

@@ -3,6 +3,7 @@
 
 #include "rendering/support/cdeleter.h"
 #include "rendering/text/fontfile.h"
+#include "rendering/text/glyphmasks.h"
 #include "rendering/text/linelayout.h"
 
 #include <ft2build.h>
@@ -25,15 +26,6 @@ qint64 roundToPixels(qint64 fixed26_6)
 {
     return (fixed26_6 + 32) >> 6;
 }
-
-// An 8-bit antialiased coverage mask: 0 leaves a pixel alone, 255 paints it fully.
-struct CoverageMask
-{
-    const unsigned char *topRow;
-    int width;
-    int rows;
-    int pitch; // bytes from one row to the next; negative when rows run upward in memory
-};
 
 unsigned char blendChannel(unsigned char under, int over, int coverage)
 {
@@ -60,10 +52,10 @@ PixelLayout layoutOf(QImage::Format format)
 }
 
 // Blends `color` into an RGB888 or RGB32 picture through `mask`, whose top-left pixel lands at
-// (left, top); whatever falls outside the picture is clipped. Both formats get the same channel
-// values.
-// Blends `mask` into `picture` and gives the part of the picture it may have changed.
-QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color)
+// (left, top), within `clip`; whatever falls outside the picture is clipped. Both formats get the
+// same channel values. Gives the part of the picture the whole mask may have changed.
+QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask &mask, QRgb color,
+                    const QRect &clip)
 {
     Q_ASSERT(picture.format() == QImage::Format_RGB888 || picture.format() == QImage::Format_RGB32);
     const qint64 firstRow = std::max<qint64>(0, -top);
@@ -72,16 +64,23 @@ QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask
     const qint64 lastColumn = std::min<qint64>(mask.width, picture.width() - left);
     if (firstRow >= lastRow || firstColumn >= lastColumn)
         return {};
+    const QRect changed(int(left + firstColumn), int(top + firstRow), int(lastColumn - firstColumn),
+                        int(lastRow - firstRow));
+    const QRect blended = changed & clip;
+    if (blended.isEmpty())
+        return changed;
 
     const PixelLayout layout = layoutOf(picture.format());
     const int red = qRed(color);
     const int green = qGreen(color);
     const int blue = qBlue(color);
-    for (qint64 row = firstRow; row < lastRow; ++row) {
+    const qint64 blendedLeft = blended.left() - left;
+    const qint64 blendedRight = blended.right() + 1 - left;
+    for (qint64 row = blended.top() - top; row < blended.bottom() + 1 - top; ++row) {
         const unsigned char *coverage = mask.topRow + row * mask.pitch;
         unsigned char *pixel = picture.scanLine(static_cast<int>(top + row)) +
-                               (left + firstColumn) * layout.bytesPerPixel;
-        for (qint64 column = firstColumn; column < lastColumn;
+                               (left + blendedLeft) * layout.bytesPerPixel;
+        for (qint64 column = blendedLeft; column < blendedRight;
              ++column, pixel += layout.bytesPerPixel) {
             const int amount = coverage[column];
             if (amount == 0)
@@ -91,8 +90,7 @@ QRect blendCoverage(QImage &picture, qint64 left, qint64 top, const CoverageMask
             pixel[layout.blue] = blendChannel(pixel[layout.blue], blue, amount);
         }
     }
-    return QRect(int(left + firstColumn), int(top + firstRow), int(lastColumn - firstColumn),
-                 int(lastRow - firstRow));
+    return changed;
 }
 
 // Where FreeType reads the font: the open file, and whether a read of it fell short.
@@ -135,6 +133,7 @@ struct CardFont::Loaded
     int inkBelow = 0; // and below it
     std::vector<unsigned char> expandedMono;
     std::vector<unsigned char> clippedCoverage;
+    GlyphMasks masks;
 
     explicit Loaded(std::shared_ptr<const FontFile> file)
     {
@@ -143,10 +142,12 @@ struct CardFont::Loaded
         source.stream.descriptor.pointer = &source;
         source.stream.read = &readFontStream;
     }
+    CoverageMask glyphMask(unsigned int glyph, qint64 originX, qint64 originY, const QSize &picture,
+                           qint64 &left, qint64 &top);
     CoverageMask renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
-                             const QSize &picture, qint64 &left, qint64 &top);
+                             const QSize &picture, qint64 &left, qint64 &top, bool &whole);
     CoverageMask renderClippedOutline(FT_Outline &outline, qint64 originX, qint64 originY,
-                                      const QSize &picture, qint64 &left, qint64 &top);
+                                      const QSize &picture, qint64 &left, qint64 &top, bool &whole);
 };
 
 CardFont::CardFont(std::unique_ptr<Loaded> loaded) : loaded(std::move(loaded))
@@ -177,8 +178,15 @@ InputResult<CardFont> CardFont::fromFile(std::shared_ptr<const FontFile> file, i
     loaded->library.reset(library);
 
     FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &loaded->source.stream;
+    if (const unsigned char *bytes = loaded->source.file->heldBytes()) {
+        // FreeType reads a face in memory in place, without a call or a copy per read.
+        args.flags = FT_OPEN_MEMORY;
+        args.memory_base = bytes;
+        args.memory_size = static_cast<FT_Long>(loaded->source.file->size());
+    } else {
+        args.flags = FT_OPEN_STREAM;
+        args.stream = &loaded->source.stream;
+    }
     FT_Face ftFace = nullptr;
     const FT_Error opened = FT_Open_Face(library, &args, 0, &ftFace);
     if (loaded->source.broken)
@@ -221,25 +229,55 @@ bool CardFont::reachesPicture(int y, int pictureHeight) const
     return baseline - loaded->inkAbove < pictureHeight && baseline + loaded->inkBelow >= 0;
 }
 
-qint64 CardFont::inkBottom(int y) const
+qint64 CardFont::rowsDrawn(int x, int y, const QString &line, int pictureWidth)
 {
-    return qint64(y) + loaded->ascent + loaded->inkBelow;
+    if (line.isEmpty())
+        return 0;
+    const qint64 baseline = qint64(y) + loaded->ascent;
+    // On fewer rows reachesPicture would skip the line.
+    qint64 rows = std::max<qint64>(0, baseline - loaded->inkAbove + 1);
+    // As drawLine lays the line out and stops.
+    const qint64 rightmostPen = qint64(pictureWidth) + 2 * qint64(loaded->pixelSize);
+    FT_Face face = loaded->face.get();
+    for (const PlacedGlyph &glyph : layOutLine(face, line, (rightmostPen - x) * 64)) {
+        if (x + roundToPixels(glyph.x) > rightmostPen)
+            break;
+        const qint64 originY = baseline - roundToPixels(glyph.y);
+        if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_NO_HINTING) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box; // 26.6, y up from the glyph origin
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            rows = std::max<qint64>(rows, originY - (qint64(box.yMin) >> 6));
+        } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+            rows = std::max<qint64>(rows, originY - slot->bitmap_top + qint64(slot->bitmap.rows));
+        }
+    }
+    return rows;
 }
 
 // Rasterises only the part of an outline that lands on the picture: a damaged font's glyph can
 // span tens of thousands of pixels, and a whole bitmap of it would cost a gigabyte.
 CoverageMask CardFont::Loaded::renderClippedOutline(FT_Outline &outline, qint64 originX,
                                                     qint64 originY, const QSize &picture,
-                                                    qint64 &left, qint64 &top)
+                                                    qint64 &left, qint64 &top, bool &whole)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
     FT_BBox box; // 26.6, y up from the glyph origin
     FT_Outline_Get_CBox(&outline, &box);
-    left = std::max<qint64>(0, originX + (qint64(box.xMin) >> 6));
-    top = std::max<qint64>(0, originY - ((qint64(box.yMax) + 63) >> 6));
-    const qint64 right =
-        std::min<qint64>(picture.width(), originX + ((qint64(box.xMax) + 63) >> 6));
-    const qint64 bottom = std::min<qint64>(picture.height(), originY - (qint64(box.yMin) >> 6));
+    const qint64 wholeLeft = originX + (qint64(box.xMin) >> 6);
+    const qint64 wholeTop = originY - ((qint64(box.yMax) + 63) >> 6);
+    const qint64 wholeRight = originX + ((qint64(box.xMax) + 63) >> 6);
+    const qint64 wholeBottom = originY - (qint64(box.yMin) >> 6);
+    // An outline with no area has no ink wherever it lands.
+    whole = wholeLeft >= wholeRight || wholeTop >= wholeBottom ||
+            (wholeLeft >= 0 && wholeTop >= 0 && wholeRight <= picture.width() &&
+             wholeBottom <= picture.height());
+    left = std::max<qint64>(0, wholeLeft);
+    top = std::max<qint64>(0, wholeTop);
+    const qint64 right = std::min<qint64>(picture.width(), wholeRight);
+    const qint64 bottom = std::min<qint64>(picture.height(), wholeBottom);
     if (left >= right || top >= bottom)
         return nothing;
     const int width = static_cast<int>(right - left);
@@ -257,20 +295,26 @@ CoverageMask CardFont::Loaded::renderClippedOutline(FT_Outline &outline, qint64 
     // The target's bottom-left corner becomes the outline's origin; the rasteriser clips the rest.
     FT_Outline_Translate(&outline, static_cast<FT_Pos>((originX - left) * 64),
                          static_cast<FT_Pos>((bottom - originY) * 64));
-    if (FT_Outline_Get_Bitmap(library.get(), &outline, &target) != 0)
+    if (FT_Outline_Get_Bitmap(library.get(), &outline, &target) != 0) {
+        whole = false;
         return nothing;
+    }
     return {clippedCoverage.data(), width, rows, width};
 }
 
 CoverageMask CardFont::Loaded::renderGlyph(unsigned int glyph, qint64 originX, qint64 originY,
-                                           const QSize &picture, qint64 &left, qint64 &top)
+                                           const QSize &picture, qint64 &left, qint64 &top,
+                                           bool &whole)
 {
     const CoverageMask nothing{nullptr, 0, 0, 0};
+    whole = false;
     if (FT_Load_Glyph(face.get(), glyph, FT_LOAD_NO_HINTING) != 0)
         return nothing;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE)
-        return renderClippedOutline(slot->outline, originX, originY, picture, left, top);
+        return renderClippedOutline(slot->outline, originX, originY, picture, left, top, whole);
+    // Anything else comes out the same wherever it lands: blending clips it.
+    whole = true;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP)
         return nothing;
     // Embedded bitmaps are no larger than the data the font file holds for them.
@@ -300,7 +344,28 @@ CoverageMask CardFont::Loaded::renderGlyph(unsigned int glyph, qint64 originX, q
     return {expandedMono.data(), width, rows, width};
 }
 
+// A glyph drawn before, whole, is drawn from its mask again wherever it lies whole on the
+// picture; anywhere else it is rendered again, clipped, as the first time would have.
+CoverageMask CardFont::Loaded::glyphMask(unsigned int glyph, qint64 originX, qint64 originY,
+                                         const QSize &picture, qint64 &left, qint64 &top)
+{
+    if (const std::optional<CoverageMask> kept =
+            masks.find(glyph, originX, originY, picture, left, top))
+        return *kept;
+    bool whole = false;
+    const CoverageMask mask = renderGlyph(glyph, originX, originY, picture, left, top, whole);
+    if (whole)
+        masks.keep(glyph, mask, left - originX, top - originY);
+    return mask;
+}
+
 QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color)
+{
+    return drawLine(card, x, y, line, color, card.rect());
+}
+
+QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb color,
+                         const QRect &clip)
 {
     QRect inked;
     if (line.isEmpty() || !reachesPicture(y, card.height()))
@@ -319,9 +384,9 @@ QRect CardFont::drawLine(QImage &card, int x, int y, const QString &line, QRgb c
         qint64 left = 0;
         qint64 top = 0;
         const CoverageMask mask =
-            loaded->renderGlyph(glyph.glyph, originX, originY, card.size(), left, top);
+            loaded->glyphMask(glyph.glyph, originX, originY, card.size(), left, top);
         if (mask.topRow)
-            inked |= blendCoverage(card, left, top, mask, color);
+            inked |= blendCoverage(card, left, top, mask, color, clip);
     }
     return inked;
 }

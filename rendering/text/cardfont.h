@@ -38,15 +38,20 @@ public:
     // Whether a line whose ascender line lies at y can put any ink on a picture that high.
     bool reachesPicture(int y, int pictureHeight) const;
 
-    // The row below the lowest that a line whose ascender line lies at y may ink, by the font's
-    // own bounds: a damaged font's glyph may still reach further.
-    qint64 inkBottom(int y) const;
+    // How many top rows of a picture `pictureWidth` wide drawLine needs to draw `line` there
+    // exactly as on the whole picture: down to the lowest row its glyphs' own outlines and bitmaps
+    // reach, which in a damaged font may lie far below the font's bounds.
+    qint64 rowsDrawn(int x, int y, const QString &line, int pictureWidth);
 
     // Draws `line` laid out by layOutLine, antialiased, opaque `color`. The pen starts at x and
     // the ascender line lies at y; ink outside `card` is clipped. Characters the font lacks are
     // drawn as its missing-glyph shape. Gives the smallest rectangle of `card` holding every
     // pixel the line may have changed, empty when it changed none.
     QRect drawLine(QImage &card, int x, int y, const QString &line, QRgb color);
+
+    // The same, changing only the pixels within `clip`: the ink there is the ink the whole line
+    // leaves there. Gives what the whole line may change, so an empty clip only measures it.
+    QRect drawLine(QImage &card, int x, int y, const QString &line, QRgb color, const QRect &clip);
 
 private:
     struct Loaded;

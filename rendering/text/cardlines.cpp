@@ -24,7 +24,8 @@ class LineSplitter
 public:
     explicit LineSplitter(std::size_t kept) : kept(kept) {}
 
-    // Takes the next bytes; false once a line past those needed has begun.
+    // Takes the next bytes; false once a line past those needed has begun, or the line read has
+    // run on too long.
     bool feed(const char *from, const char *const end)
     {
         if (from == end)
@@ -39,6 +40,11 @@ public:
             if (const void *carriageReturn = std::memchr(from, '\r', lineBreak - from))
                 lineBreak = static_cast<const char *>(carriageReturn);
             appendKept(current, from, std::size_t(lineBreak - from));
+            currentLength += lineBreak - from;
+            if (currentLength > longestReadLine) {
+                tooLong = true;
+                return false;
+            }
             if (lineBreak == end)
                 break;
             endLine();
@@ -58,6 +64,9 @@ public:
         return true;
     }
 
+    // Whether a line ran on past longestReadLine, and reading stopped there.
+    bool stoppedInALongLine() const { return tooLong; }
+
     CardLines finish()
     {
         if (!lines.more)
@@ -72,11 +81,14 @@ private:
             lines.first.push_back(current);
         lines.last = std::move(current);
         current = QByteArray();
+        currentLength = 0;
         ++lines.count;
     }
 
     CardLines lines;
     QByteArray current;
+    qint64 currentLength = 0; // bytes read of the current line, kept or not
+    bool tooLong = false;
     std::size_t kept;
     bool afterCarriageReturn = false;
 };
@@ -103,8 +115,8 @@ void toUtf8(CardLines &lines)
 
 } // namespace
 
-std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept,
-                                       const std::optional<QByteArray> &named)
+InputResult<CardLines> readCardLines(QIODevice &content, std::size_t kept,
+                                     const std::optional<QByteArray> &named)
 {
     // UTF-16 breaks lines with two bytes, so it is split after being turned into UTF-8.
     const std::optional<QByteArray> mark = byteOrderEncoding(content.peek(2));
@@ -121,7 +133,7 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept,
     for (bool needed = true; needed;) {
         const qint64 got = content.read(chunk, sizeof chunk);
         if (got < 0)
-            return std::nullopt;
+            return CardProblem::Unreadable;
         if (got == 0) {
             if (decoder)
                 feedUtf8(decoder->finish());
@@ -130,6 +142,8 @@ std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept,
         needed = decoder ? feedUtf8(decoder->decode(chunk, int(got)))
                          : splitter.feed(chunk, chunk + got);
     }
+    if (splitter.stoppedInALongLine())
+        return CardProblem::LineTooLong;
     CardLines lines = splitter.finish();
     if (decoder) {
         using Source = TextEncoding::Source;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "rendering/cardfailure.h"
 #include "rendering/text/textencoding.h"
 
 #include <QByteArray>
@@ -28,10 +29,15 @@ struct CardLines
     TextEncoding encoding;
 };
 
+// Reading stops, and fails, once a line runs on for this many bytes without a break: what comes
+// after it, which decides the lines that follow, could only be found by reading on to the end of
+// a file of any size, and no more than its first 4 MiB can ever show.
+constexpr qint64 longestReadLine = qint64(1) << 26;
+
 // Reads the content as `named` when given (the user's --encoding), else as its byte-order mark
-// or its bytes say. Nothing when reading fails.
-std::optional<CardLines> readCardLines(QIODevice &content, std::size_t kept,
-                                       const std::optional<QByteArray> &named = std::nullopt);
+// or its bytes say. Unreadable when reading fails, LineTooLong past longestReadLine.
+InputResult<CardLines> readCardLines(QIODevice &content, std::size_t kept,
+                                     const std::optional<QByteArray> &named = std::nullopt);
 
 // Decodes one line as readCardLines holds it, keeping a byte-order mark.
 QString decodeCardLine(const QByteArray &line);

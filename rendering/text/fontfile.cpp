@@ -3,8 +3,11 @@
 
 #include "rendering/inputfile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +64,40 @@ InputResult<std::shared_ptr<const FontFile>> FontFile::open(const QString &path)
     return std::shared_ptr<const FontFile>(std::make_shared<FontFile>(stamp));
 }
 
+std::shared_ptr<const FontFile> FontFile::heldInMemory() const
+{
+    try {
+        QByteArray bytes(int(openedSize), Qt::Uninitialized);
+        if (read(0, reinterpret_cast<unsigned char *>(bytes.data()), openedSize) != openedSize ||
+            !unchanged())
+            return nullptr;
+        const int descriptor = ::fcntl(opened.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (descriptor < 0)
+            return nullptr;
+        Opened copy = opened;
+        copy.descriptor = descriptor;
+        auto inMemory = std::make_shared<FontFile>(copy);
+        inMemory->held = std::move(bytes);
+        return inMemory;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+const unsigned char *FontFile::heldBytes() const
+{
+    return held.isEmpty() ? nullptr : reinterpret_cast<const unsigned char *>(held.constData());
+}
+
 qint64 FontFile::read(qint64 offset, unsigned char *buffer, qint64 count) const
 {
+    if (!held.isEmpty()) {
+        const qint64 available = std::clamp<qint64>(openedSize - offset, 0, count);
+        if (available == 0)
+            return 0;
+        std::memcpy(buffer, held.constData() + offset, std::size_t(available));
+        return available;
+    }
     qint64 done = 0;
     while (done < count) {
         const ssize_t got = ::pread(opened.descriptor, buffer + done, std::size_t(count - done),

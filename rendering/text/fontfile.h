@@ -3,19 +3,25 @@
 
 #include "rendering/cardfailure.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <sys/types.h>
 
-// An open font file, read on demand for as long as any font made from it lives. One descriptor
-// serves every thread: each read says where it reads, so none moves a position another relies
-// on. A file replaced by renaming is still read from the one opened.
+// An open font file, read on demand for as long as any font made from it lives, or held in memory
+// whole. One descriptor serves every thread: each read says where it reads, so none moves a
+// position another relies on. A file replaced by renaming is still read from the one opened.
 class FontFile
 {
 public:
     // Opens the regular file `path`, links followed; refuses files over 256 MiB as no font.
     static InputResult<std::shared_ptr<const FontFile>> open(const QString &path);
+
+    // The same open file with its bytes read into memory now, for a run of many cards: fonts made
+    // from it read no more, and its change check stays the one of this file's open. Nothing when
+    // the bytes cannot be had whole from the version opened.
+    std::shared_ptr<const FontFile> heldInMemory() const;
 
     // Open through open(): the descriptor and its stamp come from there.
     struct Opened
@@ -33,6 +39,9 @@ public:
     // The file's size when it was opened.
     qint64 size() const { return openedSize; }
 
+    // The file's bytes when they are held in memory, else null.
+    const unsigned char *heldBytes() const;
+
     // Reads `count` bytes at `offset` into `buffer`; gives how many it read, fewer only where the
     // file ends or reading fails.
     qint64 read(qint64 offset, unsigned char *buffer, qint64 count) const;
@@ -44,4 +53,5 @@ public:
 private:
     const Opened opened;
     const qint64 openedSize;
+    QByteArray held; // empty unless the bytes are held
 };
