@@ -222,12 +222,13 @@ for library in zlib libpng1.6 libjpeg-turbo libdeflate tiff freetype harfbuzz fr
     # dpkg-source leaves copies of the tarballs beside what it unpacked.
     rm -f ./*.orig*.tar.* ./*.debian.tar.* ./*.diff.gz
     start=$SECONDS
+    touch "$work/.started"
     "build_$library"
+    # The symbol tables left in the DLLs name the folders they were built in (NASM's objects do,
+    # in libjpeg-turbo), so this library's DLLs are stripped; strip writes SOURCE_DATE_EPOCH as
+    # their time, so it runs now, with this library's date.
+    find "$prefix" -name '*.dll' -newer "$work/.started" -exec "$triplet-strip" --strip-unneeded {} +
     echo "$library: $((SECONDS - start)) s"
     rm -rf "$library"
     touch "$prefix/.built/$library"
 done
-
-# The symbol tables left in the DLLs name the folders they were built in (NASM's objects do, in
-# libjpeg-turbo); stripped, the same sources make the same bytes wherever they are built.
-find "$prefix/bin" "$prefix/plugins" -name '*.dll' -exec "$triplet-strip" --strip-unneeded {} +
