@@ -42,6 +42,23 @@ bool isBidiControl(QChar c)
            (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
 }
 
+bool isForbiddenOnWindows(QChar c)
+{
+    return c.unicode() < 0x20 || QStringView(u"<>:\"/\\|?*").contains(c);
+}
+
+bool isDeviceName(QStringView name)
+{
+    const auto starts = [&](QStringView device) {
+        return name.left(3).compare(device, Qt::CaseInsensitive) == 0;
+    };
+    if (name.size() == 3)
+        return starts(u"CON") || starts(u"PRN") || starts(u"AUX") || starts(u"NUL");
+    // Windows takes the superscript digits for digits here too.
+    return name.size() == 4 && (starts(u"COM") || starts(u"LPT")) &&
+           QStringView(u"0123456789\u00B9\u00B2\u00B3").contains(name.at(3));
+}
+
 QString numbered(qint64 number, int width)
 {
     return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
@@ -67,6 +84,28 @@ QString safeFileName(const QString &value, int longest)
     if (safe == QLatin1String(".") || safe == QLatin1String(".."))
         safe.fill(QLatin1Char('_'));
     return safe;
+}
+
+QString portableFileName(const QString &fileName)
+{
+    QString portable = fileName;
+    for (QChar &c : portable)
+        if (isForbiddenOnWindows(c))
+            c = QLatin1Char('_');
+    // Windows drops the dots and spaces at a name's end.
+    const auto isDotOrSpace = [](QChar c) {
+        return c == QLatin1Char('.') || c == QLatin1Char(' ');
+    };
+    for (int last = portable.size() - 1; last >= 0 && isDotOrSpace(portable.at(last)); --last)
+        portable[last] = QLatin1Char('_');
+
+    const int dot = portable.indexOf(QLatin1Char('.'));
+    int stemEnd = dot < 0 ? portable.size() : dot;
+    while (stemEnd > 0 && portable.at(stemEnd - 1) == QLatin1Char(' '))
+        --stemEnd;
+    if (isDeviceName(QStringView(portable).left(stemEnd)))
+        portable.insert(stemEnd, QLatin1Char('_'));
+    return portable;
 }
 
 bool namesAFolder(const QString &pattern, const QStringList &keys)
@@ -168,21 +207,22 @@ QString CardFileNames::outputFolder() const
 
 QString CardFileNames::path(const Recipient &recipient) const
 {
-    QString file = fillPlaceholders(fileName, [&](const QString &key) -> std::optional<QString> {
-        // A column named n is not the number.
-        if (key == placeholder::number || numberedFolderDivisor(key))
-            return numberedValue(key, recipient.number);
-        const int column = int(columns.indexOf(key));
-        if (column < 0)
-            return std::nullopt;
-        // A UTF-16 unit takes at least a byte, so no more units than bytes can fit.
-        return utf8Prefix(safeFileName(recipient.fields.at(column), valueRoom), valueRoom);
-    });
-    // The placeholders next to dots could still make a file name of dots alone.
-    if (file == QLatin1String(".") || file == QLatin1String(".."))
-        file.fill(QLatin1Char('_'));
+    const QString file =
+        fillPlaceholders(fileName, [&](const QString &key) -> std::optional<QString> {
+            // A column named n is not the number.
+            if (key == placeholder::number || numberedFolderDivisor(key))
+                return numberedValue(key, recipient.number);
+            const int column = int(columns.indexOf(key));
+            if (column < 0)
+                return std::nullopt;
+            // A UTF-16 unit takes at least a byte, so no more units than bytes can fit.
+            return utf8Prefix(safeFileName(recipient.fields.at(column), valueRoom), valueRoom);
+        });
     const QString folders = subfolder(recipient);
-    return fixedFolder + (folders.isEmpty() ? QString() : folders + QLatin1Char('/')) + file;
+    // The pattern's own text counts too: "{name}." would end in a dot for everyone, and the
+    // placeholders next to dots could make a name of dots alone.
+    return fixedFolder + (folders.isEmpty() ? QString() : folders + QLatin1Char('/')) +
+           portableFileName(file);
 }
 
 bool CardFileNames::extensionVaries() const

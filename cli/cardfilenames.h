@@ -39,6 +39,13 @@ QStringList numberedFolderKeys(const QString &pattern);
 // Where the file name of `pattern` starts: after its last '/', but for that of {n/...}.
 int fileNameStart(const QString &pattern);
 
+// `fileName` as Windows also takes it, so that a folder of cards copies there intact: each of
+// <>:"/\|?* and each control character becomes '_', and so does each dot or space at the end (a
+// name of dots alone among them); a device name (CON, PRN, AUX, NUL, COM0 to COM9 and LPT0 to
+// LPT9, the digit also ¹, ² or ³; in any case) before the first dot and any spaces there gets '_'
+// after it: "con.jpg" becomes "con_.jpg".
+QString portableFileName(const QString &fileName);
+
 // The files of a list's cards: `pattern` with {n} as the recipient's number (from 1, zero-padded
 // to the list's length), {n/1000} as the number divided by 1,000 (zero-padded to the largest such
 // value), and each column's placeholder as the safe form of its value, shortened where the file

@@ -317,7 +317,8 @@ void tst_CommandLine::arguments_data()
     QTest::newRow("CSV with two columns")
         << list("people.csv", "@/out/{n}-{title} {name}.png") << 0 << QString()
         << QStringList{"newyear-card: wrote 2 of 2 cards in"}
-        << QStringList{"out/1-Dr Smith, Ann.png", "out/2-Mr \"Big\" Bob Jr.png"};
+        // The CSV's doubled quotes are a quote each, which Windows forbids in a file name.
+        << QStringList{"out/1-Dr Smith, Ann.png", "out/2-Mr _Big_ Bob Jr.png"};
     QTest::newRow("CSV read as lines")
         << QStringList(list("people.csv", "@/out/{n}.png") << "--list-format"
                                                            << "lines")

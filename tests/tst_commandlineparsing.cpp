@@ -25,6 +25,8 @@ private slots:
     void parseWindowArguments();
     void safeFileName_data();
     void safeFileName();
+    void portableFileName_data();
+    void portableFileName();
     void safeFileNameStopsAtItsLength_data();
     void safeFileNameStopsAtItsLength();
     void cardFileNames_data();
@@ -430,6 +432,51 @@ void tst_CommandLineParsing::safeFileName()
     QCOMPARE(::safeFileName(name), safe);
 }
 
+void tst_CommandLineParsing::portableFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("portable");
+    QTest::newRow("plain") << QStringLiteral("王小明.jpg") << QStringLiteral("王小明.jpg");
+    QTest::newRow("characters Windows forbids")
+        << QStringLiteral("a<b>c:d\"e\\f|g?h*i.jpg") << QStringLiteral("a_b_c_d_e_f_g_h_i.jpg");
+    QTest::newRow("control characters")
+        << QString::fromUtf16(u"a\u0001b\u001Fc") << QStringLiteral("a_b_c");
+    QTest::newRow("a dot at the end") << QStringLiteral("Ann.") << QStringLiteral("Ann_");
+    QTest::newRow("dots and spaces at the end")
+        << QStringLiteral("Ann . .") << QStringLiteral("Ann____");
+    QTest::newRow("dots alone") << QStringLiteral("..") << QStringLiteral("__");
+    QTest::newRow("dots and spaces inside kept")
+        << QStringLiteral(" a. b..jpg") << QStringLiteral(" a. b..jpg");
+    QTest::newRow("device") << QStringLiteral("CON") << QStringLiteral("CON_");
+    QTest::newRow("device with an extension")
+        << QStringLiteral("con.jpg") << QStringLiteral("con_.jpg");
+    QTest::newRow("device with two extensions")
+        << QStringLiteral("Nul.tar.gz") << QStringLiteral("Nul_.tar.gz");
+    QTest::newRow("device, spaces before the dot")
+        << QStringLiteral("aux  .png") << QStringLiteral("aux_  .png");
+    QTest::newRow("device ending in a dot") << QStringLiteral("prn.") << QStringLiteral("prn_");
+    QTest::newRow("numbered device") << QStringLiteral("COM1.png") << QStringLiteral("COM1_.png");
+    QTest::newRow("numbered device, lower case")
+        << QStringLiteral("lpt9") << QStringLiteral("lpt9_");
+    QTest::newRow("numbered device, superscript")
+        << QStringLiteral("Com\u00B2.jpg") << QStringLiteral("Com\u00B2_.jpg");
+    QTest::newRow("longer than a device")
+        << QStringLiteral("CONSOLE.jpg") << QStringLiteral("CONSOLE.jpg");
+    QTest::newRow("two digits") << QStringLiteral("COM10.jpg") << QStringLiteral("COM10.jpg");
+    QTest::newRow("not a digit") << QStringLiteral("LPTX.jpg") << QStringLiteral("LPTX.jpg");
+    QTest::newRow("device after other text")
+        << QStringLiteral("x-nul.jpg") << QStringLiteral("x-nul.jpg");
+    QTest::newRow("device as the extension")
+        << QStringLiteral("card.con") << QStringLiteral("card.con");
+}
+
+void tst_CommandLineParsing::portableFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, portable);
+    QCOMPARE(::portableFileName(name), portable);
+}
+
 void tst_CommandLineParsing::safeFileNameStopsAtItsLength_data()
 {
     QTest::addColumn<QString>("name");
@@ -477,6 +524,13 @@ void tst_CommandLineParsing::cardFileNames_data()
         << QStringLiteral("out/{name}.png") << name
         << QList<QStringList>{{"a/b"}, {".."}, {"."}, {QStringLiteral("nul") + QChar(0) + "x"}}
         << QStringList{"out/a_b.png", "out/__.png", "out/_.png", "out/nul_x.png"};
+    QTest::newRow("names Windows takes")
+        << QStringLiteral("out/{name}.png") << name
+        << QList<QStringList>{{"a\\b"}, {"Q: why?"}, {"CON"}, {"com3"}}
+        << QStringList{"out/a_b.png", "out/Q_ why_.png", "out/CON_.png", "out/com3_.png"};
+    QTest::newRow("a pattern ending in a dot")
+        << QStringLiteral("out/{name}.") << name << QList<QStringList>{{"Anna"}}
+        << QStringList{"out/Anna_"};
     QTest::newRow("a file name of dots alone")
         << QStringLiteral("out/..") << name << QList<QStringList>{{"Anna"}}
         << QStringList{"out/__"};

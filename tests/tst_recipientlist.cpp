@@ -275,6 +275,9 @@ void tst_RecipientList::sharedFile_data()
     QTest::newRow("NFC and NFD twins")
         << QByteArray("Ren\xC3\xA9\nRene\xCC\x81\n") << lines << QStringLiteral("out/{name}.jpg")
         << QStringList() << QStringLiteral("1 2 out/Ren\u00E9.jpg");
+    QTest::newRow("names that Windows would take for the same")
+        << QByteArray("Ann?\nAnn*\n") << lines << QStringLiteral("{name}.png") << QStringList()
+        << QStringLiteral("1 2 Ann_.png");
     QTest::newRow("mark where lists were joined")
         << QByteArray("Bob\n\xEF\xBB\xBF"
                       "Bob\n")
