@@ -5,7 +5,7 @@
 #include "cli/listinput.h"
 #include "cli/placeholders.h"
 #include "rendering/cardcolors.h"
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 #include "rendering/text/textencoding.h"
 
 #include <QCommandLineParser>

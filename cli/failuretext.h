@@ -5,9 +5,9 @@
 #include "cli/cardfilenames.h"
 #include "cli/listinput.h"
 #include "cli/recipientlist.h"
-#include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
 #include "rendering/output/cardwriter.h"
+#include "rendering/support/cardfailure.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #include "cli/listinput.h"
 
 #include "cli/failuretext.h"
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 
 #include <QFile>
 

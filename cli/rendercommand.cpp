@@ -19,11 +19,11 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/cardplan.h"
-#include "rendering/inputfile.h"
 #include "rendering/output/cardpdf.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
+#include "rendering/support/inputfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

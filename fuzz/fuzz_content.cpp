@@ -5,7 +5,7 @@
 #include "fuzz/scratchfile.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 #include "rendering/text/fontcache.h"
 
 #include <QImage>

@@ -6,13 +6,13 @@
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
 #include "rendering/cardplan.h"
-#include "rendering/inputfile.h"
 #include "rendering/output/cardwriter.h"
 #include "rendering/output/previewstream.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/inflatedpng.h"
 #include "rendering/picture/pngchunks.h"
 #include "rendering/streamedcard.h"
+#include "rendering/support/inputfile.h"
 #include "rendering/text/fontcache.h"
 
 #include <QBuffer>

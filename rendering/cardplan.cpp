@@ -2,7 +2,7 @@
 #include "rendering/cardplan.h"
 
 #include "rendering/cardcolors.h"
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/cardfailure.h"
 #include "rendering/picture/openpicture.h"
+#include "rendering/support/cardfailure.h"
 #include "rendering/text/cardfont.h"
 #include "rendering/text/fontcache.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "rendering/cardcomposer.h"
-#include "rendering/cardfailure.h"
+#include "rendering/support/cardfailure.h"
 #include "rendering/text/cardlines.h"
 
 #include <QImage>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "cli/commandline.h"
-#include "rendering/cardfailure.h"
 #include "rendering/output/cardwriter.h"
+#include "rendering/support/cardfailure.h"
 #include "rendering/text/textencoding.h"
 
 #include <QMetaType>

@@ -5,8 +5,8 @@
 // address space asked for, which shows an allocation that is never touched: zeroed memory fresh
 // from the kernel is not resident until written.
 #include "bench/peakmemory.h"
-#include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
+#include "rendering/support/inputfile.h"
 
 #include <QGuiApplication>
 

@@ -2,7 +2,7 @@
 #include "bench/peakmemory.h"
 #include "rendering/cardcomposer.h"
 #include "rendering/cardlayout.h"
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 #include "tests/sanitizer.h"
 #include "tests/testfiles.h"
 

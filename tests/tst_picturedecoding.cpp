@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/cardcomposer.h"
-#include "rendering/inputfile.h"
 #include "rendering/picture/background.h"
 #include "rendering/picture/openpicture.h"
 #include "rendering/support/hugepageimage.h"
+#include "rendering/support/inputfile.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>

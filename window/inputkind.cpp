@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/inputkind.h"
 
-#include "rendering/inputfile.h"
 #include "rendering/picture/pictureformat.h"
+#include "rendering/support/inputfile.h"
 
 #include <QImageReader>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/cardfailure.h"
 #include "rendering/cardnotice.h"
 #include "rendering/output/cardwriter.h"
+#include "rendering/support/cardfailure.h"
 
 #include <QCoreApplication>
 #include <QString>

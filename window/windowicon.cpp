@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/windowicon.h"
 
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/cardfailure.h"
+#include "rendering/support/cardfailure.h"
 
 #include <QIODevice>
 #include <QImage>

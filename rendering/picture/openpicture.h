@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/cardfailure.h"
 #include "rendering/picture/picturerows.h"
+#include "rendering/support/cardfailure.h"
 
 #include <QIODevice>
 #include <QImage>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "rendering/cardfailure.h"
-#include "rendering/inputfile.h"
+#include "rendering/support/cardfailure.h"
+#include "rendering/support/inputfile.h"
 #include "rendering/text/cardfont.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/text/fontfile.h"
 
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "rendering/inputfile.h"
+#include "rendering/support/inputfile.h"
 
 #include <algorithm>
 #include <cerrno>
