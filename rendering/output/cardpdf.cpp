@@ -62,7 +62,7 @@ struct CardPdf::Document
     {
         // Cairo frees a part of a PDF surface twice when it finishes one that ran short of
         // memory, so such a surface is left unfinished: the process is near its end anyway.
-        if (pdf && cairo_surface_status(pdf.get()) != CAIRO_STATUS_SUCCESS)
+        if (pdf && cairo_surface_status(pdf.get()) == CAIRO_STATUS_NO_MEMORY)
             static_cast<void>(pdf.release());
     }
 
@@ -77,7 +77,9 @@ struct CardPdf::Document
                        ? CAIRO_STATUS_SUCCESS
                        : CAIRO_STATUS_WRITE_ERROR;
         } catch (const std::bad_alloc &) {
-            return CAIRO_STATUS_NO_MEMORY;
+            // Told to cairo as a failed write, which it ends cleanly.
+            static_cast<Document *>(document)->ranOutOfMemory = true;
+            return CAIRO_STATUS_WRITE_ERROR;
         }
     }
 
@@ -92,6 +94,12 @@ struct CardPdf::Document
         return true;
     }
 
+    // Why the document failed with `status`.
+    QString failure(cairo_status_t status) const
+    {
+        return ranOutOfMemory ? CardPdf::outOfMemory() : statusText(status);
+    }
+
     bool flush()
     {
         const bool written = out.write(held.get(), heldBytes) == heldBytes;
@@ -102,6 +110,7 @@ struct CardPdf::Document
     QIODevice &out;
     std::unique_ptr<char[]> held;
     qint64 heldBytes = 0;
+    bool ranOutOfMemory = false; // a write failed for want of memory
     // Last, so that it is gone, and has written what it writes on going, before what it wrote to.
     Surface pdf;
 };
@@ -225,7 +234,7 @@ private:
             cairo_show_page(drawing.get());
         }
         if (const cairo_status_t status = cairo_surface_status(pdf))
-            return statusText(status);
+            return document.failure(status);
         return {};
     }
 
@@ -281,7 +290,7 @@ bool CardPdf::finish(QString &error)
     if (status == CAIRO_STATUS_SUCCESS && !document->flush())
         status = CAIRO_STATUS_WRITE_ERROR;
     if (status) {
-        error = statusText(status);
+        error = document->failure(status);
         return false;
     }
     return true;
