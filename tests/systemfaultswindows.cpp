@@ -15,10 +15,12 @@ namespace {
 
 bool canMakeLinks()
 {
+    // Wine says it made the link and makes nothing.
     static const bool can = [] {
         QTemporaryDir folder;
-        return folder.isValid() &&
-               makeLink(QStringLiteral("target"), folder.filePath(QStringLiteral("link")));
+        const QString link = folder.filePath(QStringLiteral("link"));
+        return folder.isValid() && makeLink(QStringLiteral("target"), link) &&
+               entryKind(link) == QLatin1String("link");
     }();
     return can;
 }
@@ -32,8 +34,9 @@ QString missingFaultInjector(FaultInjector injector)
         return QStringLiteral("Windows has no FIFOs in its file system");
     case FaultInjector::SymbolicLink:
         return canMakeLinks() ? QString()
-                              : QStringLiteral("Windows lets only administrators and developers "
-                                               "make symbolic links");
+                              : QStringLiteral("no symbolic links can be made here: Windows lets "
+                                               "only administrators and developers make them, "
+                                               "and Wine makes none");
     case FaultInjector::DeviceFile:
         return QStringLiteral("Windows has no devices in its file system");
     case FaultInjector::Preload:

@@ -149,6 +149,8 @@ void tst_CardWriter::formatFollowsTheExtension()
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
     QFETCH(bool, lossless);
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        QSKIP("Qt's image plugin for the format is not installed");
     const QImage card = sampleCard();
     const QString path = dir->filePath(name);
     QCOMPARE(writeCard(card, path).outcome, CardWriteResult::Outcome::Written);
@@ -297,6 +299,10 @@ void tst_CardWriter::saveNeverLosesAFile()
     QFETCH(QString, name);
     QFETCH(QString, occupant);
     QFETCH(CardWriteResult::Outcome, outcome);
+
+    const QByteArray format = QFileInfo(name).suffix().toLatin1();
+    if (format == "webp" && !QImageWriter::supportedImageFormats().contains(format))
+        QSKIP("Qt's image plugin for WebP is not installed");
 
     QTemporaryDir place;
     QVERIFY(place.isValid());
@@ -482,7 +488,7 @@ void tst_CardWriter::longNamesAreReplacedAgain()
     // Two-byte characters, so that a cut in the middle of one would show.
     const QString name =
         QString((bytes - 4) / 2, QChar(0xE9)) + QString((bytes - 4) % 2, QLatin1Char('x')) + ".png";
-    QCOMPARE(QFile::encodeName(name).size(), bytes);
+    QCOMPARE(name.toUtf8().size(), bytes);
     Result<OutputFolder, int> folder = OutputFolder::open(dir->path());
     QVERIFY(folder);
     for (int round = 0; round < 2; ++round) {
