@@ -17,6 +17,9 @@ enum class FaultInjector
     Signal,        // signals sent to another process
     ResourceLimit, // per-process limits such as ulimit's
     ProcFiles,     // the kernel's /proc and cgroup files
+    PdfTools,      // poppler's and qpdf's command-line tools, which tell what a PDF holds
+    ReplacingOpen, // a rename over a file that is open, for reading and shared
+    QtPrintDialog, // Qt's own print dialog, which a test can answer
 };
 
 // Why this system lacks `injector`; empty where it has it.
@@ -54,6 +57,10 @@ int coresOfThisProcess();
 
 // Whether the tests run with the rights to mount file systems.
 bool runsAsRoot();
+
+// Puts `from` in place of `to` at once, as a rename over an existing file does; false when
+// refused.
+bool replaceFile(const QString &from, const QString &to);
 
 // Makes a FIFO at `path`; false where it cannot.
 bool makeFifo(const QString &path);

@@ -809,8 +809,8 @@ void tst_CommandLine::windowStartsWithoutImagePlugins()
     program.setProcessEnvironment(onDisplay(server.name));
     // Started where the sample card and its icon are, as the menu starts it.
     for (const char *folder : {"contents", "bgimages", "fonts", "icon"})
-        QVERIFY(QFile::link(sampleFile(QLatin1String(folder)),
-                            QDir(dir->path()).filePath(QLatin1String(folder))));
+        QVERIFY(linkOrCopy(sampleFile(QLatin1String(folder)),
+                           QDir(dir->path()).filePath(QLatin1String(folder))));
     program.setWorkingDirectory(dir->path());
     // Once, under the sanitizers with the bad-input test running beside it, the window was gone
     // before it mapped; a second start tells a loaded machine from a program that cannot start.
