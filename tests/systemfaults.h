@@ -20,6 +20,7 @@ enum class FaultInjector
     PdfTools,      // poppler's and qpdf's command-line tools, which tell what a PDF holds
     ReplacingOpen, // a rename over a file that is open, for reading and shared
     QtPrintDialog, // Qt's own print dialog, which a test can answer
+    DisplayServer, // a display server, X11's or Wayland's, that a session can lack
 };
 
 // Why this system lacks `injector`; empty where it has it.

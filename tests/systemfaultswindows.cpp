@@ -80,6 +80,8 @@ QString missingFaultInjector(FaultInjector injector)
     case FaultInjector::QtPrintDialog:
         return QStringLiteral("Windows' print dialog is the system's own, which a test cannot "
                               "answer");
+    case FaultInjector::DisplayServer:
+        return QStringLiteral("Windows has no display server that a session can lack");
     case FaultInjector::PdfTools:
         return QStringLiteral("poppler's and qpdf's tools are not run under Windows here");
     case FaultInjector::ProcFiles:
