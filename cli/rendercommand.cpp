@@ -385,15 +385,6 @@ private:
     bool fontTold = false;
 };
 
-// Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
-// megabytes. Given back to the system they would be faulted in afresh for every card, which costs
-// as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
-// needs. Set here, for the whole process, since only a list of cards wants it.
-void keepFreedMemory()
-{
-    keepFreedBuffers();
-}
-
 // Under an address-space limit every thread counts with its stack and its arena of the
 // allocator's, 64 MB reserved that the allocator never unmaps, even once the thread is gone. So
 // there the threads share the process's own heap, which trimming gives back.
@@ -627,7 +618,11 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                           options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
     if (singlePdf)
         manifest.numberPages();
-    keepFreedMemory();
+    // Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
+    // megabytes. Given back to the system they would be faulted in afresh for every card, which
+    // costs as much as drawing its text; the allocator keeps them instead, and its peak stays
+    // what one card needs. Set here, for the whole process, since only a list of cards wants it.
+    keepFreedBuffers();
     // Where the file system folds names as this program does not, twins can still meet; the
     // table of the run's files, 24 to 48 bytes a card, is kept only where they could.
     std::optional<RunFiles> written;

@@ -19,6 +19,7 @@ enum class FaultInjector
     ProcFiles,     // the kernel's /proc and cgroup files
     PdfTools,      // poppler's and qpdf's command-line tools, which tell what a PDF holds
     ReplacingOpen, // a rename over a file that is open, for reading and shared
+    RemovingOpen,  // a file removed while open, shared, losing its name at once
     QtPrintDialog, // Qt's own print dialog, which a test can answer
     DisplayServer, // a display server, X11's or Wayland's, that a session can lack
 };

@@ -52,6 +52,29 @@ bool canReplaceOpenFiles()
     return can;
 }
 
+// Windows 10 takes the name of a file removed while open away at once; Wine keeps it until the
+// file is closed.
+bool removingOpenFilesFreesTheirNames()
+{
+    static const bool frees = [] {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("open"));
+        QFile made(path);
+        if (!folder.isValid() || !made.open(QIODevice::WriteOnly))
+            return false;
+        made.close();
+        const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+        const HANDLE open = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        const bool gone = ::DeleteFileW(wide.c_str()) &&
+                          ::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+        ::CloseHandle(open);
+        return gone;
+    }();
+    return frees;
+}
+
 } // namespace
 
 QString missingFaultInjector(FaultInjector injector)
@@ -82,6 +105,10 @@ QString missingFaultInjector(FaultInjector injector)
                               "answer");
     case FaultInjector::DisplayServer:
         return QStringLiteral("Windows has no display server that a session can lack");
+    case FaultInjector::RemovingOpen:
+        return removingOpenFilesFreesTheirNames()
+                   ? QString()
+                   : QStringLiteral("this system keeps the name of a file removed while open");
     case FaultInjector::PdfTools:
         return QStringLiteral("poppler's and qpdf's tools are not run under Windows here");
     case FaultInjector::ProcFiles:

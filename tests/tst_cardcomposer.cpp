@@ -497,6 +497,7 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
         SKIP_WITHOUT(FaultInjector::ReplacingOpen);
         QVERIFY(replaceFile(other, font));
     } else {
+        SKIP_WITHOUT(FaultInjector::RemovingOpen);
         QVERIFY(QFile::remove(font));
     }
 

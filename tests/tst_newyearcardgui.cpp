@@ -687,7 +687,8 @@ void tst_NewyearCardGUI::missingFileArgumentsAreNamed()
     const QString said = shownMessage(&window);
     QVERIFY2(said.startsWith("要打开的文件不存在：“" + QDir::toNativeSeparators(gone) + "”"),
              qPrintable(said));
-    QCOMPARE(said.contains("内容路径“contents/1.card”不存在"), !samples);
+    QCOMPARE(said.contains("内容路径“" + QDir::toNativeSeparators("contents/1.card") + "”不存在"),
+             !samples);
     const auto *shown = qobject_cast<MessageStrip *>(strip(&window));
     QVERIFY(shown);
     QCOMPARE(shown->kind(),
