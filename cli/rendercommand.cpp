@@ -25,6 +25,7 @@
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
 #include "rendering/support/inputfile.h"
+#include "rendering/support/systemfile.h"
 #include "rendering/support/systemmemory.h"
 
 #include <QDir>
@@ -145,6 +146,7 @@ int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
     QFile out;
     QString error;
     const QString formatPath = QStringLiteral("card.") + options.format;
+    takeStreamAsBytes(stdout);
     if (!out.open(stdout, QIODevice::WriteOnly) ||
         !encodeCard(card->card, formatPath, out, error) || !out.flush()) {
         errors << writeFailureLine(QStringLiteral("standard output"),
@@ -570,7 +572,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     if (!singlePdf && climbsOut(names.subfolder(list->at(0)))) {
         errors << QStringLiteral("newyear-card: %1: the folders below a numbered one must be "
                                  "names of their own, not . or ..")
-                      .arg(options.output)
+                      .arg(QDir::toNativeSeparators(options.output))
                << '\n';
         return 2;
     }

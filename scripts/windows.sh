@@ -123,7 +123,8 @@ cmake --fresh -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$
 cmake --build "$build" -j "$jobs"
 
 echo "== The Qt Test suite under Wine"
-mapfile -t tests < <(ctest --test-dir "$build" -N | sed -nE 's/^ *Test +#[0-9]+: (.+)$/\1/p')
+# The Qt Test executables; the other checks are of the Linux packages.
+mapfile -t tests < <(ctest --test-dir "$build" -N | sed -nE 's/^ *Test +#[0-9]+: (tst_.+)$/\1/p')
 status=0
 failed=()
 for test in "${tests[@]}"; do

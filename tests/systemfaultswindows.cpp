@@ -109,6 +109,8 @@ QString missingFaultInjector(FaultInjector injector)
         return removingOpenFilesFreesTheirNames()
                    ? QString()
                    : QStringLiteral("this system keeps the name of a file removed while open");
+    case FaultInjector::SystemCallTrace:
+        return QStringLiteral("Windows has no strace");
     case FaultInjector::PdfTools:
         return QStringLiteral("poppler's and qpdf's tools are not run under Windows here");
     case FaultInjector::ProcFiles:

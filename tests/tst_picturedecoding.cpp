@@ -776,6 +776,8 @@ void tst_PictureDecoding::aCardMadeSaysNothingOnStderr_data()
 void tst_PictureDecoding::aCardMadeSaysNothingOnStderr()
 {
     QFETCH(QByteArray, file);
+    if (const QString missing = missingTiffPlugin(file); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
     const ChildCard child = cardInChild(path, dir.path(), QStringLiteral("0"));
     QVERIFY2(!child.card.isNull(), "the child made no card");

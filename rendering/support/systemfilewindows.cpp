@@ -276,6 +276,11 @@ int syncToDisk(int descriptor)
     return ::FlushFileBuffers(systemHandle(descriptor)) ? 0 : lastErrorNumber();
 }
 
+void takeStreamAsBytes(std::FILE *stream)
+{
+    ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
 bool isQuotaExceeded(int)
 {
     // A used-up quota comes as a full disk: there is no errno number of its own here.
