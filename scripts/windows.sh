@@ -134,6 +134,7 @@ for test in "${tests[@]}"; do
         failed+=("$test")
     fi
 done
-echo "Qt Test suite under Wine: $((${#tests[@]} - ${#failed[@]})) of ${#tests[@]} passed" \
-    "${failed:+; failed: ${failed[*]}}"
+summary="Qt Test suite under Wine: $((${#tests[@]} - ${#failed[@]})) of ${#tests[@]} passed"
+[[ ${#failed[@]} -eq 0 ]] || summary+="; failed: ${failed[*]}"
+echo "$summary"
 exit "$status"
