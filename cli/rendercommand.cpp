@@ -5,6 +5,7 @@
 #include "cli/cardfilenames.h"
 #include "cli/cardfolders.h"
 #include "cli/cardmanifest.h"
+#include "cli/errorterminal.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
 #include "cli/listinput.h"
@@ -24,6 +25,8 @@
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
 #include "rendering/support/inputfile.h"
+#include "rendering/support/systemfile.h"
+#include "rendering/support/systemmemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,10 +38,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <malloc.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -147,6 +146,7 @@ int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
     QFile out;
     QString error;
     const QString formatPath = QStringLiteral("card.") + options.format;
+    takeStreamAsBytes(stdout);
     if (!out.open(stdout, QIODevice::WriteOnly) ||
         !encodeCard(card->card, formatPath, out, error) || !out.flush()) {
         errors << writeFailureLine(QStringLiteral("standard output"),
@@ -287,15 +287,6 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     return cards;
 }
 
-// The width of the terminal on stderr, asked anew since it may be resized.
-int terminalColumns()
-{
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
-        return 80;
-    return size.ws_col;
-}
-
 // Whether the list's cards go into one PDF: a .pdf pattern without the list's placeholders.
 bool isSinglePdf(const QString &pattern, const QStringList &columns)
 {
@@ -353,7 +344,7 @@ class ProgressDisplay
 {
 public:
     ProgressDisplay(QTextStream &errors, int total, bool pages)
-        : errors(errors), total(total), pages(pages), terminal(::isatty(STDERR_FILENO) == 1)
+        : errors(errors), total(total), pages(pages), terminal(errorsGoToTerminal())
     {
         clock.start();
     }
@@ -369,7 +360,8 @@ public:
                    << '\n';
         }
         if (terminal)
-            errors << '\r' << progressLine(progress.finished, total, seconds(), terminalColumns())
+            errors << '\r'
+                   << progressLine(progress.finished, total, seconds(), errorTerminalColumns())
                    << "\x1b[K";
         errors.flush();
     }
@@ -395,16 +387,6 @@ private:
     bool fontTold = false;
 };
 
-// Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
-// megabytes. Given back to the system they would be faulted in afresh for every card, which costs
-// as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
-// needs. Set here, for the whole process, since only a list of cards wants it.
-void keepFreedMemory()
-{
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
-}
-
 // Under an address-space limit every thread counts with its stack and its arena of the
 // allocator's, 64 MB reserved that the allocator never unmaps, even once the thread is gone. So
 // there the threads share the process's own heap, which trimming gives back.
@@ -412,7 +394,7 @@ void shareOneHeapInAddressSpace(const MemoryRoom &room)
 {
     if (!room.addressSpace)
         return;
-    ::mallopt(M_ARENA_MAX, 1);
+    shareOneHeap();
 }
 
 bool failedForMemory(const CardOutcome &outcome)
@@ -595,7 +577,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     if (!singlePdf && climbsOut(names.subfolder(list->at(0)))) {
         errors << QStringLiteral("newyear-card: %1: the folders below a numbered one must be "
                                  "names of their own, not . or ..")
-                      .arg(options.output)
+                      .arg(QDir::toNativeSeparators(options.output))
                << '\n';
         return 2;
     }
@@ -643,7 +625,11 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                           options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
     if (singlePdf)
         manifest.numberPages();
-    keepFreedMemory();
+    // Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
+    // megabytes. Given back to the system they would be faulted in afresh for every card, which
+    // costs as much as drawing its text; the allocator keeps them instead, and its peak stays
+    // what one card needs. Set here, for the whole process, since only a list of cards wants it.
+    keepFreedBuffers();
     // Where the file system folds names as this program does not, twins can still meet; the
     // table of the run's files, 24 to 48 bytes a card, is kept only where they could.
     std::optional<RunFiles> written;
@@ -676,7 +662,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     done.failed -= int(retried.size());
     if (!retried.empty() && !done.stopped) {
         // What the threads kept for their next cards goes back first.
-        ::malloc_trim(0);
+        trimFreeMemory();
         settings.jobs = 1;
         settings.settled = [&](std::size_t index, CardOutcome::Kind kind) {
             manifest.settle(retried[index], kind);

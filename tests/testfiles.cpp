@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tests/testfiles.h"
 
+#include "tests/systemfaults.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,8 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,6 +96,30 @@ bool CurrentTestFolder::enter()
     return isValid() && QDir::setCurrent(path());
 }
 
+bool linkOrCopy(const QString &from, const QString &to)
+{
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty())
+        return makeLink(from, to);
+    if (!QFileInfo(from).isDir())
+        return QFile::copy(from, to);
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QString &entry : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (!linkOrCopy(source.filePath(entry), to + QLatin1Char('/') + entry))
+            return false;
+    return true;
+}
+
+QString missingTiffPlugin(const QByteArray &bytes)
+{
+    const bool tiff =
+        bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
+    if (!tiff || QImageReader::supportedImageFormats().contains("tiff"))
+        return {};
+    return QStringLiteral("Qt's TIFF plugin is not installed");
+}
+
 QString sampleFile(const QString &relativePath)
 {
     return QStringLiteral(SAMPLE_DATA_DIR "/") + relativePath;
@@ -116,16 +142,23 @@ QByteArray fileBytes(const QString &path)
 
 bool placeOccupant(const QString &path, const QString &occupant)
 {
-    const QByteArray encoded = QFile::encodeName(path);
     if (occupant == QLatin1String("link outside"))
-        return ::symlink("../victim", encoded.constData()) == 0;
+        return makeLink(QStringLiteral("../victim"), path);
     if (occupant == QLatin1String("dangling link"))
-        return ::symlink("../created", encoded.constData()) == 0;
+        return makeLink(QStringLiteral("../created"), path);
     if (occupant == QLatin1String("link to device"))
-        return ::symlink("/dev/null", encoded.constData()) == 0;
+        return makeLink(QStringLiteral("/dev/null"), path);
     if (occupant == QLatin1String("fifo"))
-        return ::mkfifo(encoded.constData(), 0600) == 0;
+        return makeFifo(path);
     return false;
+}
+
+FaultInjector injectorOfOccupant(const QString &occupant)
+{
+    if (occupant == QLatin1String("fifo"))
+        return FaultInjector::Fifo;
+    return occupant == QLatin1String("link to device") ? FaultInjector::DeviceFile
+                                                       : FaultInjector::SymbolicLink;
 }
 
 QImage filledPicture(int width, int height, QRgb color)

@@ -28,6 +28,14 @@ private:
     QString previous;
 };
 
+// Puts the file or folder `from` at `to`: a symbolic link where the system lets the tests make
+// one, else a copy; false when neither can be made.
+bool linkOrCopy(const QString &from, const QString &to);
+
+// Why the TIFF `bytes` may not read here: the program leaves the TIFFs its own reader does not
+// take to Qt's TIFF plugin, which not every Qt has. Empty when they are no TIFF or it is there.
+QString missingTiffPlugin(const QByteArray &bytes);
+
 // Absolute path of a file among the program's sample data.
 QString sampleFile(const QString &relativePath);
 
@@ -41,6 +49,10 @@ QByteArray fileBytes(const QString &path);
 // to a file "victim" in the folder above), "dangling link", "link to device" or "fifo". False
 // for any other kind, or when it could not be made.
 bool placeOccupant(const QString &path, const QString &occupant);
+
+// What the system needs to place `occupant`.
+enum class FaultInjector;
+FaultInjector injectorOfOccupant(const QString &occupant);
 
 // A picture filled with one colour.
 QImage filledPicture(int width, int height, QRgb color);

@@ -4,6 +4,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/support/inputfile.h"
 #include "tests/sanitizer.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -90,6 +93,9 @@ QByteArray pictureBytes(const char *format)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgba(x * 10, y * 15, 90, 255 - x * 5));
+    // Nothing where Qt cannot write the format: its rows then read an empty file.
+    if (!QImageWriter::supportedImageFormats().contains(QByteArray(format).toLower()))
+        return {};
     return encodedPicture(picture, format);
 }
 
@@ -158,7 +164,7 @@ QString tst_BadInputs::file(const QString &name, const QByteArray &bytes)
 QString tst_BadInputs::fifo(const QString &name)
 {
     const QString path = dir.filePath(name);
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+    if (missingFaultInjector(FaultInjector::Fifo).isEmpty() && !makeFifo(path))
         qFatal("cannot make the FIFO %s", qPrintable(path));
     return path;
 }
@@ -166,7 +172,7 @@ QString tst_BadInputs::fifo(const QString &name)
 QString tst_BadInputs::linkLoop(const QString &name)
 {
     const QString path = dir.filePath(name);
-    if (::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()) != 0)
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty() && !makeLink(name, path))
         qFatal("cannot make the link %s", qPrintable(path));
     return path;
 }
@@ -198,7 +204,7 @@ void tst_BadInputs::initTestCase()
              QByteArray(reinterpret_cast<const char *>(u"新年快乐\n万事如意"), 2 * 9));
     file("gbk.card",
          QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("新年快乐\n万事如意")));
-    file("nul.card", QByteArray("新\0年\n\0\0\0\nX\0", 14));
+    file("nul-bytes.card", QByteArray("新\0年\n\0\0\0\nX\0", 14));
     file("missing-glyphs.card", "ሰላም ᏣᎳᎩ \xf4\x8f\xbf\xbd");
     // Runs that add no width: shaping time grows with the square of their length.
     const auto between = [&](const char *name, char16_t filler, int count) {
@@ -394,7 +400,7 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::newRow("content in GBK")
         << folder + "/gbk.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content with NUL bytes")
-        << folder + "/nul.card" << background << font << Ink::Inked << 1000;
+        << folder + "/nul-bytes.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content is a FIFO")
         << folder + "/fifo" << background << font << Ink::None << 1000;
     QTest::newRow("content is a link loop")
@@ -435,6 +441,21 @@ void tst_BadInputs::composeAnswersEveryInput()
     QFETCH(QString, fontPath);
     QFETCH(Ink, ink);
     QFETCH(int, boundMs);
+    // Rows of FIFOs, link loops and devices need the system to have them.
+    for (const QString &path : {contentPath, backgroundPath, fontPath}) {
+        std::optional<FaultInjector> needed;
+        if (path.endsWith(QLatin1String("/fifo")))
+            needed = FaultInjector::Fifo;
+        else if (path.endsWith(QLatin1String("/loop")))
+            needed = FaultInjector::SymbolicLink;
+        else if (path.startsWith(QLatin1String("/dev/")))
+            needed = FaultInjector::DeviceFile;
+        const QString missing = needed ? missingFaultInjector(*needed) : QString();
+        if (!missing.isEmpty()) {
+            QTest::qSkip(qPrintable(missing), __FILE__, __LINE__);
+            return;
+        }
+    }
 
     // A card from a picture format needs that format's image plugin, as the user's system has
     // it or not.
@@ -494,6 +515,7 @@ void tst_BadInputs::hugeGlyphsCostOnlyTheirVisiblePart()
 
 void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
 {
+    SKIP_WITHOUT(FaultInjector::Fifo);
     // composeCard checks the path first; a FIFO put in its place before the file is opened
     // must still be refused at once, not wait for a writer.
     QElapsedTimer clock;
@@ -599,6 +621,7 @@ void tst_BadInputs::aPictureWhoseThreadsCannotStartStillAnswers()
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QString, made);
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer)
         QSKIP("the sanitizer's shadow memory needs more address space than the limit leaves");
     // Every thread's stack, as large as the stack limit, is more than the address space.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardfolders.h"
+#include "tests/systemfaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 class tst_CardFolders : public QObject
 {
@@ -48,7 +47,10 @@ void tst_CardFolders::opens()
     QVERIFY(top.isValid() && elsewhere.isValid());
     const QDir dir(top.path());
     QVERIFY(dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out/there")));
-    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("out/link"))));
+    if (relative.startsWith(QLatin1String("link")))
+        SKIP_WITHOUT(FaultInjector::SymbolicLink);
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty())
+        QVERIFY(makeLink(elsewhere.path(), dir.filePath(QStringLiteral("out/link"))));
     QFile file(dir.filePath(QStringLiteral("out/file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -60,10 +62,7 @@ void tst_CardFolders::opens()
         const Result<std::shared_ptr<const OutputFolder>, int> opened = folders.open(relative);
         QCOMPARE(opened ? 0 : opened.failure(), error);
         if (opened) {
-            const int card =
-                ::openat((*opened)->descriptor(), "card.jpg", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-            QVERIFY(card >= 0);
-            ::close(card);
+            QVERIFY((*opened)->system().createFile(time == 0 ? "card.jpg" : "again.jpg", 0600));
         }
     }
     if (!made.isEmpty())

@@ -3,6 +3,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "tests/programruns.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
@@ -22,8 +23,6 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/stat.h>
-#include <unistd.h>
 
 class tst_CommandLine : public QObject
 {
@@ -99,6 +98,24 @@ QStringList replaced(QStringList texts, const QString &folder)
 {
     for (QString &text : texts)
         text.replace(QStringLiteral("@"), folder);
+    return texts;
+}
+
+// The same, with each path that starts at "@" as the program's messages write it.
+QStringList shownPaths(QStringList texts, const QString &folder)
+{
+    static const QRegularExpression path(QStringLiteral("@[^ :]*"));
+    for (QString &text : texts) {
+        QString shown;
+        int from = 0;
+        for (QRegularExpressionMatchIterator found = path.globalMatch(text); found.hasNext();) {
+            const QRegularExpressionMatch match = found.next();
+            shown += text.mid(from, match.capturedStart() - from) +
+                     QDir::toNativeSeparators(folder + match.captured().mid(1));
+            from = match.capturedEnd();
+        }
+        text = shown + text.mid(from);
+    }
     return texts;
 }
 
@@ -260,7 +277,8 @@ void tst_CommandLine::arguments_data()
         return renderArguments(QStringLiteral("@/content.card"), QStringLiteral("@/bg.png"), output)
                << QStringLiteral("--recipients") << QStringLiteral("@/") + names;
     };
-    const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
+    const QString usage =
+        QStringLiteral("Usage: ") + QDir::toNativeSeparators(QStringLiteral(NEWYEAR_CARD_PROGRAM));
     const QStringList nothing;
 
     QTest::newRow("help") << QStringList{"--help"} << 0 << usage + " [options] [render | FILE...]"
@@ -465,7 +483,7 @@ void tst_CommandLine::arguments()
     const ProgramRun run = runProgram(replaced(arguments, folder), folder);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
-    expectErrors(run.errors, replaced(errors, folder));
+    expectErrors(run.errors, shownPaths(errors, folder));
     expectWritten(folder, fixtures, written);
 }
 
@@ -514,10 +532,10 @@ void tst_CommandLine::aFailedCardFailsTheRunAlone()
         folder);
     QCOMPARE(run.status, 1);
     expectErrors(run.errors,
-                 replaced({"newyear-card: @/out/2-Bob.jpg: a folder stands there, not a "
-                           "file; it is left as it is",
-                           "newyear-card: wrote 2 of 3 cards in"},
-                          folder));
+                 shownPaths({"newyear-card: @/out/2-Bob.jpg: a folder stands there, not a "
+                             "file; it is left as it is",
+                             "newyear-card: wrote 2 of 3 cards in"},
+                            folder));
     expectWritten(folder, fixturesAndFolder, {"out/1-Anna.jpg", "out/3-Carl.jpg"});
 }
 
@@ -544,6 +562,7 @@ void tst_CommandLine::theBackgroundIsOpenedOnce_data()
 
 void tst_CommandLine::theBackgroundIsOpenedOnce()
 {
+    SKIP_WITHOUT(FaultInjector::Preload);
     QFETCH(QByteArray, picture);
     QFETCH(QString, output);
     QFETCH(QStringList, list);
@@ -708,27 +727,26 @@ void tst_CommandLine::cardsStayInTheirFolder()
     QVERIFY(folder.mkdir("out"));
     const QString victim = writeTestFile(folder.filePath("victim"), "someone else's file");
     const QString card = folder.filePath(list ? "out/2-Bob.png" : "out/card.png");
-    const QByteArray encoded = QFile::encodeName(card);
-    if (occupant == "earlier run")
+    if (occupant == "earlier run") {
         QCOMPARE(runProgram(arguments, dir->path()).status, 0);
-    else if (!occupant.isEmpty())
+    } else if (!occupant.isEmpty()) {
+        SKIP_WITHOUT(injectorOfOccupant(occupant));
         QVERIFY(placeOccupant(card, occupant));
+    }
 
     const ProgramRun run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
     if (!error.isEmpty())
-        QCOMPARE(run.errors.value(0), error.replace("@", dir->path()));
+        QCOMPARE(run.errors.value(0), shownPaths({error}, dir->path()).value(0));
     else if (list)
         QVERIFY2(run.errors.value(0).startsWith("newyear-card: wrote 3 of 3 cards"),
                  qPrintable(run.errors.join('\n')));
     QCOMPARE(fileBytes(victim), QByteArray("someone else's file"));
     QVERIFY2(!QFileInfo::exists(folder.filePath("created")), "a file was made outside the folder");
-    struct stat there;
-    QCOMPARE(::lstat(encoded.constData(), &there), 0);
     if (status == 0)
-        QVERIFY2(S_ISREG(there.st_mode) && !QImage(card).isNull(), "the card is not a file");
+        QVERIFY2(entryKind(card) == "file" && !QImage(card).isNull(), "the card is not a file");
     else
-        QVERIFY2(S_ISFIFO(there.st_mode), "what stood there was replaced");
+        QCOMPARE(entryKind(card), QStringLiteral("fifo"));
     // Nothing else is left beside the cards: no temporary file.
     QCOMPARE(QDir(folder.filePath("out"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
@@ -810,8 +828,8 @@ void tst_CommandLine::windowStartsWithoutImagePlugins()
     program.setProcessEnvironment(onDisplay(server.name));
     // Started where the sample card and its icon are, as the menu starts it.
     for (const char *folder : {"contents", "bgimages", "fonts", "icon"})
-        QVERIFY(QFile::link(sampleFile(QLatin1String(folder)),
-                            QDir(dir->path()).filePath(QLatin1String(folder))));
+        QVERIFY(linkOrCopy(sampleFile(QLatin1String(folder)),
+                           QDir(dir->path()).filePath(QLatin1String(folder))));
     program.setWorkingDirectory(dir->path());
     // Once, under the sanitizers with the bad-input test running beside it, the window was gone
     // before it mapped; a second start tells a loaded machine from a program that cannot start.
@@ -873,6 +891,7 @@ void tst_CommandLine::windowWithoutADisplaySaysSo_data()
 // the exit status is 1, with no abort and no core dump.
 void tst_CommandLine::windowWithoutADisplaySaysSo()
 {
+    SKIP_WITHOUT(FaultInjector::DisplayServer);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, variables);
     QFETCH(QString, error);
@@ -954,6 +973,7 @@ void tst_CommandLine::listsUnderAMemoryLimit_data()
 
 void tst_CommandLine::listsUnderAMemoryLimit()
 {
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves far more address space than the limit");
 #elif defined(__has_feature)
@@ -1093,7 +1113,7 @@ void tst_CommandLine::noticesGoToStderr()
     QCOMPARE(run.status, status);
     QCOMPARE(run.errors.size(), errors.size());
     for (int i = 0; i < errors.size(); ++i)
-        QVERIFY2(run.errors.at(i).startsWith(QString(errors.at(i)).replace("@", dir->path())),
+        QVERIFY2(run.errors.at(i).startsWith(shownPaths({errors.at(i)}, dir->path()).value(0)),
                  qPrintable(run.errors.join('\n')));
     QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), cards);
 }
@@ -1111,6 +1131,7 @@ void tst_CommandLine::stopSignalLeavesNoTemporaryFile_data()
 // leaves no temporary file and says how far it came.
 void tst_CommandLine::stopSignalLeavesNoTemporaryFile()
 {
+    SKIP_WITHOUT(FaultInjector::Signal);
     QFETCH(int, signal);
     QFETCH(QString, name);
     const QDir folder(dir->path());
@@ -1144,7 +1165,7 @@ void tst_CommandLine::stopSignalLeavesNoTemporaryFile()
            process.state() == QProcess::Running)
         QThread::msleep(2);
     QVERIFY2(!temporaries().isEmpty(), "no card was seen under a temporary name");
-    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(signalProcess(process.processId(), signal));
 
     QVERIFY(process.waitForFinished(60'000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

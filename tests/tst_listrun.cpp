@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tests/programruns.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,11 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 // What a run over a list of recipients writes, and refuses to write, where a mail merge would
 // otherwise lose a card or a recipient without a word.
@@ -80,11 +77,10 @@ QStringList filesIn(const QString &folder)
 // Sets a file's last change `seconds` from now.
 bool touchBy(const QString &path, int seconds)
 {
-    timeval times[2];
-    ::gettimeofday(&times[0], nullptr);
-    times[0].tv_sec += seconds;
-    times[1] = times[0];
-    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                            QFileDevice::FileModificationTime);
 }
 
 // A small exFAT file system of the test's own, mounted through a loop device while it lives.
@@ -94,7 +90,7 @@ class FoldingFolder
 public:
     explicit FoldingFolder(const QString &under)
     {
-        if (::geteuid() != 0) {
+        if (!runsAsRoot()) {
             reason = QStringLiteral("mounting an exFAT image needs root");
             return;
         }
@@ -273,6 +269,7 @@ void tst_ListRun::memoryFailuresAreFailures_data()
 // Out of memory a card fails and says so; the run never aborts and always writes its manifest.
 void tst_ListRun::memoryFailuresAreFailures()
 {
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer())
         QSKIP("AddressSanitizer reserves far more address space than the limit");
     QFETCH(QString, limit);
@@ -389,11 +386,12 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn_data()
     QTest::newRow("the list itself is refused")
         << "names.txt"
         << "names.txt" << QString() << 2 << "newyear-card: names.txt: is the recipient list" << 0;
-    QTest::newRow("a card is refused") << "names.txt"
-                                       << "out/2-Bob.png" << QString() << 2
-                                       << "newyear-card: out/2-Bob.png: is the file of one of "
-                                          "the cards"
-                                       << 0;
+    QTest::newRow("a card is refused")
+        << "names.txt"
+        << "out/2-Bob.png" << QString() << 2
+        << "newyear-card: " + QDir::toNativeSeparators("out/2-Bob.png") +
+               ": is the file of one of the cards"
+        << 0;
     QTest::newRow("a column named path is refused")
         << "paths.csv"
         << "sent.csv" << QString() << 2 << own.arg("paths.csv", "path") << 0;
@@ -417,10 +415,13 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn()
     writeTestFile(path(QStringLiteral("outcomes.csv")), "name,outcome\nAnn,a\nBob,b\n");
     writeTestFile(path(QStringLiteral("kept.txt")), "kept");
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("out")));
-    if (occupant == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path(manifest)).constData(), 0600), 0);
-    else if (occupant.startsWith(QLatin1String("link to ")))
-        QVERIFY(QFile::link(occupant.mid(8), path(manifest)));
+    if (occupant == QLatin1String("fifo")) {
+        SKIP_WITHOUT(FaultInjector::Fifo);
+        QVERIFY(makeFifo(path(manifest)));
+    } else if (occupant.startsWith(QLatin1String("link to "))) {
+        SKIP_WITHOUT(FaultInjector::SymbolicLink);
+        QVERIFY(makeLink(occupant.mid(8), path(manifest)));
+    }
     const QByteArray listBefore = fileBytes(path(list));
 
     const ProgramRun listed =
@@ -506,7 +507,7 @@ void tst_ListRun::resumeRemovesAKilledRunsTemporaryFiles()
     while (temporaries().isEmpty() && clock.elapsed() < 60'000 &&
            killed.state() == QProcess::Running)
         QThread::msleep(1);
-    QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    killed.kill();
     QVERIFY(killed.waitForFinished(60'000));
     // Should the kill have come between two cards, one left by an earlier kill stands in.
     if (temporaries().isEmpty())
@@ -555,19 +556,20 @@ void tst_ListRun::changedFontIsToldOnce()
     QVERIFY(touchBy(font, -3600));
     QVERIFY(process.waitForFinished(120'000));
     QCOMPARE(process.exitCode(), 1);
-    const QStringList errors =
-        QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QStringList errors = linesOf(process.readAllStandardError());
     const int written = filesIn(path("out")).filter(QRegularExpression("^\\d+\\.png$")).size();
     QVERIFY2(written < 300, "the font's change was not seen");
     QCOMPARE(errors.size(), 2);
     QCOMPARE(errors.at(0), QStringLiteral("newyear-card: %1: changed or could not be read while "
                                           "the cards were made; the cards drawn since are not "
                                           "written")
-                               .arg(font));
+                               .arg(QDir::toNativeSeparators(font)));
     QVERIFY2(errors.at(1).endsWith(QStringLiteral("; %1 failed").arg(300 - written)),
              qPrintable(errors.at(1)));
     const QByteArray manifest = fileBytes(path("sent.csv"));
-    QCOMPARE(manifest.count(QStringLiteral(",failed,the font %1 changed").arg(font).toUtf8()),
+    QCOMPARE(manifest.count(QStringLiteral(",failed,the font %1 changed")
+                                .arg(QDir::toNativeSeparators(font))
+                                .toUtf8()),
              300 - written);
 }
 

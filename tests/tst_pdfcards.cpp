@@ -2,6 +2,7 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/pdffiles.h"
 #include "tests/sanitizer.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
@@ -81,6 +82,7 @@ QByteArray jpegAt(QSize size, int dotsPerMeter)
 
 void tst_PdfCards::init()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     writeTestFile(dir->filePath("content.card"),
@@ -236,6 +238,7 @@ void tst_PdfCards::singlePdfRefusals()
 // Stopped while its pages are written, the list leaves no PDF, whole or in part, and says so.
 void tst_PdfCards::stoppedListLeavesNoPdf()
 {
+    SKIP_WITHOUT(FaultInjector::Signal);
     QByteArray names;
     for (int i = 0; i < 5000; ++i)
         names += "Name" + QByteArray::number(i) + '\n';
@@ -263,7 +266,7 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
         QThread::msleep(2);
     QVERIFY2(!inFolder().filter(pending).isEmpty(), "no PDF was seen in the making");
     QThread::msleep(200);
-    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(signalProcess(program.processId(), SIGTERM));
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 128 + SIGTERM);
     const QString errors = QString::fromUtf8(program.readAllStandardError());
@@ -279,6 +282,7 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
 // space the program starts in at all, which the machine's libraries set.
 void tst_PdfCards::listShortOfMemoryEndsWithALine()
 {
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer)
         QSKIP("the sanitizer's shadow memory needs more address space than the limits leave");
     constexpr int names = 1000;
