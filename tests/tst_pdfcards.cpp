@@ -283,6 +283,7 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
 void tst_PdfCards::listShortOfMemoryEndsWithALine()
 {
     SKIP_WITHOUT(FaultInjector::ResourceLimit);
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer)
         QSKIP("the sanitizer's shadow memory needs more address space than the limits leave");
     constexpr int names = 1000;
