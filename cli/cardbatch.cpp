@@ -16,10 +16,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -103,10 +106,11 @@ CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
     return {card.row, card.path, CardOutcome::Kind::Failed, problem, {}};
 }
 
-// Card `index` made by `make`; a card that runs out of memory fails alone, even where the list's
-// own values could not be copied for it, and `lost` is told of it.
+// Card `index` made by `make`, or nothing while the card waits to be put in place; a card that
+// runs out of memory fails alone, even where the list's own values could not be copied for it,
+// and `lost` is told of it.
 template <typename Make, typename Lost>
-CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost lost)
+std::optional<CardOutcome> guarded(const CardSource &cards, std::size_t index, Make make, Lost lost)
 {
     try {
         return make(cards.at(index));
@@ -115,10 +119,77 @@ CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost 
     lost(index);
     try {
         const BatchCard card = cards.at(index);
-        return {card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+        return CardOutcome{
+            card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     } catch (const std::bad_alloc &) {
-        return {int(index) + 1, {}, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+        return CardOutcome{
+            int(index) + 1, {}, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     }
+}
+
+// A card written into its file, which is put in place with the others of its thread.
+struct HeldCard
+{
+    CardOutcome outcome;                           // Written, unless putting it in place fails
+    std::shared_ptr<const OutputFolder> subfolder; // kept open for the file, if it lies there
+    UnplacedCard file;
+};
+
+// The cards a thread has written and not yet put in place. A card's name appears only once its
+// bytes have reached the disk, as for a single card. Synced one at a time, each card's sync
+// waited for the disk while the core idled; here a thread writes a group of cards, writes the
+// next group while the disk takes the first, and only then syncs the first group, whose first
+// sync commits what the file system logged for all of them.
+class HeldCards
+{
+public:
+    // Groups of `group` cards, two of them held at most; `finish` is told how each card ended.
+    HeldCards(std::size_t group, std::function<void(CardOutcome)> finish)
+        : group(group), finish(std::move(finish))
+    {}
+
+    void hold(HeldCard card) { cards.push_back(std::move(card)); }
+
+    // Puts the older group in place once two are held.
+    void putOlderInPlace()
+    {
+        if (cards.size() >= 2 * group)
+            putInPlace(group);
+    }
+
+    // Puts every held card in place, in the order written.
+    void putAllInPlace() { putInPlace(cards.size()); }
+
+private:
+    void putInPlace(std::size_t count)
+    {
+        for (; count > 0; --count) {
+            HeldCard &card = cards.front();
+            card.outcome.write = card.file.putInPlace();
+            if (card.outcome.write.outcome != CardWriteResult::Outcome::Written)
+                card.outcome.kind = CardOutcome::Kind::Failed;
+            CardOutcome outcome = std::move(card.outcome);
+            cards.pop_front();
+            finish(std::move(outcome));
+        }
+    }
+
+    const std::size_t group;
+    const std::function<void(CardOutcome)> finish;
+    std::deque<HeldCard> cards;
+};
+
+// The group of cards each of `jobs` threads syncs at once: each card held holds a descriptor,
+// and all threads' cards together take at most a quarter of those the process may open.
+std::size_t heldCardGroup(int jobs)
+{
+    constexpr std::size_t largest = 16;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return largest;
+    const std::size_t share =
+        std::size_t(files.rlim_cur / 4) / (2 * std::size_t(std::max(jobs, 1)));
+    return std::clamp<std::size_t>(share, 1, largest);
 }
 
 // What one thread keeps from one card to the next.
@@ -152,8 +223,11 @@ std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &
     return std::nullopt;
 }
 
-CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFolder,
-                         const BatchCard &card, const BatchSettings &settings, Workbench &bench)
+// Makes the card's file and holds it in `held`, or how the card ended without one.
+std::optional<CardOutcome> makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFolder,
+                                        const BatchCard &card, std::size_t index,
+                                        const BatchSettings &settings, Workbench &bench,
+                                        HeldCards &held)
 {
     const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
     std::shared_ptr<const OutputFolder> subfolder;
@@ -161,26 +235,29 @@ CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFo
         Result<std::shared_ptr<const OutputFolder>, int> opened =
             settings.subfolders->open(card.subfolder);
         if (!opened)
-            return {card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
-                    refusedWrite(opened.failure())};
+            return CardOutcome{card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
+                               refusedWrite(opened.failure())};
         subfolder = std::move(*opened);
     }
     const OutputFolder &folder = subfolder ? *subfolder : outputFolder;
     // Cards are only ever renamed into place, so a file standing there is a whole card.
     if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
-        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
+        return CardOutcome{card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench))
-        return std::move(*failed);
+        return failed;
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
-    CardOutcome outcome{
-        card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
-        writeCardIn(folder, fileName, bench.card.image, onBackground, settings.written)};
-    if (outcome.write.outcome != CardWriteResult::Outcome::Written)
-        outcome.kind = CardOutcome::Kind::Failed;
-    return outcome;
+    Result<UnplacedCard, CardWriteResult> written =
+        writeCardUnplaced(folder, fileName, bench.card.image, onBackground, settings.written);
+    if (!written)
+        return CardOutcome{card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
+                           written.failure()};
+    CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
+    outcome.index = index;
+    held.hold({std::move(outcome), std::move(subfolder), std::move(*written)});
+    return std::nullopt;
 }
 
 // Makes the card at `index` a page of `pages`, or leaves its page out when it fails.
@@ -237,7 +314,7 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &font
         const CardProblem problem = font->failure();
         for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
             leaveOut(index);
-            finish(guarded(
+            finish(*guarded(
                        cards, index,
                        [problem](const BatchCard &card) { return failedOutcome(card, problem); },
                        [](std::size_t) {}),
@@ -246,16 +323,24 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &font
         return;
     }
     Workbench bench{**font, constant ? &*constant : nullptr, {}, CardJpegEncoder(blocks), 0};
-    for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-        finish(guarded(
-                   cards, index,
-                   [&](const BatchCard &card) {
-                       return settings.pages
-                                  ? makeCardPage(inputs, card, index, *settings.pages, bench)
-                                  : makeCardFile(inputs, folder, card, settings, bench);
-                   },
-                   leaveOut),
-               index);
+    HeldCards held(heldCardGroup(settings.jobs), [&finish](CardOutcome outcome) {
+        const std::size_t index = outcome.index;
+        finish(std::move(outcome), index);
+    });
+    for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
+        std::optional<CardOutcome> outcome = guarded(
+            cards, index,
+            [&](const BatchCard &card) -> std::optional<CardOutcome> {
+                if (settings.pages)
+                    return makeCardPage(inputs, card, index, *settings.pages, bench);
+                return makeCardFile(inputs, folder, card, index, settings, bench, held);
+            },
+            leaveOut);
+        if (outcome)
+            finish(std::move(*outcome), index);
+        held.putOlderInPlace();
+    }
+    held.putAllInPlace();
 }
 
 } // namespace

@@ -146,9 +146,10 @@ CardBytes encodedAs(const QImage &card, const QString &formatPath, const JpegWri
     };
 }
 
-// Writes the card's bytes into the pending file and puts it in place, unless a file of the
-// `run` stands there.
-CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *run)
+// Writes the card's bytes into the pending file and hands them to the disk, leaving the file
+// unplaced; a file of the `run` at its name is never replaced.
+Result<UnplacedCard, CardWriteResult> writeInto(PendingFile file, const CardBytes &bytes,
+                                                RunFiles *run)
 {
     DescriptorDevice device(file.descriptor());
     QString writerError;
@@ -157,21 +158,21 @@ CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *r
         return failed({}, device.systemError());
     if (!written)
         return failed(writerError);
+    // Started now, the write-out goes on while the next cards are made, and the sync that puts
+    // the file in place waits for what is left of it.
+    ::sync_file_range(file.descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     PendingFile::Replaceable mayReplace;
     struct stat self;
     // Known before it has its name, so that a twin written at once on another thread sees it.
     if (run && ::fstat(file.descriptor(), &self) == 0 && run->add(self.st_ino))
         mayReplace = [run](const struct stat &there) { return !run->mayHold(there); };
-    if (const int error = file.commit(mayReplace))
-        return mayReplace && error == EEXIST
-                   ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}
-                   : failed({}, error);
-    return {CardWriteResult::Outcome::Written, {}, 0};
+    return UnplacedCard(std::move(file), std::move(mayReplace));
 }
 
-// Writes the card's bytes as `name` in `folder`.
-CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
-                           const CardBytes &bytes, RunFiles *run = nullptr)
+// Writes the card's bytes as `name` in `folder`, short of putting the file in place.
+Result<UnplacedCard, CardWriteResult> writeUnplaced(const OutputFolder &folder,
+                                                    const QByteArray &name, const CardBytes &bytes,
+                                                    RunFiles *run = nullptr)
 {
     std::optional<mode_t> mode;
     struct stat there;
@@ -186,7 +187,15 @@ CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
     Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
     if (!file)
         return failed({}, file.failure());
-    return writeInto(*file, bytes, run);
+    return writeInto(std::move(*file), bytes, run);
+}
+
+// Writes the card's bytes as `name` in `folder` and puts the file in place.
+CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
+                           const CardBytes &bytes, RunFiles *run = nullptr)
+{
+    Result<UnplacedCard, CardWriteResult> card = writeUnplaced(folder, name, bytes, run);
+    return card ? card->putInPlace() : card.failure();
 }
 
 // Where a path the user picked leads: its links followed as far as they go, or the path itself
@@ -248,12 +257,34 @@ int longestCardFileName()
     return longestFileName - temporaryNameSuffix;
 }
 
+UnplacedCard::UnplacedCard(PendingFile file, PendingFile::Replaceable mayReplace)
+    : file(std::move(file)), mayReplace(std::move(mayReplace))
+{}
+
+CardWriteResult UnplacedCard::putInPlace()
+{
+    if (const int error = file.commit(mayReplace))
+        return mayReplace && error == EEXIST
+                   ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}
+                   : failed({}, error);
+    return {CardWriteResult::Outcome::Written, {}, 0};
+}
+
+Result<UnplacedCard, CardWriteResult> writeCardUnplaced(const OutputFolder &folder,
+                                                        const QString &fileName, const QImage &card,
+                                                        const JpegWriter &jpeg, RunFiles *run)
+{
+    if (!isWritableCardPath(fileName))
+        return CardWriteResult{CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    return writeUnplaced(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run);
+}
+
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
                             const JpegWriter &jpeg, RunFiles *run)
 {
-    if (!isWritableCardPath(fileName))
-        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeNamed(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run);
+    Result<UnplacedCard, CardWriteResult> unplaced =
+        writeCardUnplaced(folder, fileName, card, jpeg, run);
+    return unplaced ? unplaced->putInPlace() : unplaced.failure();
 }
 
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
