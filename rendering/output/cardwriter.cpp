@@ -161,18 +161,28 @@ Result<UnplacedCard, CardWriteResult> writeInto(PendingFile file, const CardByte
     // Started now, the write-out goes on while the next cards are made, and the sync that puts
     // the file in place waits for what is left of it.
     ::sync_file_range(file.descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    PendingFile::Replaceable mayReplace;
     struct stat self;
     // Known before it has its name, so that a twin written at once on another thread sees it.
-    if (run && ::fstat(file.descriptor(), &self) == 0 && run->add(self.st_ino))
-        mayReplace = [run](const struct stat &there) { return !run->mayHold(there); };
-    return UnplacedCard(std::move(file), std::move(mayReplace));
+    const bool guarded = run && ::fstat(file.descriptor(), &self) == 0 && run->add(self.st_ino);
+    return UnplacedCard(std::move(file), guarded ? run : nullptr);
 }
 
-// Writes the card's bytes as `name` in `folder`, short of putting the file in place.
+// Writes the card's bytes as `name` in `folder`, short of putting the file in place, with `mode`
+// or the default one.
 Result<UnplacedCard, CardWriteResult> writeUnplaced(const OutputFolder &folder,
                                                     const QByteArray &name, const CardBytes &bytes,
-                                                    RunFiles *run = nullptr)
+                                                    RunFiles *run, std::optional<mode_t> mode)
+{
+    Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
+    if (!file)
+        return failed({}, file.failure());
+    return writeInto(std::move(*file), bytes, run);
+}
+
+// Writes the card's bytes as `name` in `folder` and puts the file in place. What stands at the
+// name is looked at first, so that nothing is written for a name that is not a file's.
+CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
+                           const CardBytes &bytes, RunFiles *run = nullptr)
 {
     std::optional<mode_t> mode;
     struct stat there;
@@ -184,17 +194,7 @@ Result<UnplacedCard, CardWriteResult> writeUnplaced(const OutputFolder &folder,
     } else if (errno != ENOENT) {
         return failed({}, errno);
     }
-    Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
-    if (!file)
-        return failed({}, file.failure());
-    return writeInto(std::move(*file), bytes, run);
-}
-
-// Writes the card's bytes as `name` in `folder` and puts the file in place.
-CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
-                           const CardBytes &bytes, RunFiles *run = nullptr)
-{
-    Result<UnplacedCard, CardWriteResult> card = writeUnplaced(folder, name, bytes, run);
+    Result<UnplacedCard, CardWriteResult> card = writeUnplaced(folder, name, bytes, run, mode);
     return card ? card->putInPlace() : card.failure();
 }
 
@@ -257,17 +257,38 @@ int longestCardFileName()
     return longestFileName - temporaryNameSuffix;
 }
 
-UnplacedCard::UnplacedCard(PendingFile file, PendingFile::Replaceable mayReplace)
-    : file(std::move(file)), mayReplace(std::move(mayReplace))
+UnplacedCard::UnplacedCard(PendingFile file, RunFiles *run) : file(std::move(file)), run(run)
 {}
 
 CardWriteResult UnplacedCard::putInPlace()
 {
-    if (const int error = file.commit(mayReplace))
-        return mayReplace && error == EEXIST
-                   ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}
-                   : failed({}, error);
-    return {CardWriteResult::Outcome::Written, {}, 0};
+    std::optional<mode_t> occupant; // what stands at the name, when neither a file nor a link
+    int modeError = 0;
+    const int descriptor = file.descriptor();
+    const auto mayReplace = [&](const struct stat &there) {
+        if (!S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+            occupant = there.st_mode;
+            return false;
+        }
+        if (run && run->mayHold(there))
+            return false;
+        // A file replaced keeps its permissions.
+        if (S_ISREG(there.st_mode) && ::fchmod(descriptor, there.st_mode & 07777) != 0) {
+            modeError = errno;
+            return false;
+        }
+        return true;
+    };
+    const int error = file.commit(mayReplace);
+    if (error == 0)
+        return {CardWriteResult::Outcome::Written, {}, 0};
+    if (occupant)
+        return occupiedBy(*occupant);
+    if (modeError != 0)
+        return failed({}, modeError);
+    if (run && error == EEXIST)
+        return {CardWriteResult::Outcome::Taken, {}, error};
+    return failed({}, error);
 }
 
 Result<UnplacedCard, CardWriteResult> writeCardUnplaced(const OutputFolder &folder,
@@ -276,15 +297,16 @@ Result<UnplacedCard, CardWriteResult> writeCardUnplaced(const OutputFolder &fold
 {
     if (!isWritableCardPath(fileName))
         return CardWriteResult{CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeUnplaced(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run);
+    return writeUnplaced(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run,
+                         std::nullopt);
 }
 
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
                             const JpegWriter &jpeg, RunFiles *run)
 {
-    Result<UnplacedCard, CardWriteResult> unplaced =
-        writeCardUnplaced(folder, fileName, card, jpeg, run);
-    return unplaced ? unplaced->putInPlace() : unplaced.failure();
+    if (!isWritableCardPath(fileName))
+        return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    return writeNamed(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run);
 }
 
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,

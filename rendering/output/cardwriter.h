@@ -91,19 +91,22 @@ CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName,
 class UnplacedCard
 {
 public:
-    UnplacedCard(PendingFile file, PendingFile::Replaceable mayReplace);
+    // A file that may not replace one of `run`'s files, unless null.
+    UnplacedCard(PendingFile file, RunFiles *run);
 
     // Waits for the file's bytes to reach the disk and puts it in place of its name, as
-    // writeCardIn does: Written, Taken or Failed. Call once.
+    // writeCardIn does: Written, NotAFile, Taken or Failed. Call once.
     CardWriteResult putInPlace();
 
 private:
     PendingFile file;
-    PendingFile::Replaceable mayReplace;
+    RunFiles *run;
 };
 
 // Writes `card` as writeCardIn does, short of putting it in place: nothing stands at its name
-// until putInPlace. Until then the file holds a descriptor, and the folder must stay open.
+// until putInPlace. Until then the file holds a descriptor, and the folder must stay open. What
+// stands at the name is looked at only when the card is put in place: looking a name up that is
+// not there yet waits on the folder's lock while other threads link their cards into it.
 Result<UnplacedCard, CardWriteResult> writeCardUnplaced(const OutputFolder &folder,
                                                         const QString &fileName, const QImage &card,
                                                         const JpegWriter &jpeg = writeJpeg,
