@@ -225,25 +225,38 @@ void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const Lis
     }
 }
 
-// What the list's cards cost beyond the same run's for one name: its time less that run's, per
+// What the list's cards cost beyond the same run's for one name: its times less that run's, per
 // card after the first. What a run spends once (reading the list, decoding and encoding the
 // background, drawing the shared lines, starting the threads) is left out on either side.
-std::optional<double> perCardBeyondOne(const QString &program, const ListJob &list,
-                                       const ListJob &oneName, const QString &folder)
+std::optional<ListRun> perCardBeyondOne(const QString &program, const ListJob &list,
+                                        const ListJob &oneName, const QString &folder)
 {
     const std::optional<ListRun> run = makeList(program, list, folder);
     const std::optional<ListRun> one = run ? makeList(program, oneName, folder) : run;
     if (!one || list.names <= oneName.names)
         return std::nullopt;
-    return (run->secondsPerCard * list.names - one->secondsPerCard * oneName.names) /
-           (list.names - oneName.names);
+    const auto beyond = [&](double perCard, double onePerCard) {
+        return (perCard * list.names - onePerCard * oneName.names) / (list.names - oneName.names);
+    };
+    return ListRun{beyond(run->secondsPerCard, one->secondsPerCard),
+                   beyond(run->processorSecondsPerCard, one->processorSecondsPerCard),
+                   run->peakKiB};
 }
+
+// What the scaling figure's iterations found, all cores against one core: the wall-clock time
+// per card, and the processor time per card, which shows what working on many cores adds to
+// the work itself, whatever share of the cores the machine leaves the list.
+struct ScalingFigures
+{
+    std::vector<Paired> times;
+    std::vector<Paired> processorTimes;
+};
 
 // The list on one core and then on all cores in each iteration, each beyond the same run for one
 // name; reports all cores' wall-clock time per card and keeps each pair, one core's processor
 // time per card as its floor.
 void recipientsScaling(benchmark::State &state, const ListJob &list, const ListJob &oneName,
-                       const QString &folder, std::vector<Paired> &pairs)
+                       const QString &folder, ScalingFigures &figures)
 {
     const QString program = QCoreApplication::applicationFilePath();
     const auto onCores = [](ListJob job, bool oneCore) {
@@ -251,9 +264,9 @@ void recipientsScaling(benchmark::State &state, const ListJob &list, const ListJ
         return job;
     };
     for (auto _ : state) {
-        const std::optional<double> oneCore =
+        const std::optional<ListRun> oneCore =
             perCardBeyondOne(program, onCores(list, true), onCores(oneName, true), folder);
-        const std::optional<double> allCores =
+        const std::optional<ListRun> allCores =
             oneCore
                 ? perCardBeyondOne(program, onCores(list, false), onCores(oneName, false), folder)
                 : oneCore;
@@ -261,9 +274,11 @@ void recipientsScaling(benchmark::State &state, const ListJob &list, const ListJ
             state.SkipWithError("the cards were not written");
             return;
         }
-        state.SetIterationTime(*allCores);
-        state.counters["one_core_ms"] = *oneCore * 1e3;
-        pairs.push_back({*allCores, *oneCore});
+        state.SetIterationTime(allCores->secondsPerCard);
+        state.counters["one_core_ms"] = oneCore->secondsPerCard * 1e3;
+        figures.times.push_back({allCores->secondsPerCard, oneCore->secondsPerCard});
+        figures.processorTimes.push_back(
+            {allCores->processorSecondsPerCard, oneCore->processorSecondsPerCard});
     }
 }
 
@@ -562,13 +577,13 @@ int main(int argc, char **argv)
     const QTemporaryDir scalingCards((inMemory.isEmpty() ? folder.path() : inMemory) +
                                      QStringLiteral("/card-bench-XXXXXX"));
     const QString scalingOutput = QDir(scalingCards.path()).filePath("cards/{n}-{name}.jpg");
-    std::vector<Paired> scalingPairs;
+    ScalingFigures scalingFigures;
     wholeLists(benchmark::RegisterBenchmark(
                    "recipients/hd_png/scaling", recipientsScaling,
                    ListJob{in.namedContent, in.hdPng, in.font, in.tenThousandNames, 10'000,
                            scalingOutput, false},
                    ListJob{in.namedContent, in.hdPng, in.font, in.oneName, 1, scalingOutput, false},
-                   folder.path(), std::ref(scalingPairs))
+                   folder.path(), std::ref(scalingFigures))
                    ->Unit(benchmark::kMillisecond),
                5);
     // The same list into one PDF, against it into JPEG files, both on all cores.
@@ -675,14 +690,18 @@ int main(int argc, char **argv)
         table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
                           allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 0.6);
-    const std::optional<Paired> scaling = medianPair(scalingPairs);
-    if (scaling) {
+    const std::optional<Paired> scaling = medianPair(scalingFigures.times);
+    const std::optional<Paired> scalingWork = medianPair(scalingFigures.processorTimes);
+    if (scaling && scalingWork) {
         // All cores' wall-clock time a card, times the cores, against one core's processor time
         // a card: at most 1.25, an efficiency of at least 0.8.
         const int cores = usableCores();
         table.addMeasured(
             "recipients_scaling", "recipients/hd_png/scaling x " + std::to_string(cores) + " cores",
             scaling->value * 1e3 * cores, "one core, same pair", scaling->floor * 1e3, "ms", 1.25);
+        table.addMeasured("recipients_scaling_work", "processor time, all cores",
+                          scalingWork->value * 1e3, "processor time, one core, same pair",
+                          scalingWork->floor * 1e3, "ms", 0);
     }
     const std::optional<Paired> largeBackground = medianPair(largeBackgroundPairs);
     if (largeBackground)
@@ -719,8 +738,8 @@ int main(int argc, char **argv)
                           "the list's bytes, per name", double(longListBytes) / names, "B", 2.0);
     }
     const bool complete = table.print(std::cout);
-    return complete && memory && allCores && scaling && largeBackground && constantLines &&
-                   onePdf && longTimes && longPeaks
+    return complete && memory && allCores && scaling && scalingWork && largeBackground &&
+                   constantLines && onePdf && longTimes && longPeaks
                ? 0
                : 1;
 }
