@@ -22,7 +22,10 @@
 #include <system_error>
 #include <thread>
 
+#include <climits>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +195,18 @@ std::size_t heldCardGroup(int jobs)
     return std::clamp<std::size_t>(share, 1, largest);
 }
 
+// Grows the process's table of descriptors, before the threads start, to hold `held` more than
+// are open now. Grown while they run, it waits for every thread to pass a quiescent point (an RCU
+// grace period, tens of milliseconds on a busy machine), and no thread can open a file meanwhile.
+void reserveDescriptors(const OutputFolder &folder, std::size_t held)
+{
+    constexpr std::size_t openBesides = 64; // the process's own: Qt's, the font, the list
+    const int reserved = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC,
+                                 int(std::min<std::size_t>(held + openBesides, INT_MAX)));
+    if (reserved >= 0)
+        ::close(reserved);
+}
+
 // What one thread keeps from one card to the next.
 struct Workbench
 {
@@ -290,7 +305,7 @@ CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::
 void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &fontFile,
           const std::optional<SharedCardLines> &constant, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
-          const BatchSettings &settings, Tally &tally)
+          const BatchSettings &settings, std::size_t heldGroup, Tally &tally)
 {
     const auto finish = [&](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
@@ -323,7 +338,7 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &font
         return;
     }
     Workbench bench{**font, constant ? &*constant : nullptr, {}, CardJpegEncoder(blocks), 0};
-    HeldCards held(heldCardGroup(settings.jobs), [&finish](CardOutcome outcome) {
+    HeldCards held(heldGroup, [&finish](CardOutcome outcome) {
         const std::size_t index = outcome.index;
         finish(std::move(outcome), index);
     });
@@ -363,15 +378,18 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
     std::vector<std::thread> threads;
     const std::size_t count =
         std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
+    const std::size_t heldGroup = heldCardGroup(int(count));
+    if (!settings.pages)
+        reserveDescriptors(folder, 2 * heldGroup * count);
     try {
         for (std::size_t i = 0; i < count; ++i)
             threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(constant),
                                  std::cref(folder), std::cref(blocks), std::cref(cards),
-                                 std::cref(settings), std::ref(tally));
+                                 std::cref(settings), heldGroup, std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
         if (threads.empty())
-            work(inputs, fontFile, constant, folder, blocks, cards, settings, tally);
+            work(inputs, fontFile, constant, folder, blocks, cards, settings, heldGroup, tally);
     }
 
     BatchProgress progress;
