@@ -152,6 +152,9 @@ BenchInputs BenchInputs::write(const QString &folder)
                                 shortCard(QStringLiteral("{name}")).split('\n').first() + '\n');
     inputs.recipients = writeText(dir.filePath("recipients.txt"), recipientList(1000));
     inputs.manyNames = writeText(dir.filePath("many-names.txt"), recipientList(100'000));
+    inputs.tenThousandNames =
+        writeText(dir.filePath("ten-thousand-names.txt"), recipientList(10'000));
+    inputs.oneName = writeText(dir.filePath("one-name.txt"), recipientList(1));
     inputs.font = QStringLiteral(SAMPLE_FONT_PATH);
     return inputs;
 }

@@ -18,7 +18,9 @@ struct BenchInputs
     QString nameLine;     // its greeting line alone, then an empty closing line
     QString recipients;   // 1,000 names
     QString manyNames;    // 100,000 names
-    QString font;         // the sample font
+    QString tenThousandNames;
+    QString oneName;
+    QString font; // the sample font
 
     // Writes the pictures and content files into `folder`; empty paths when a write failed.
     static BenchInputs write(const QString &folder);

@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 bool syncFileSystem(const QString &folder)
@@ -15,4 +17,14 @@ bool syncFileSystem(const QString &folder)
     const bool synced = ::syncfs(descriptor) == 0;
     ::close(descriptor);
     return synced;
+}
+
+QString memoryFolder()
+{
+    const QString shared = QStringLiteral("/dev/shm");
+    struct statfs system;
+    if (::statfs(QFile::encodeName(shared).constData(), &system) != 0 ||
+        system.f_type != TMPFS_MAGIC || ::access(QFile::encodeName(shared).constData(), W_OK) != 0)
+        return {};
+    return shared;
 }

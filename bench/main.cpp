@@ -225,6 +225,63 @@ void recipientsPaired(benchmark::State &state, const ListJob &oneCore, const Lis
     }
 }
 
+// What the list's cards cost beyond the same run's for one name: its times less that run's, per
+// card after the first. What a run spends once (reading the list, decoding and encoding the
+// background, drawing the shared lines, starting the threads) is left out on either side.
+std::optional<ListRun> perCardBeyondOne(const QString &program, const ListJob &list,
+                                        const ListJob &oneName, const QString &folder)
+{
+    const std::optional<ListRun> run = makeList(program, list, folder);
+    const std::optional<ListRun> one = run ? makeList(program, oneName, folder) : run;
+    if (!one || list.names <= oneName.names)
+        return std::nullopt;
+    const auto beyond = [&](double perCard, double onePerCard) {
+        return (perCard * list.names - onePerCard * oneName.names) / (list.names - oneName.names);
+    };
+    return ListRun{beyond(run->secondsPerCard, one->secondsPerCard),
+                   beyond(run->processorSecondsPerCard, one->processorSecondsPerCard),
+                   run->peakKiB};
+}
+
+// What the scaling figure's iterations found, all cores against one core: the wall-clock time
+// per card, and the processor time per card, which shows what working on many cores adds to
+// the work itself, whatever share of the cores the machine leaves the list.
+struct ScalingFigures
+{
+    std::vector<Paired> times;
+    std::vector<Paired> processorTimes;
+};
+
+// The list on one core and then on all cores in each iteration, each beyond the same run for one
+// name; reports all cores' wall-clock time per card and keeps each pair, one core's processor
+// time per card as its floor.
+void recipientsScaling(benchmark::State &state, const ListJob &list, const ListJob &oneName,
+                       const QString &folder, ScalingFigures &figures)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const auto onCores = [](ListJob job, bool oneCore) {
+        job.oneCore = oneCore;
+        return job;
+    };
+    for (auto _ : state) {
+        const std::optional<ListRun> oneCore =
+            perCardBeyondOne(program, onCores(list, true), onCores(oneName, true), folder);
+        const std::optional<ListRun> allCores =
+            oneCore
+                ? perCardBeyondOne(program, onCores(list, false), onCores(oneName, false), folder)
+                : oneCore;
+        if (!allCores) {
+            state.SkipWithError("the cards were not written");
+            return;
+        }
+        state.SetIterationTime(allCores->secondsPerCard);
+        state.counters["one_core_ms"] = oneCore->secondsPerCard * 1e3;
+        figures.times.push_back({allCores->secondsPerCard, oneCore->secondsPerCard});
+        figures.processorTimes.push_back(
+            {allCores->processorSecondsPerCard, oneCore->processorSecondsPerCard});
+    }
+}
+
 // Two lists, one after the other, in each iteration; reports the second's time per card and keeps
 // each pair, the first as its floor.
 void listAgainstList(benchmark::State &state, const ListJob &floorList, const ListJob &list,
@@ -510,6 +567,25 @@ int main(int argc, char **argv)
                                             folder.path(), std::ref(allCorePairs), "one_core_ms")
                    ->Unit(benchmark::kMillisecond),
                5);
+    // How the list's work spreads over the cores, with the disk left out: 10,000 cards into a
+    // folder held in memory, where syncing a file costs nothing, so that the disk's pace, which
+    // no number of cores changes, is not taken for the cores'. recipients_all_cores keeps the
+    // disk in.
+    const QString inMemory = memoryFolder();
+    if (inMemory.isEmpty())
+        std::cerr << "No folder in memory (/dev/shm): the scaling figure's cards go to the disk.\n";
+    const QTemporaryDir scalingCards((inMemory.isEmpty() ? folder.path() : inMemory) +
+                                     QStringLiteral("/card-bench-XXXXXX"));
+    const QString scalingOutput = QDir(scalingCards.path()).filePath("cards/{n}-{name}.jpg");
+    ScalingFigures scalingFigures;
+    wholeLists(benchmark::RegisterBenchmark(
+                   "recipients/hd_png/scaling", recipientsScaling,
+                   ListJob{in.namedContent, in.hdPng, in.font, in.tenThousandNames, 10'000,
+                           scalingOutput, false},
+                   ListJob{in.namedContent, in.hdPng, in.font, in.oneName, 1, scalingOutput, false},
+                   folder.path(), std::ref(scalingFigures))
+                   ->Unit(benchmark::kMillisecond),
+               5);
     // The same list into one PDF, against it into JPEG files, both on all cores.
     std::vector<Paired> pdfPairs;
     const ListJob pdfList{in.namedContent,
@@ -614,14 +690,18 @@ int main(int argc, char **argv)
         table.addMeasured("recipients_all_cores", "recipients/hd_png/all_cores",
                           allCores->value * 1e3, "recipients/hd_png/one_core, same pair",
                           allCores->floor * 1e3, "ms", 0.6);
-    if (allCores) {
+    const std::optional<Paired> scaling = medianPair(scalingFigures.times);
+    const std::optional<Paired> scalingWork = medianPair(scalingFigures.processorTimes);
+    if (scaling && scalingWork) {
         // All cores' wall-clock time a card, times the cores, against one core's processor time
-        // a card: 1.25 would be an efficiency of 0.8, which the list does not reach yet, so the
-        // figure is shown without a limit.
+        // a card: at most 1.25, an efficiency of at least 0.8.
         const int cores = usableCores();
-        table.addMeasured("recipients_scaling", "all_cores x " + std::to_string(cores) + " cores",
-                          allCores->value * 1e3 * cores, "recipients/hd_png/one_core, same pair",
-                          allCores->floor * 1e3, "ms", 0);
+        table.addMeasured(
+            "recipients_scaling", "recipients/hd_png/scaling x " + std::to_string(cores) + " cores",
+            scaling->value * 1e3 * cores, "one core, same pair", scaling->floor * 1e3, "ms", 1.25);
+        table.addMeasured("recipients_scaling_work", "processor time, all cores",
+                          scalingWork->value * 1e3, "processor time, one core, same pair",
+                          scalingWork->floor * 1e3, "ms", 0);
     }
     const std::optional<Paired> largeBackground = medianPair(largeBackgroundPairs);
     if (largeBackground)
@@ -658,8 +738,8 @@ int main(int argc, char **argv)
                           "the list's bytes, per name", double(longListBytes) / names, "B", 2.0);
     }
     const bool complete = table.print(std::cout);
-    return complete && memory && allCores && largeBackground && constantLines && onePdf &&
-                   longTimes && longPeaks
+    return complete && memory && allCores && scaling && scalingWork && largeBackground &&
+                   constantLines && onePdf && longTimes && longPeaks
                ? 0
                : 1;
 }

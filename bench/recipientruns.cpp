@@ -75,9 +75,10 @@ std::optional<ListRun> makeList(const QString &program, const ListJob &job, cons
     // not during the next figure.
     cards.removeRecursively();
     syncFileSystem(folder);
-    if (!numbers || numbers->size() != 2 || job.names <= 0)
+    if (!numbers || numbers->size() != 3 || job.names <= 0)
         return std::nullopt;
-    return ListRun{double(numbers->at(0)) / 1e9 / job.names, numbers->at(1)};
+    return ListRun{double(numbers->at(0)) / 1e9 / job.names,
+                   double(numbers->at(1)) / 1e9 / job.names, numbers->at(2)};
 }
 
 int timeRecipientList(const QStringList &arguments)
@@ -105,10 +106,12 @@ int timeRecipientList(const QStringList &arguments)
     const double processStart = processSeconds();
     if (runRender(list, out, out) != 0)
         return 1;
-    const double seconds = oneCore ? processSeconds() - processStart : clock.nsecsElapsed() / 1e9;
+    const double processorSeconds = processSeconds() - processStart;
+    const double seconds = oneCore ? processorSeconds : clock.nsecsElapsed() / 1e9;
     const std::optional<ResidentMemory> memory = residentMemory();
     if (!memory)
         return 1;
-    std::cout << qint64(seconds * 1e9) << ' ' << memory->peakKiB << '\n';
+    std::cout << qint64(seconds * 1e9) << ' ' << qint64(processorSeconds * 1e9) << ' '
+              << memory->peakKiB << '\n';
     return 0;
 }

@@ -30,7 +30,8 @@ struct ListRun
     // On one core the processor time, which a loaded machine leaves as it is; on all cores the
     // wall-clock time.
     double secondsPerCard = 0;
-    qint64 peakKiB = 0; // the child's, while it made the list
+    double processorSecondsPerCard = 0; // on any number of cores
+    qint64 peakKiB = 0;                 // the child's, while it made the list
 };
 
 // Makes `job` in a child process of `program`, started in `folder`. The cards' folder is emptied
@@ -39,5 +40,6 @@ struct ListRun
 std::optional<ListRun> makeList(const QString &program, const ListJob &job, const QString &folder);
 
 // The child: makes the list the arguments after the flag describe and prints its time in
-// nanoseconds, then its peak memory in KiB. Returns the exit status.
+// nanoseconds, its processor time in nanoseconds, then its peak memory in KiB. Returns the exit
+// status.
 int timeRecipientList(const QStringList &arguments);

@@ -15,11 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include <climits>
 
 namespace {
 
@@ -115,10 +118,11 @@ CardOutcome failedOutcome(const BatchCard &card, CardProblem problem)
     return {card.row, card.path, CardOutcome::Kind::Failed, problem, {}};
 }
 
-// Card `index` made by `make`; a card that runs out of memory fails alone, even where the list's
-// own values could not be copied for it, and `lost` is told of it.
+// Card `index` made by `make`, or nothing while the card waits to be put in place; a card that
+// runs out of memory fails alone, even where the list's own values could not be copied for it,
+// and `lost` is told of it.
 template <typename Make, typename Lost>
-CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost lost)
+std::optional<CardOutcome> guarded(const CardSource &cards, std::size_t index, Make make, Lost lost)
 {
     try {
         return make(cards.at(index));
@@ -127,10 +131,85 @@ CardOutcome guarded(const CardSource &cards, std::size_t index, Make make, Lost 
     lost(index);
     try {
         const BatchCard card = cards.at(index);
-        return {card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+        return CardOutcome{
+            card.row, card.path, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     } catch (const std::bad_alloc &) {
-        return {int(index) + 1, {}, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
+        return CardOutcome{
+            int(index) + 1, {}, CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     }
+}
+
+// A card written into its file, which is put in place with the others of its thread.
+struct HeldCard
+{
+    CardOutcome outcome;                           // Written, unless putting it in place fails
+    std::shared_ptr<const OutputFolder> subfolder; // kept open for the file, if it lies there
+    UnplacedCard file;
+};
+
+// The cards a thread has written and not yet put in place. A card's name appears only once its
+// bytes have reached the disk, as for a single card. Synced one at a time, each card's sync
+// waited for the disk while the core idled; here a thread writes a group of cards, writes the
+// next group while the disk takes the first, and only then syncs the first group, whose first
+// sync commits what the file system logged for all of them.
+class HeldCards
+{
+public:
+    // Groups of `group` cards, two of them held at most; `finish` is told how each card ended.
+    HeldCards(std::size_t group, std::function<void(CardOutcome)> finish)
+        : group(group), finish(std::move(finish))
+    {}
+
+    void hold(HeldCard card) { cards.push_back(std::move(card)); }
+
+    // Puts the older group in place once two are held.
+    void putOlderInPlace()
+    {
+        if (cards.size() >= 2 * group)
+            putInPlace(group);
+    }
+
+    // Puts every held card in place, in the order written.
+    void putAllInPlace() { putInPlace(cards.size()); }
+
+private:
+    void putInPlace(std::size_t count)
+    {
+        for (; count > 0; --count) {
+            HeldCard &card = cards.front();
+            card.outcome.write = card.file.putInPlace();
+            if (card.outcome.write.outcome != CardWriteResult::Outcome::Written)
+                card.outcome.kind = CardOutcome::Kind::Failed;
+            CardOutcome outcome = std::move(card.outcome);
+            cards.pop_front();
+            finish(std::move(outcome));
+        }
+    }
+
+    const std::size_t group;
+    const std::function<void(CardOutcome)> finish;
+    std::deque<HeldCard> cards;
+};
+
+// The group of cards each of `jobs` threads syncs at once: each card held holds a descriptor,
+// and all threads' cards together take at most a quarter of those the process may open.
+std::size_t heldCardGroup(int jobs)
+{
+    constexpr std::size_t largest = 16;
+    const std::optional<qint64> files = openDescriptorLimit();
+    if (!files)
+        return largest;
+    const std::size_t share = std::size_t(*files / 4) / (2 * std::size_t(std::max(jobs, 1)));
+    return std::clamp<std::size_t>(share, 1, largest);
+}
+
+// Grows the process's table of descriptors, before the threads start, to hold `held` more than
+// are open now. Grown while they run, it waits for every thread to pass a quiescent point (an RCU
+// grace period, tens of milliseconds on a busy machine), and no thread can open a file meanwhile.
+void reserveHeldDescriptors(std::size_t held)
+{
+    constexpr std::size_t openBesides = 64; // the process's own: Qt's, the font, the list
+    reserveDescriptors(int(std::min<std::size_t>(held + openBesides, INT_MAX)));
 }
 
 // What one thread keeps from one card to the next.
@@ -164,8 +243,11 @@ std::optional<CardOutcome> drawCard(const BatchInputs &inputs, const BatchCard &
     return std::nullopt;
 }
 
-CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFolder,
-                         const BatchCard &card, const BatchSettings &settings, Workbench &bench)
+// Makes the card's file and holds it in `held`, or how the card ended without one.
+std::optional<CardOutcome> makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFolder,
+                                        const BatchCard &card, std::size_t index,
+                                        const BatchSettings &settings, Workbench &bench,
+                                        HeldCards &held)
 {
     const QString fileName = card.path.mid(card.path.lastIndexOf(QLatin1Char('/')) + 1);
     std::shared_ptr<const OutputFolder> subfolder;
@@ -173,26 +255,29 @@ CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFo
         Result<std::shared_ptr<const OutputFolder>, int> opened =
             settings.subfolders->open(card.subfolder);
         if (!opened)
-            return {card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
-                    refusedWrite(opened.failure())};
+            return CardOutcome{card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
+                               refusedWrite(opened.failure())};
         subfolder = std::move(*opened);
     }
     const OutputFolder &folder = subfolder ? *subfolder : outputFolder;
     // Cards are only ever renamed into place, so a file standing there is a whole card.
     if (settings.skipExisting && folder.holdsFile(systemFileName(fileName)))
-        return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
+        return CardOutcome{card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench))
-        return std::move(*failed);
+        return failed;
     const JpegWriter onBackground = [&bench](const QImage &image, int quality, QIODevice &out,
                                              QString &error) {
         return bench.jpeg.write(image, bench.card.ink, quality, out, error);
     };
-    CardOutcome outcome{
-        card.row, card.path, CardOutcome::Kind::Written, std::nullopt,
-        writeCardIn(folder, fileName, bench.card.image, onBackground, settings.written)};
-    if (outcome.write.outcome != CardWriteResult::Outcome::Written)
-        outcome.kind = CardOutcome::Kind::Failed;
-    return outcome;
+    Result<UnplacedCard, CardWriteResult> written =
+        writeCardUnplaced(folder, fileName, bench.card.image, onBackground, settings.written);
+    if (!written)
+        return CardOutcome{card.row, card.path, CardOutcome::Kind::Failed, std::nullopt,
+                           written.failure()};
+    CardOutcome outcome{card.row, card.path, CardOutcome::Kind::Written, std::nullopt, {}};
+    outcome.index = index;
+    held.hold({std::move(outcome), std::move(subfolder), std::move(*written)});
+    return std::nullopt;
 }
 
 // Makes the card at `index` a page of `pages`, or leaves its page out when it fails.
@@ -225,7 +310,7 @@ CardOutcome makeCardPage(const BatchInputs &inputs, const BatchCard &card, std::
 void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &fontFile,
           const std::optional<SharedCardLines> &constant, const OutputFolder &folder,
           const std::shared_ptr<const BackgroundBlocks> &blocks, const CardSource &cards,
-          const BatchSettings &settings, Tally &tally)
+          const BatchSettings &settings, std::size_t heldGroup, Tally &tally)
 {
     const auto finish = [&](CardOutcome outcome, std::size_t index) {
         outcome.index = index;
@@ -249,7 +334,7 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &font
         const CardProblem problem = font->failure();
         for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
             leaveOut(index);
-            finish(guarded(
+            finish(*guarded(
                        cards, index,
                        [problem](const BatchCard &card) { return failedOutcome(card, problem); },
                        [](std::size_t) {}),
@@ -258,16 +343,24 @@ void work(const BatchInputs &inputs, const std::shared_ptr<const FontFile> &font
         return;
     }
     Workbench bench{**font, constant ? &*constant : nullptr, {}, CardJpegEncoder(blocks), 0};
-    for (std::size_t index = tally.take(); index < cards.count; index = tally.take())
-        finish(guarded(
-                   cards, index,
-                   [&](const BatchCard &card) {
-                       return settings.pages
-                                  ? makeCardPage(inputs, card, index, *settings.pages, bench)
-                                  : makeCardFile(inputs, folder, card, settings, bench);
-                   },
-                   leaveOut),
-               index);
+    HeldCards held(heldGroup, [&finish](CardOutcome outcome) {
+        const std::size_t index = outcome.index;
+        finish(std::move(outcome), index);
+    });
+    for (std::size_t index = tally.take(); index < cards.count; index = tally.take()) {
+        std::optional<CardOutcome> outcome = guarded(
+            cards, index,
+            [&](const BatchCard &card) -> std::optional<CardOutcome> {
+                if (settings.pages)
+                    return makeCardPage(inputs, card, index, *settings.pages, bench);
+                return makeCardFile(inputs, folder, card, index, settings, bench, held);
+            },
+            leaveOut);
+        if (outcome)
+            finish(std::move(*outcome), index);
+        held.putOlderInPlace();
+    }
+    held.putAllInPlace();
 }
 
 } // namespace
@@ -290,17 +383,20 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
     std::vector<std::thread> threads;
     const std::size_t count =
         std::min<std::size_t>(std::size_t(std::max(settings.jobs, 1)), cards.count);
+    const std::size_t heldGroup = heldCardGroup(int(count));
+    if (!settings.pages)
+        reserveHeldDescriptors(2 * heldGroup * count);
     try {
         for (std::size_t i = 0; i < count; ++i)
             threads.emplace_back(work, std::cref(inputs), std::cref(fontFile), std::cref(constant),
                                  std::cref(folder), std::cref(blocks), std::cref(cards),
-                                 std::cref(settings), std::ref(tally));
+                                 std::cref(settings), heldGroup, std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
     } catch (const std::bad_alloc &) {
     }
     if (threads.empty())
-        work(inputs, fontFile, constant, folder, blocks, cards, settings, tally);
+        work(inputs, fontFile, constant, folder, blocks, cards, settings, heldGroup, tally);
 
     BatchProgress progress;
     try {

@@ -102,6 +102,8 @@ struct BatchSettings
 // threads, each card on a copy of the shared background with the content's placeholders filled from
 // its recipient's row, each thread with a font of its own on the same open file: as many cards are
 // in memory at once as there are threads, each with its JPEG blocks when the cards are JPEG files.
+// Each thread puts its written files in place a group at a time, once synced, so that a card's
+// name appears only once its bytes are on the disk; until then a file holds a descriptor.
 // A card that fails, out of memory included, does not stop the others. Once `settings.stop` is set,
 // the cards in flight are finished and no others taken. `report` runs on the calling thread
 // whenever cards have finished, at most every `settings.interval` milliseconds unless a card

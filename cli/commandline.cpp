@@ -94,9 +94,7 @@ struct Options
         QStringLiteral("Makes the list's cards even when the content has no placeholder, so that "
                        "every recipient gets the same card.")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
-                            QStringLiteral("Cards made at once (default: two per core, so that "
-                                           "a card waiting for the disk leaves its core to "
-                                           "another)."),
+                            QStringLiteral("Cards made at once (default: one per core)."),
                             QStringLiteral("N")};
     QCommandLineOption shard{QStringLiteral("shard"),
                              QStringLiteral("Makes only the cards whose index in the list, "

@@ -23,7 +23,7 @@ struct RenderOptions
     bool sameCard = false;                // content without placeholders is meant for everyone
     QString manifest;                     // where to list which card went where; empty: nowhere
     bool manifestRaw = false;             // formula-like values written as they are
-    int jobs = 0;                         // 0: two per core
+    int jobs = 0;                         // 0: one per core
     int shardIndex = 0;
     int shardCount = 1;
     bool skipExisting = false; // keep the cards whose files stand already

@@ -110,7 +110,7 @@ MemoryRoom memoryRoom(const MemorySources &sources)
 
 int defaultJobs(qint64 cardBytes, const MemoryRoom &room)
 {
-    int jobs = 2 * usableCores();
+    int jobs = usableCores();
     // A card in flight holds its own copy of the background, the JPEG blocks of the card and
     // what drawing its text takes: about three times the card, with some slack.
     constexpr qint64 slack = qint64(16) << 20;

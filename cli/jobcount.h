@@ -28,7 +28,7 @@ MemoryRoom memoryRoom(const MemorySources &sources = {});
 // The cores this process may run on, at least one.
 int usableCores();
 
-// Cards made at once by default: two per core this process may run on, so that a card waiting
-// for the disk leaves its core to another, but no more than `room` holds cards of `cardBytes`
-// (the card's RGB888 size) each, and at least one.
+// Cards made at once by default: one per core this process may run on, since a card's file is
+// synced with others while the next cards are made rather than keeping its core waiting, but no
+// more than `room` holds cards of `cardBytes` (the card's RGB888 size) each, and at least one.
 int defaultJobs(qint64 cardBytes, const MemoryRoom &room);

@@ -25,6 +25,7 @@ enum class FaultInjector
     DisplayServer,   // a display server, X11's or Wayland's, that a session can lack
     SystemCallTrace, // strace, which shows what a program asks of the kernel
     ExclusiveOpen,   // opening a file so that no one else may open it meanwhile
+    PermissionBits,  // a file's permission bits for its owner, group and others
 };
 
 // Why this system lacks `injector`; empty where it has it.

@@ -113,6 +113,9 @@ QString missingFaultInjector(FaultInjector injector)
         return QStringLiteral("Windows has no strace");
     case FaultInjector::ExclusiveOpen:
         return {};
+    case FaultInjector::PermissionBits:
+        return QStringLiteral("Windows keeps access rights, not permission bits: a replaced card "
+                              "takes its folder's");
     case FaultInjector::PdfTools:
         return QStringLiteral("poppler's and qpdf's tools are not run under Windows here");
     case FaultInjector::ProcFiles:

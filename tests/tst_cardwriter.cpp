@@ -41,6 +41,8 @@ private slots:
     void aRunNeverReplacesItsOwnCard();
     void cardsStayInTheirFolder_data();
     void cardsStayInTheirFolder();
+    void replacedFileKeepsItsMode_data();
+    void replacedFileKeepsItsMode();
     void longNamesAreReplacedAgain_data();
     void longNamesAreReplacedAgain();
     void aFileInUseIsKept();
@@ -407,52 +409,69 @@ void tst_CardWriter::aRunNeverReplacesItsOwnCard()
 void tst_CardWriter::cardsStayInTheirFolder_data()
 {
     QTest::addColumn<QString>("occupant"); // what stands at out/card.png before
-    QTest::addColumn<bool>("picked");      // written as a path the user picked in the window
+    // How the card is written: "in folder" as a card of the command line, "ahead" as a list's
+    // card, written first and put in place later with the occupant placed in between, "picked"
+    // as a path the user picked in the window.
+    QTest::addColumn<QString>("way");
     QTest::addColumn<CardWriteResult::Outcome>("outcome");
     QTest::addColumn<QString>("left"); // what stands there after: file, link, fifo, folder
     const auto written = CardWriteResult::Outcome::Written;
     const auto notAFile = CardWriteResult::Outcome::NotAFile;
 
-    QTest::newRow("link to a file outside") << "link outside" << false << written << "file";
-    QTest::newRow("dangling link") << "dangling link" << false << written << "file";
-    QTest::newRow("link to a device") << "link to device" << false << written << "file";
-    QTest::newRow("FIFO") << "fifo" << false << notAFile << "fifo";
-    QTest::newRow("folder") << "folder" << false << notAFile << "folder";
-    QTest::newRow("old card") << "file" << false << written << "file";
+    for (const char *way : {"in folder", "ahead"}) {
+        const auto row = [way](const char *name) { return &QTest::addRow("%s: %s", way, name); };
+        *row("link to a file outside") << "link outside" << way << written << "file";
+        *row("dangling link") << "dangling link" << way << written << "file";
+        *row("link to a device") << "link to device" << way << written << "file";
+        *row("FIFO") << "fifo" << way << notAFile << "fifo";
+        *row("folder") << "folder" << way << notAFile << "folder";
+        *row("old card") << "file" << way << written << "file";
+    }
     // The window writes where a link the user picked leads, but never into a device or FIFO.
-    QTest::newRow("picked: link to a file outside") << "link outside" << true << written << "link";
-    QTest::newRow("picked: link to a device") << "link to device" << true << notAFile << "link";
-    QTest::newRow("picked: FIFO") << "fifo" << true << notAFile << "fifo";
+    QTest::newRow("picked: link to a file outside") << "link outside"
+                                                    << "picked" << written << "link";
+    QTest::newRow("picked: link to a device") << "link to device"
+                                              << "picked" << notAFile << "link";
+    QTest::newRow("picked: FIFO") << "fifo"
+                                  << "picked" << notAFile << "fifo";
 }
 
 // A card is made in its folder and nowhere else, whatever stands at its name.
 void tst_CardWriter::cardsStayInTheirFolder()
 {
     QFETCH(QString, occupant);
-    QFETCH(bool, picked);
+    QFETCH(QString, way);
     QFETCH(CardWriteResult::Outcome, outcome);
     QFETCH(QString, left);
+    const bool picked = way == QLatin1String("picked");
     const QDir place(dir->path());
     QVERIFY(place.mkdir("out"));
     const QByteArray outsideBytes = "someone else's file";
     const QString outside = writeTestFile(place.filePath("victim"), outsideBytes);
     const QString path = place.filePath("out/card.png");
-    if (occupant == "folder")
-        QVERIFY(place.mkdir("out/card.png"));
-    else if (occupant == "file")
-        writeTestFile(path, "an old card");
-    else if (!occupant.isEmpty()) {
+    if (!occupant.isEmpty() && occupant != "folder" && occupant != "file")
         SKIP_WITHOUT(injectorOfOccupant(occupant));
-        QVERIFY(placeOccupant(path, occupant));
-    }
+    const auto placeIt = [&] {
+        if (occupant == "folder")
+            return place.mkdir("out/card.png");
+        if (occupant == "file")
+            return !writeTestFile(path, "an old card").isEmpty();
+        return occupant.isEmpty() || placeOccupant(path, occupant);
+    };
 
     CardWriteResult result;
-    if (picked) {
-        result = writeCard(sampleCard(), path);
+    Result<OutputFolder, int> folder = OutputFolder::open(place.filePath("out"));
+    QVERIFY(folder);
+    if (way == QLatin1String("ahead")) {
+        Result<UnplacedCard, CardWriteResult> card =
+            writeCardUnplaced(*folder, "card.png", sampleCard());
+        QVERIFY(card);
+        QVERIFY(placeIt());
+        result = card->putInPlace();
     } else {
-        Result<OutputFolder, int> folder = OutputFolder::open(place.filePath("out"));
-        QVERIFY(folder);
-        result = writeCardIn(*folder, "card.png", sampleCard());
+        QVERIFY(placeIt());
+        result =
+            picked ? writeCard(sampleCard(), path) : writeCardIn(*folder, "card.png", sampleCard());
     }
     QCOMPARE(result.outcome, outcome);
     if (result.outcome == CardWriteResult::Outcome::NotAFile)
@@ -468,6 +487,62 @@ void tst_CardWriter::cardsStayInTheirFolder()
         QCOMPARE(fileBytes(outside), outsideBytes);
     QVERIFY2(!QFileInfo::exists(place.filePath("created")), "a file was made outside the folder");
     QCOMPARE(entries(place.filePath("out")), QStringList{"card.png"});
+}
+
+void tst_CardWriter::replacedFileKeepsItsMode_data()
+{
+    QTest::addColumn<QString>("way"); // as in cardsStayInTheirFolder
+    QTest::addColumn<int>("mode");
+
+    for (const char *way : {"in folder", "ahead", "picked"}) {
+        QTest::addRow("%s, 0640", way) << way << 0640;
+        QTest::addRow("%s, 0604", way) << way << 0604;
+    }
+}
+
+namespace {
+
+// The Qt permissions of the POSIX mode `mode`, its owner's, group's and others' bits.
+QFileDevice::Permissions permissionsOfMode(int mode)
+{
+    const QFileDevice::Permission bits[] = {
+        QFileDevice::ExeOther, QFileDevice::WriteOther, QFileDevice::ReadOther,
+        QFileDevice::ExeGroup, QFileDevice::WriteGroup, QFileDevice::ReadGroup,
+        QFileDevice::ExeOwner, QFileDevice::WriteOwner, QFileDevice::ReadOwner};
+    QFileDevice::Permissions permissions;
+    for (int bit = 0; bit < 9; ++bit)
+        if (mode & (1 << bit))
+            permissions |= bits[bit];
+    return permissions;
+}
+
+} // namespace
+
+// A card replacing a file keeps the file's permissions, however the card is written: a list's
+// card, which looks at its name only once written, too.
+void tst_CardWriter::replacedFileKeepsItsMode()
+{
+    SKIP_WITHOUT(FaultInjector::PermissionBits);
+    QFETCH(QString, way);
+    QFETCH(int, mode);
+    const QString path = writeTestFile(dir->filePath("card.png"), "an old card");
+    QVERIFY(QFile::setPermissions(path, permissionsOfMode(mode)));
+    Result<OutputFolder, int> folder = OutputFolder::open(dir->path());
+    QVERIFY(folder);
+
+    CardWriteResult result;
+    if (way == QLatin1String("ahead")) {
+        Result<UnplacedCard, CardWriteResult> card =
+            writeCardUnplaced(*folder, "card.png", sampleCard());
+        QVERIFY(card);
+        result = card->putInPlace();
+    } else {
+        result = way == QLatin1String("picked") ? writeCard(sampleCard(), path)
+                                                : writeCardIn(*folder, "card.png", sampleCard());
+    }
+    QCOMPARE(result.outcome, CardWriteResult::Outcome::Written);
+    QCOMPARE(QFileInfo(path).permissions() & permissionsOfMode(0777), permissionsOfMode(mode));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
 }
 
 void tst_CardWriter::longNamesAreReplacedAgain_data()

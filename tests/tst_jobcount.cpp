@@ -25,10 +25,10 @@ namespace {
 
 constexpr qint64 megabyte = qint64(1) << 20;
 
-int twoPerCore()
+int onePerCore()
 {
     const int cores = coresOfThisProcess();
-    return 2 * (cores > 0 ? cores : QThread::idealThreadCount());
+    return cores > 0 ? cores : QThread::idealThreadCount();
 }
 
 } // namespace
@@ -38,7 +38,7 @@ void tst_JobCount::defaultJobs_data()
     QTest::addColumn<qint64>("cardBytes");
     QTest::addColumn<qint64>("resident"); // -1: unknown
     QTest::addColumn<qint64>("addressSpace");
-    QTest::addColumn<int>("most"); // besides two per core
+    QTest::addColumn<int>("most"); // besides one per core
 
     const qint64 photo = 72 * megabyte; // 6000 x 4000 RGB888
     QTest::newRow("nothing known") << photo << qint64(-1) << qint64(-1) << 1024;
@@ -62,7 +62,7 @@ void tst_JobCount::defaultJobs()
         room.resident = resident;
     if (addressSpace >= 0)
         room.addressSpace = addressSpace;
-    QCOMPARE(::defaultJobs(cardBytes, room), std::min(most, twoPerCore()));
+    QCOMPARE(::defaultJobs(cardBytes, room), std::min(most, onePerCore()));
 }
 
 using Files = QMap<QString, QByteArray>; // path under the fake system: contents

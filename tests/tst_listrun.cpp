@@ -34,6 +34,9 @@ private slots:
     void manifestGoesToAFileOfItsOwn();
     void numberedFoldersResumeAndList();
     void resumeRemovesAKilledRunsTemporaryFiles();
+    void failedSyncFailsItsCardAlone_data();
+    void failedSyncFailsItsCardAlone();
+    void fewDescriptorsStillMakeEveryCard();
     void changedFontIsToldOnce();
 
 private:
@@ -524,6 +527,88 @@ void tst_ListRun::resumeRemovesAKilledRunsTemporaryFiles()
         QVERIFY2(!QFileInfo::exists(path("out/" + name)), qPrintable(name + " was left"));
     QCOMPARE(temporaries(), (QStringList{"08.png.Zz9Yx8", "notes.txt.abcdef"}));
     QCOMPARE(filesIn(path("out")).filter(QRegularExpression("^\\d\\d\\.png$")).size(), 60);
+}
+
+void tst_ListRun::failedSyncFailsItsCardAlone_data()
+{
+    QTest::addColumn<bool>("unnamedFiles"); // written without a name until put in place
+    QTest::addColumn<QString>("failedSyncs");
+    QTest::addColumn<QStringList>("missing");
+
+    // On one job the cards are synced in the list's order, so the third sync is the third card's.
+    QTest::newRow("unnamed, one card") << true << "3" << QStringList{"03.png"};
+    QTest::newRow("named, one card") << false << "3" << QStringList{"03.png"};
+    // The first and last of one group held, and the last card of the list, held alone.
+    QTest::newRow("unnamed, around a group")
+        << true << "17,32,40" << QStringList{"17.png", "32.png", "40.png"};
+    QTest::newRow("named, around a group")
+        << false << "17,32,40" << QStringList{"17.png", "32.png", "40.png"};
+}
+
+// Cards are written ahead of their syncs and put in place a group at a time: a card whose sync
+// fails never appears, not even under a temporary name, and fails alone, with the disk's reason.
+void tst_ListRun::failedSyncFailsItsCardAlone()
+{
+    SKIP_WITHOUT(FaultInjector::Preload);
+    QFETCH(bool, unnamedFiles);
+    QFETCH(QString, failedSyncs);
+    QFETCH(QStringList, missing);
+    QByteArray names;
+    for (int i = 1; i <= 40; ++i)
+        names += "Name" + QByteArray::number(i) + '\n';
+    writeTestFile(path("forty.txt"), names);
+    QProcessEnvironment environment = displaylessEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       unnamedFiles ? QStringLiteral(FAIL_SYNC_LIBRARY)
+                                    : QStringLiteral(FAIL_SYNC_LIBRARY ":" NO_TMPFILE_LIBRARY));
+    environment.insert(QStringLiteral("NEWYEAR_FAILED_SYNCS"), failedSyncs);
+
+    const ProgramRun list = runProgramAt(
+        program(),
+        QStringList(renderArguments(path("content.card"), path("bg.png"), path("out/{n}.png")))
+            << "--recipients" << path("forty.txt") << "--jobs"
+            << "1",
+        dir->path(), environment);
+    QCOMPARE(list.status, 1);
+    for (const QString &card : missing)
+        QVERIFY2(list.errors.contains("newyear-card: " + path("out/" + card) +
+                                      ": cannot be written: Input/output error"),
+                 qPrintable(list.errors.join('\n')));
+    const QString summary =
+        QStringLiteral("newyear-card: wrote %1 of 40 cards in ").arg(40 - missing.size());
+    QVERIFY2(list.errors.filter(summary).size() == 1, qPrintable(list.errors.join('\n')));
+    QStringList expected;
+    for (int i = 1; i <= 40; ++i) {
+        const QString card = QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0'));
+        if (!missing.contains(card))
+            expected << card;
+    }
+    QCOMPARE(filesIn(path("out")), expected);
+    for (const QString &card : expected)
+        QVERIFY2(!QImage(path("out/" + card)).isNull(), qPrintable(card));
+}
+
+// Each card held before its sync holds a descriptor, and a process may open only so many: with
+// few allowed and many jobs, every card is still made.
+void tst_ListRun::fewDescriptorsStillMakeEveryCard()
+{
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
+    QByteArray names;
+    for (int i = 1; i <= 200; ++i)
+        names += "Name" + QByteArray::number(i) + '\n';
+    writeTestFile(path("many.txt"), names);
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.setProcessEnvironment(displaylessEnvironment());
+    process.start(QStringLiteral("prlimit"),
+                  QStringList{QStringLiteral("--nofile=64"), QStringLiteral("--"), program()}
+                      << renderArguments(path("content.card"), path("bg.png"), path("out/{n}.png"))
+                      << "--recipients" << path("many.txt") << "--jobs"
+                      << "12");
+    QVERIFY2(process.waitForFinished(300'000), "the run did not end");
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             process.readAllStandardError().constData());
+    QCOMPARE(filesIn(path("out")).size(), 200);
 }
 
 // A font that changes while the cards are made fails every card drawn since; that is said once,

@@ -135,9 +135,10 @@ CardBytes encodedAs(const QImage &card, const QString &formatPath, const JpegWri
     };
 }
 
-// Writes the card's bytes into the pending file and puts it in place, unless a file of the
-// `run` stands there.
-CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *run)
+// Writes the card's bytes into the pending file and hands them to the disk, leaving the file
+// unplaced; a file of the `run` at its name is never replaced.
+Result<UnplacedCard, CardWriteResult> writeInto(PendingFile file, const CardBytes &bytes,
+                                                RunFiles *run)
 {
     DescriptorDevice device(file.descriptor());
     QString writerError;
@@ -146,21 +147,30 @@ CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *r
         return failed({}, device.systemError());
     if (!written)
         return failed(writerError);
-    PendingFile::Replaceable mayReplace;
+    // Started now, the write-out goes on while the next cards are made, and the sync that puts
+    // the file in place waits for what is left of it.
+    startWritingOut(file.descriptor(), 0, 0);
     // Known before it has its name, so that a twin written at once on another thread sees it.
-    if (run) {
-        const Result<FileStatus, int> self = descriptorStatus(file.descriptor());
-        if (self && run->add(self->inode))
-            mayReplace = [run](const FileStatus &there) { return !run->mayHold(there); };
-    }
-    if (const int error = file.commit(mayReplace))
-        return mayReplace && error == EEXIST
-                   ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}
-                   : failed({}, error);
-    return {CardWriteResult::Outcome::Written, {}, 0};
+    const Result<FileStatus, int> self = descriptorStatus(file.descriptor());
+    const bool guarded = run && self && run->add(self->inode);
+    return UnplacedCard(std::move(file), guarded ? run : nullptr);
 }
 
-// Writes the card's bytes as `name` in `folder`.
+// Writes the card's bytes as `name` in `folder`, short of putting the file in place, with `mode`
+// or the default one.
+Result<UnplacedCard, CardWriteResult> writeUnplaced(const OutputFolder &folder,
+                                                    const QByteArray &name, const CardBytes &bytes,
+                                                    RunFiles *run,
+                                                    std::optional<quint32> permissions)
+{
+    Result<PendingFile, int> file = PendingFile::create(folder.system(), name, permissions);
+    if (!file)
+        return failed({}, file.failure());
+    return writeInto(std::move(*file), bytes, run);
+}
+
+// Writes the card's bytes as `name` in `folder` and puts the file in place. What stands at the
+// name is looked at first, so that nothing is written for a name that is not a file's.
 CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
                            const CardBytes &bytes, RunFiles *run = nullptr)
 {
@@ -174,10 +184,9 @@ CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
     } else if (there.failure() != ENOENT) {
         return failed({}, there.failure());
     }
-    Result<PendingFile, int> file = PendingFile::create(folder.system(), name, permissions);
-    if (!file)
-        return failed({}, file.failure());
-    return writeInto(*file, bytes, run);
+    Result<UnplacedCard, CardWriteResult> card =
+        writeUnplaced(folder, name, bytes, run, permissions);
+    return card ? card->putInPlace() : card.failure();
 }
 
 // Where a path the user picked leads: its links followed as far as they go, or the path itself
@@ -237,6 +246,51 @@ CardWriteResult occupiedBy(FileKind kind)
 int longestCardFileName()
 {
     return longestFileName - temporaryNameSuffix;
+}
+
+UnplacedCard::UnplacedCard(PendingFile file, RunFiles *run) : file(std::move(file)), run(run)
+{}
+
+CardWriteResult UnplacedCard::putInPlace()
+{
+    std::optional<FileKind> occupant; // what stands at the name, when neither a file nor a link
+    int permissionsError = 0;
+    const int descriptor = file.descriptor();
+    const auto mayReplace = [&](const FileStatus &there) {
+        if (there.kind != FileKind::Regular && there.kind != FileKind::Link) {
+            occupant = there.kind;
+            return false;
+        }
+        if (run && run->mayHold(there))
+            return false;
+        // A file replaced keeps its permissions.
+        if (there.kind == FileKind::Regular) {
+            permissionsError = setPermissions(descriptor, there.permissions);
+            if (permissionsError != 0)
+                return false;
+        }
+        return true;
+    };
+    const int error = file.commit(mayReplace);
+    if (error == 0)
+        return {CardWriteResult::Outcome::Written, {}, 0};
+    if (occupant)
+        return occupiedBy(*occupant);
+    if (permissionsError != 0)
+        return failed({}, permissionsError);
+    if (run && error == EEXIST)
+        return {CardWriteResult::Outcome::Taken, {}, error};
+    return failed({}, error);
+}
+
+Result<UnplacedCard, CardWriteResult> writeCardUnplaced(const OutputFolder &folder,
+                                                        const QString &fileName, const QImage &card,
+                                                        const JpegWriter &jpeg, RunFiles *run)
+{
+    if (!isWritableCardPath(fileName))
+        return CardWriteResult{CardWriteResult::Outcome::UnknownFormat, {}, 0};
+    return writeUnplaced(folder, systemFileName(fileName), encodedAs(card, fileName, jpeg), run,
+                         std::nullopt);
 }
 
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,

@@ -3,7 +3,9 @@
 
 #include "rendering/output/jpegencoder.h"
 #include "rendering/output/outputfolder.h"
+#include "rendering/output/pendingfile.h"
 #include "rendering/output/runfiles.h"
+#include "rendering/support/result.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -81,6 +83,33 @@ using JpegWriter =
 // wrote itself is never replaced: the card is Taken instead.
 CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName, const QImage &card,
                             const JpegWriter &jpeg = writeJpeg, RunFiles *run = nullptr);
+
+// A card's file written whole and handed to the disk, but not yet at its name. Syncing files
+// a few at a time lets the disk take them together: the first sync commits what the file
+// system logged for all of them, and the others find their bytes already written out.
+class UnplacedCard
+{
+public:
+    // A file that may not replace one of `run`'s files, unless null.
+    UnplacedCard(PendingFile file, RunFiles *run);
+
+    // Waits for the file's bytes to reach the disk and puts it in place of its name, as
+    // writeCardIn does: Written, NotAFile, Taken or Failed. Call once.
+    CardWriteResult putInPlace();
+
+private:
+    PendingFile file;
+    RunFiles *run;
+};
+
+// Writes `card` as writeCardIn does, short of putting it in place: nothing stands at its name
+// until putInPlace. Until then the file holds a descriptor, and the folder must stay open. What
+// stands at the name is looked at only when the card is put in place: looking a name up that is
+// not there yet waits on the folder's lock while other threads link their cards into it.
+Result<UnplacedCard, CardWriteResult> writeCardUnplaced(const OutputFolder &folder,
+                                                        const QString &fileName, const QImage &card,
+                                                        const JpegWriter &jpeg = writeJpeg,
+                                                        RunFiles *run = nullptr);
 
 // What writes a card's bytes into the device it is given: false with the error set when it could
 // not.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 // What the operating system itself offers for files, the same on every system the program runs
 // on. Open files are C runtime descriptors everywhere; errors are errno numbers, the system's own
@@ -88,7 +89,8 @@ qint64 readAt(int descriptor, qint64 offset, unsigned char *buffer, qint64 count
 // Writes all `length` bytes at `offset`; 0 or the error number.
 int writeAt(int descriptor, qint64 offset, const char *data, qint64 length);
 
-// Starts the written bytes' way to the disk without waiting for them, where the system can.
+// Starts the written bytes' way to the disk without waiting for them, where the system can; a
+// length of 0 runs to the end of the file.
 void startWritingOut(int descriptor, qint64 offset, qint64 length);
 
 // Waits until the file's bytes are on the disk; 0 or the error number.
@@ -97,6 +99,13 @@ int syncToDisk(int descriptor);
 // Makes the C stream `stream`, stdin or stdout, carry bytes as they are, where the system would
 // translate line ends in it.
 void takeStreamAsBytes(std::FILE *stream);
+
+// How many descriptors this process may hold open at once; none where that is unbounded.
+std::optional<qint64> openDescriptorLimit();
+
+// Grows the process's table of descriptors to hold `count` of them, where the system grows it as
+// files are opened: grown while many threads run, it makes them all wait.
+void reserveDescriptors(int count);
 
 // Whether `error` says a disk quota is used up: a number not every system has.
 bool isQuotaExceeded(int error);

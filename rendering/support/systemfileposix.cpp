@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -137,4 +138,23 @@ void takeStreamAsBytes(std::FILE *)
 bool isQuotaExceeded(int error)
 {
     return error == EDQUOT;
+}
+
+std::optional<qint64> openDescriptorLimit()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    return qint64(files.rlim_cur);
+}
+
+void reserveDescriptors(int count)
+{
+    const int any = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (any < 0)
+        return;
+    const int reserved = ::fcntl(any, F_DUPFD_CLOEXEC, count);
+    if (reserved >= 0)
+        ::close(reserved);
+    ::close(any);
 }

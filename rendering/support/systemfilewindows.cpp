@@ -286,3 +286,14 @@ bool isQuotaExceeded(int)
     // A used-up quota comes as a full disk: there is no errno number of its own here.
     return false;
 }
+
+std::optional<qint64> openDescriptorLimit()
+{
+    // The C runtime's table of descriptors, which holds no more than this.
+    return 2048;
+}
+
+void reserveDescriptors(int)
+{
+    // The C runtime's table does not make other threads wait as it grows.
+}

@@ -195,9 +195,13 @@ TextEncoding chooseEncoding(const QByteArray &text, const std::optional<QByteArr
 
 QString decodeText(const QByteArray &bytes, const QByteArray &encoding)
 {
+    // Finding a codec by name takes a lock every thread shares, and each card of a list decodes
+    // its own lines as UTF-8: that codec is found once.
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec *const codec = encoding == "UTF-8" ? utf8 : QTextCodec::codecForName(encoding);
     // A stateless decode would swallow a leading byte-order mark; the card keeps it.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return QTextCodec::codecForName(encoding)->toUnicode(bytes.constData(), bytes.size(), &state);
+    return codec->toUnicode(bytes.constData(), bytes.size(), &state);
 }
 
 WideTextDecoder::WideTextDecoder(const QByteArray &encoding)
