@@ -146,4 +146,29 @@ for test in tst_cardlines tst_linelayout tst_previewstream; do
     fi
     run_qt_test "$build/tests/$test.exe" "${functions[@]}" || status=1
 done
+
+echo "== The installer: the window's and the console's programs, and what they load"
+# The default packages: Qt's translations for the installer, and what the Linux build below needs.
+"$root/scripts/install-deps.sh"
+cmake --build "$build" -j "$jobs" --target newyear-card newyear-card-console
+"$here/installer.sh" "$build" "$prefix" "$cache/sources" "$build/installer" \
+    "$build/newyear-card-setup.exe"
+
+echo "== The installer used under Wine, beside the Linux build"
+# The Linux build writes the cards the Windows build must write.
+(cd "$root" && cmake --preset release >/dev/null)
+cmake --build "$root/build/release" -j "$jobs" --target newyear-card
+# The window's Chinese labels need a CJK font, which a new Wine prefix lacks.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [[ ! -e "$fonts/wqy-microhei.ttc" ]]; then
+    cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fonts/"
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+        /v 'WenQuanYi Micro Hei (TrueType)' /d wqy-microhei.ttc /f >/dev/null 2>&1
+    wineserver --wait
+fi
+# The installed program must find its DLLs in its own folder, and Wine must not make Linux menu
+# entries or file types of what it installs.
+(unset WINEPATH && export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" &&
+    "$here/installercheck.sh" "$build/newyear-card-setup.exe" "$build/installer" \
+        "$root/build/release/newyear-card" "$build/installer-check") || status=1
 exit "$status"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Lays out what the Windows installer installs and makes it: the window's and the console's
 # programs, the DLLs they and their Qt plugins load (found by following their imports, so only
-# those), the plugins, the sample card, and the licences of all of it; then the lists of those
+# those), the plugins, Qt's Chinese translation, the sample card, and the licences of all of it; then the lists of those
 # files for the installer and its uninstaller, and the installer itself with makensis.
 # Usage: installer.sh BUILD-FOLDER PREFIX SOURCES-FOLDER STAGE-FOLDER SETUP.EXE
 set -euo pipefail
@@ -77,8 +77,11 @@ for plugin in "${plugins[@]}"; do
     cp "$prefix/plugins/$plugin" "$files/plugins/$plugin"
     follow "$prefix/plugins/$plugin"
 done
-# Qt looks for its plugins beside the program, not in the folder it was built for.
+# Qt looks for its plugins and translations beside the program, not in the folder it was built
+# for. Its own dialogs' Chinese comes from Debian's translations, which serve every system.
 printf '[Paths]\r\nPrefix = .\r\n' >"$files/qt.conf"
+mkdir -p "$files/translations"
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$files/translations/"
 
 # The sample card, laid out as the program looks for it in its working folder.
 samples="$files/samples"
@@ -87,8 +90,10 @@ for sample in contents/1.card bgimages/1.png fonts/font.TTF fonts/LICENSE-font.t
     cp "$root/data/$sample" "$samples/$sample"
 done
 
-# Licences: the program's, then one per source package or runtime the DLLs come from.
+# Licences: the program's, the translations', then one per source package or runtime the DLLs
+# come from.
 cp "$root/LICENSE" "$files/licenses/newyear-card.txt"
+cp /usr/share/doc/qttranslations5-l10n/copyright "$files/licenses/qttranslations5-l10n.txt"
 declare -A licences=()
 for key in "${!placed[@]}"; do
     licence=$(licence_of "$key") || { echo "no licence known for $key" >&2; exit 1; }
