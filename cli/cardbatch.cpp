@@ -10,7 +10,6 @@
 #include "rendering/text/cardfont.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -167,7 +166,7 @@ CardOutcome makeCardFile(const BatchInputs &inputs, const OutputFolder &outputFo
     }
     const OutputFolder &folder = subfolder ? *subfolder : outputFolder;
     // Cards are only ever renamed into place, so a file standing there is a whole card.
-    if (settings.skipExisting && folder.holdsFile(QFile::encodeName(fileName)))
+    if (settings.skipExisting && folder.holdsFile(systemFileName(fileName)))
         return {card.row, card.path, CardOutcome::Kind::Skipped, std::nullopt, {}};
     if (std::optional<CardOutcome> failed = drawCard(inputs, card, bench))
         return std::move(*failed);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardfolders.h"
 
-#include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -24,7 +24,7 @@ Result<std::shared_ptr<const OutputFolder>, int> CardFolders::open(const QString
         // The pattern was checked for these; a name that climbs out is never looked up.
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
             return EINVAL;
-        Result<OutputFolder, int> next = above->subfolder(QFile::encodeName(name));
+        Result<OutputFolder, int> next = above->subfolder(systemFileName(name));
         if (!next)
             return next.failure();
         folder = std::make_shared<const OutputFolder>(std::move(*next));

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/jobcount.h"
 
+#include "rendering/support/systemprocess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <algorithm>
-#include <sched.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -81,15 +81,15 @@ std::optional<qint64> least(std::optional<qint64> a, std::optional<qint64> b)
 
 int usableCores()
 {
-    cpu_set_t set;
-    const int count = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    const int count = coresAllowed();
     return count > 0 ? count : std::max(QThread::idealThreadCount(), 1);
 }
 
 MemoryRoom memoryRoom(const MemorySources &sources)
 {
     MemoryRoom room;
-    room.resident = numberIn(sources.proc + QStringLiteral("/meminfo"), "MemAvailable:");
+    room.resident = least(numberIn(sources.proc + QStringLiteral("/meminfo"), "MemAvailable:"),
+                          physicalMemoryAvailable());
     // v2's "max" reads as no number: no limit; v1 says no limit with a number near 2^63. A limit
     // may stand on any cgroup above this one too.
     for (const Cgroup &group : cgroupsOf(sources)) {
@@ -103,11 +103,8 @@ MemoryRoom memoryRoom(const MemorySources &sources)
                 room.resident = least(room.resident, std::max<qint64>(*limit - *used, 0));
         }
     }
-    rlimit limit{};
-    const std::optional<qint64> mapped =
-        numberIn(sources.proc + QStringLiteral("/self/status"), "VmSize:");
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && mapped)
-        room.addressSpace = std::max<qint64>(qint64(limit.rlim_cur) - *mapped, 0);
+    room.addressSpace =
+        limitedMemoryLeft(numberIn(sources.proc + QStringLiteral("/self/status"), "VmSize:"));
     return room;
 }
 

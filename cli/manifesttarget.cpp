@@ -8,8 +8,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -18,9 +16,9 @@ QString manifestLine(const QString &path, const QString &why)
     return QStringLiteral("newyear-card: %1: %2").arg(QDir::toNativeSeparators(path), why);
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
+bool sameFile(const FileStatus &a, const FileStatus &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return a.device == b.device && a.inode == b.inode;
 }
 
 } // namespace
@@ -32,20 +30,18 @@ Result<ManifestTarget, QString> manifestTarget(const QString &path, const QStrin
     if (!folder)
         return folderFailureLine(info.path(), folder.failure());
     const QString fileName = info.fileName();
-    struct stat there;
-    if (::fstatat(folder->descriptor(), QFile::encodeName(fileName).constData(), &there,
-                  AT_SYMLINK_NOFOLLOW) == 0) {
+    const Result<FileStatus, int> there = folder->system().statusAt(systemFileName(fileName));
+    if (there) {
         // A link is replaced itself, as a card's is; anything but a file is left alone.
-        if (!S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
-            return writeFailureLine(path, occupiedBy(there.st_mode));
+        if (there->kind != FileKind::Regular && there->kind != FileKind::Link) {
+            return writeFailureLine(path, occupiedBy(there->kind));
         }
-        struct stat list;
-        if (S_ISREG(there.st_mode) && ::stat(QFile::encodeName(listPath).constData(), &list) == 0 &&
-            sameFile(there, list))
+        const Result<FileStatus, int> list = pathStatus(listPath);
+        if (there->kind == FileKind::Regular && list && sameFile(*there, *list))
             return manifestLine(path, QStringLiteral("is the recipient list; the manifest must "
                                                      "go to a file of its own"));
-    } else if (errno != ENOENT) {
-        return writeFailureLine(path, refusedWrite(errno));
+    } else if (there.failure() != ENOENT) {
+        return writeFailureLine(path, refusedWrite(there.failure()));
     }
     return ManifestTarget{std::move(*folder), fileName};
 }
@@ -54,11 +50,9 @@ bool manifestIsCard(const ManifestTarget &manifest, const OutputFolder &cardFold
                     std::size_t count, const std::function<QString(std::size_t)> &fileNameAt,
                     NameMatch match)
 {
-    struct stat manifestFolder;
-    struct stat cardsFolder;
-    if (::fstat(manifest.folder.descriptor(), &manifestFolder) != 0 ||
-        ::fstat(cardFolder.descriptor(), &cardsFolder) != 0 ||
-        !sameFile(manifestFolder, cardsFolder))
+    const Result<FileStatus, int> manifestFolder = manifest.folder.system().status();
+    const Result<FileStatus, int> cardsFolder = cardFolder.system().status();
+    if (!manifestFolder || !cardsFolder || !sameFile(*manifestFolder, *cardsFolder))
         return false;
     const Qt::CaseSensitivity cases =
         match == NameMatch::IgnoringCase ? Qt::CaseInsensitive : Qt::CaseSensitive;

@@ -5,6 +5,7 @@
 #include "cli/cardfilenames.h"
 #include "cli/cardfolders.h"
 #include "cli/cardmanifest.h"
+#include "cli/errorterminal.h"
 #include "cli/failuretext.h"
 #include "cli/jobcount.h"
 #include "cli/listinput.h"
@@ -24,6 +25,7 @@
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
 #include "rendering/support/inputfile.h"
+#include "rendering/support/systemmemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,10 +37,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <malloc.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -287,15 +285,6 @@ CardSource shardCards(const RecipientList &list, const CardFileNames &names)
     return cards;
 }
 
-// The width of the terminal on stderr, asked anew since it may be resized.
-int terminalColumns()
-{
-    winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
-        return 80;
-    return size.ws_col;
-}
-
 // Whether the list's cards go into one PDF: a .pdf pattern without the list's placeholders.
 bool isSinglePdf(const QString &pattern, const QStringList &columns)
 {
@@ -353,7 +342,7 @@ class ProgressDisplay
 {
 public:
     ProgressDisplay(QTextStream &errors, int total, bool pages)
-        : errors(errors), total(total), pages(pages), terminal(::isatty(STDERR_FILENO) == 1)
+        : errors(errors), total(total), pages(pages), terminal(errorsGoToTerminal())
     {
         clock.start();
     }
@@ -369,7 +358,8 @@ public:
                    << '\n';
         }
         if (terminal)
-            errors << '\r' << progressLine(progress.finished, total, seconds(), terminalColumns())
+            errors << '\r'
+                   << progressLine(progress.finished, total, seconds(), errorTerminalColumns())
                    << "\x1b[K";
         errors.flush();
     }
@@ -401,8 +391,7 @@ private:
 // needs. Set here, for the whole process, since only a list of cards wants it.
 void keepFreedMemory()
 {
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    keepFreedBuffers();
 }
 
 // Under an address-space limit every thread counts with its stack and its arena of the
@@ -412,7 +401,7 @@ void shareOneHeapInAddressSpace(const MemoryRoom &room)
 {
     if (!room.addressSpace)
         return;
-    ::mallopt(M_ARENA_MAX, 1);
+    shareOneHeap();
 }
 
 bool failedForMemory(const CardOutcome &outcome)
@@ -671,7 +660,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     done.failed -= int(retried.size());
     if (!retried.empty() && !done.stopped) {
         // What the threads kept for their next cards goes back first.
-        ::malloc_trim(0);
+        trimFreeMemory();
         settings.jobs = 1;
         settings.settled = [&](std::size_t index, CardOutcome::Kind kind) {
             manifest.settle(retried[index], kind);

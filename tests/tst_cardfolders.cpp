@@ -8,8 +8,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 class tst_CardFolders : public QObject
 {
@@ -60,10 +58,7 @@ void tst_CardFolders::opens()
         const Result<std::shared_ptr<const OutputFolder>, int> opened = folders.open(relative);
         QCOMPARE(opened ? 0 : opened.failure(), error);
         if (opened) {
-            const int card =
-                ::openat((*opened)->descriptor(), "card.jpg", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-            QVERIFY(card >= 0);
-            ::close(card);
+            QVERIFY((*opened)->system().createFile(time == 0 ? "card.jpg" : "again.jpg", 0600));
         }
     }
     if (!made.isEmpty())

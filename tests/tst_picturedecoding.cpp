@@ -267,7 +267,7 @@ bool opaque(const QImage &picture)
     return true;
 }
 
-int refuseAdvice(void *, std::size_t, int)
+int refuseAdvice(void *, std::size_t)
 {
     return -1;
 }

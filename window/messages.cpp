@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/messages.h"
 
+#include "rendering/support/systemfile.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -141,11 +143,11 @@ QString CardMessages::notPrinted(const QString &reason)
 
 QString CardMessages::systemError(int error)
 {
+    if (isQuotaExceeded(error))
+        return tr("超出了磁盘配额");
     switch (error) {
     case ENOSPC:
         return tr("磁盘已满");
-    case EDQUOT:
-        return tr("超出了磁盘配额");
     case EFBIG:
         return tr("文件超出了允许的大小");
     case EIO:

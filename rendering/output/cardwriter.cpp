@@ -12,9 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,8 +32,8 @@ public:
     bool isSequential() const override { return false; }
     qint64 size() const override
     {
-        struct stat info;
-        return ::fstat(descriptor, &info) == 0 ? qint64(info.st_size) : 0;
+        const Result<FileStatus, int> status = descriptorStatus(descriptor);
+        return status ? status->size : 0;
     }
 
 protected:
@@ -44,20 +41,12 @@ protected:
 
     qint64 writeData(const char *data, qint64 length) override
     {
-        for (qint64 done = 0; done < length && failure == 0;) {
-            const ssize_t wrote =
-                ::pwrite(descriptor, data + done, std::size_t(length - done), pos() + done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                failure = wrote < 0 ? errno : ENOSPC;
-            else
-                done += wrote;
-        }
+        if (failure == 0)
+            failure = writeAt(descriptor, pos(), data, length);
         // The disk gets a long file's blocks as they come, so that the sync that puts the file in
         // place waits for its last ones only, not for all of it.
         if (failure == 0 && length >= writtenOutFrom)
-            ::sync_file_range(descriptor, pos(), length, SYNC_FILE_RANGE_WRITE);
+            startWritingOut(descriptor, pos(), length);
         return length;
     }
 
@@ -158,10 +147,12 @@ CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *r
     if (!written)
         return failed(writerError);
     PendingFile::Replaceable mayReplace;
-    struct stat self;
     // Known before it has its name, so that a twin written at once on another thread sees it.
-    if (run && ::fstat(file.descriptor(), &self) == 0 && run->add(self.st_ino))
-        mayReplace = [run](const struct stat &there) { return !run->mayHold(there); };
+    if (run) {
+        const Result<FileStatus, int> self = descriptorStatus(file.descriptor());
+        if (self && run->add(self->inode))
+            mayReplace = [run](const FileStatus &there) { return !run->mayHold(there); };
+    }
     if (const int error = file.commit(mayReplace))
         return mayReplace && error == EEXIST
                    ? CardWriteResult{CardWriteResult::Outcome::Taken, {}, error}
@@ -173,17 +164,17 @@ CardWriteResult writeInto(PendingFile &file, const CardBytes &bytes, RunFiles *r
 CardWriteResult writeNamed(const OutputFolder &folder, const QByteArray &name,
                            const CardBytes &bytes, RunFiles *run = nullptr)
 {
-    std::optional<mode_t> mode;
-    struct stat there;
-    if (::fstatat(folder.descriptor(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISREG(there.st_mode))
-            mode = there.st_mode & 07777;
-        else if (!S_ISLNK(there.st_mode))
-            return occupiedBy(there.st_mode);
-    } else if (errno != ENOENT) {
-        return failed({}, errno);
+    std::optional<quint32> permissions;
+    const Result<FileStatus, int> there = folder.system().statusAt(name);
+    if (there) {
+        if (there->kind == FileKind::Regular)
+            permissions = there->permissions;
+        else if (there->kind != FileKind::Link)
+            return occupiedBy(there->kind);
+    } else if (there.failure() != ENOENT) {
+        return failed({}, there.failure());
     }
-    Result<PendingFile, int> file = PendingFile::create(folder.descriptor(), name, mode);
+    Result<PendingFile, int> file = PendingFile::create(folder.system(), name, permissions);
     if (!file)
         return failed({}, file.failure());
     return writeInto(*file, bytes, run);
@@ -229,14 +220,14 @@ CardWriteResult refusedWrite(int systemError)
     return failed({}, systemError);
 }
 
-CardWriteResult occupiedBy(mode_t mode)
+CardWriteResult occupiedBy(FileKind kind)
 {
     CardWriteResult result{CardWriteResult::Outcome::NotAFile, {}, 0};
-    if (S_ISDIR(mode))
+    if (kind == FileKind::Folder)
         result.occupant = CardWriteResult::Occupant::Folder;
-    else if (S_ISFIFO(mode))
+    else if (kind == FileKind::Fifo)
         result.occupant = CardWriteResult::Occupant::Fifo;
-    else if (S_ISSOCK(mode))
+    else if (kind == FileKind::Socket)
         result.occupant = CardWriteResult::Occupant::Socket;
     else
         result.occupant = CardWriteResult::Occupant::Device;
@@ -253,7 +244,7 @@ CardWriteResult writeCardIn(const OutputFolder &folder, const QString &fileName,
 {
     if (!isWritableCardPath(fileName))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeNamed(folder, QFile::encodeName(fileName), encodedAs(card, fileName, jpeg), run);
+    return writeNamed(folder, systemFileName(fileName), encodedAs(card, fileName, jpeg), run);
 }
 
 CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileName,
@@ -261,7 +252,7 @@ CardWriteResult writeJpegCardIn(const OutputFolder &folder, const QString &fileN
 {
     if (!isJpegCard(fileName))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeNamed(folder, QFile::encodeName(fileName), jpeg);
+    return writeNamed(folder, systemFileName(fileName), jpeg);
 }
 
 bool encodeCard(const QImage &card, const QString &formatPath, QIODevice &out, QString &error)
@@ -274,14 +265,14 @@ CardWriteResult writePdfCardIn(const OutputFolder &folder, const QString &fileNa
 {
     if (!isPdfCard(fileName))
         return {CardWriteResult::Outcome::UnknownFormat, {}, 0};
-    return writeNamed(folder, QFile::encodeName(fileName),
+    return writeNamed(folder, systemFileName(fileName),
                       encodedAs(card, fileName, jpeg, dotsPerInch));
 }
 
 CardWriteResult writeFileIn(const OutputFolder &folder, const QString &fileName,
                             const CardBytes &bytes)
 {
-    return writeNamed(folder, QFile::encodeName(fileName), bytes);
+    return writeNamed(folder, systemFileName(fileName), bytes);
 }
 
 CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWriter &jpeg)
@@ -294,5 +285,5 @@ CardWriteResult writeCard(const QImage &card, const QString &path, const JpegWri
     Result<OutputFolder, int> folder = OutputFolder::open(target.path());
     if (!folder)
         return failed({}, folder.failure());
-    return writeNamed(*folder, QFile::encodeName(target.fileName()), encodedAs(card, path, jpeg));
+    return writeNamed(*folder, systemFileName(target.fileName()), encodedAs(card, path, jpeg));
 }

@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <sys/types.h>
 
 // How writing a card to a file ended.
 struct CardWriteResult
@@ -41,8 +40,8 @@ struct CardWriteResult
 // A write the system refused with `systemError`, its reason the system's own text.
 CardWriteResult refusedWrite(int systemError);
 
-// A write refused because what `mode` describes, not a file, stands at the path.
-CardWriteResult occupiedBy(mode_t mode);
+// A write refused because something of `kind`, not a file, stands at the path.
+CardWriteResult occupiedBy(FileKind kind);
 
 // Longest name of a card's file, in bytes, that leaves room for the temporary name it is
 // written under on file systems without unnamed files.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rendering/support/result.h"
+#include "rendering/support/systemfolder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,13 +19,7 @@ public:
     // standing at the name is never followed.
     Result<OutputFolder, int> subfolder(const QByteArray &name) const;
 
-    OutputFolder(OutputFolder &&other) noexcept;
-    OutputFolder &operator=(OutputFolder &&other) noexcept;
-    OutputFolder(const OutputFolder &) = delete;
-    OutputFolder &operator=(const OutputFolder &) = delete;
-    ~OutputFolder();
-
-    int descriptor() const { return fd; }
+    const SystemFolder &system() const { return folder; }
 
     // Whether a regular file, not a link to one, stands at `name` in the folder.
     bool holdsFile(const QByteArray &name) const;
@@ -35,6 +30,6 @@ public:
     bool foldsCase() const;
 
 private:
-    explicit OutputFolder(int descriptor) : fd(descriptor) {}
-    int fd = -1;
+    explicit OutputFolder(SystemFolder folder) : folder(std::move(folder)) {}
+    SystemFolder folder;
 };

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -22,12 +19,6 @@ QByteArray temporaryNameFor(const QByteArray &name)
     for (int i = 0; i < temporaryNameSuffix - 1; ++i)
         temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return temporary;
-}
-
-// Whether unnamed files can be linked into a folder: through /proc, as an unprivileged process.
-bool canLinkUnnamedFiles()
-{
-    return ::access("/proc/self/fd", X_OK) == 0;
 }
 
 // How many temporary names are tried before giving up; another file takes one only by chance.
@@ -54,66 +45,64 @@ bool hasTemporarySuffix(const QByteArray &entry)
     return true;
 }
 
-PendingFile::PendingFile(int folder, QByteArray name, QByteArray temporaryName, int fd)
-    : folder(folder), name(std::move(name)), temporaryName(std::move(temporaryName)), fd(fd)
+PendingFile::PendingFile(const SystemFolder &folder, QByteArray name, QByteArray temporaryName,
+                         Descriptor fd)
+    : folder(&folder), name(std::move(name)), temporaryName(std::move(temporaryName)),
+      fd(std::move(fd))
 {}
 
 PendingFile::PendingFile(PendingFile &&other) noexcept
     : folder(other.folder), name(std::move(other.name)),
-      temporaryName(std::move(other.temporaryName)), fd(std::exchange(other.fd, -1))
+      temporaryName(std::move(other.temporaryName)), fd(std::move(other.fd))
 {
     other.temporaryName.clear();
 }
 
 PendingFile::~PendingFile()
 {
+    // Removed while open, so that the name is free before the descriptor goes.
     if (!temporaryName.isEmpty())
-        ::unlinkat(folder, temporaryName.constData(), 0);
-    if (fd >= 0)
-        ::close(fd);
+        folder->remove(temporaryName);
 }
 
-Result<PendingFile, int> PendingFile::create(int folder, const QByteArray &name,
-                                             std::optional<mode_t> mode)
+Result<PendingFile, int> PendingFile::create(const SystemFolder &folder, const QByteArray &name,
+                                             std::optional<quint32> permissions)
 {
-    constexpr mode_t defaultMode = 0666; // less the umask, as for any new file
-    int fd = -1;
+    constexpr quint32 defaultPermissions = 0666; // less the umask, as for any new file
+    std::optional<Descriptor> fd;
+    if (Result<Descriptor, int> unnamed = folder.createUnnamedFile(defaultPermissions))
+        fd = std::move(*unnamed);
     QByteArray temporaryName;
-    if (canLinkUnnamedFiles())
-        fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, defaultMode);
     // File systems without unnamed files (NFS, SMB, ...) get a named one beside the card.
-    for (int attempt = 0; fd < 0 && attempt < namingAttempts; ++attempt) {
+    for (int attempt = 0; !fd && attempt < namingAttempts; ++attempt) {
         temporaryName = temporaryNameFor(name);
-        fd = ::openat(folder, temporaryName.constData(),
-                      O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, defaultMode);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
+        Result<Descriptor, int> named = folder.createFile(temporaryName, defaultPermissions);
+        if (named)
+            fd = std::move(*named);
+        else if (named.failure() != EEXIST)
+            return named.failure();
     }
-    if (fd < 0)
+    if (!fd)
         return EEXIST;
-    PendingFile file(folder, name, temporaryName, fd);
-    if (mode && ::fchmod(fd, *mode) != 0)
-        return errno;
+    PendingFile file(folder, name, temporaryName, std::move(*fd));
+    if (permissions) {
+        if (const int error = setPermissions(file.descriptor(), *permissions))
+            return error;
+    }
     return Result<PendingFile, int>(std::move(file));
-}
-
-bool PendingFile::linkAs(const QByteArray &linkName) const
-{
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    return ::linkat(AT_FDCWD, self.constData(), folder, linkName.constData(), AT_SYMLINK_FOLLOW) ==
-           0;
 }
 
 int PendingFile::nameTemporarily()
 {
     for (int attempt = 0; attempt < namingAttempts; ++attempt) {
         QByteArray temporary = temporaryNameFor(name);
-        if (linkAs(temporary)) {
+        const int error = folder->linkAs(descriptor(), temporary);
+        if (error == 0) {
             temporaryName = std::move(temporary);
             return 0;
         }
-        if (errno != EEXIST)
-            return errno;
+        if (error != EEXIST)
+            return error;
     }
     return EEXIST;
 }
@@ -121,19 +110,20 @@ int PendingFile::nameTemporarily()
 int PendingFile::commit(const Replaceable &mayReplace)
 {
     // Delayed allocation can still find the disk full here.
-    if (::fsync(fd) != 0)
-        return errno;
+    if (const int error = syncToDisk(descriptor()))
+        return error;
     const auto replaceable = [&] {
-        struct stat there;
-        return !mayReplace ||
-               ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-               mayReplace(there);
+        if (!mayReplace)
+            return true;
+        const Result<FileStatus, int> there = folder->statusAt(name);
+        return !there || mayReplace(*there);
     };
     if (temporaryName.isEmpty()) {
-        if (linkAs(name))
+        const int error = folder->linkAs(descriptor(), name);
+        if (error == 0)
             return 0;
-        if (errno != EEXIST)
-            return errno;
+        if (error != EEXIST)
+            return error;
         if (!replaceable())
             return EEXIST;
         // Something stands at the name: link beside it, then rename over it.
@@ -142,8 +132,8 @@ int PendingFile::commit(const Replaceable &mayReplace)
     } else if (!replaceable()) {
         return EEXIST;
     }
-    if (::renameat(folder, temporaryName.constData(), folder, name.constData()) != 0)
-        return errno;
+    if (const int error = folder->rename(temporaryName, name))
+        return error;
     temporaryName.clear();
     return 0;
 }

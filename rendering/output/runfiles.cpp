@@ -21,7 +21,7 @@ std::size_t slotOf(std::uint64_t inode, std::size_t mask)
 } // namespace
 
 RunFiles::RunFiles(std::size_t files, const timespec &runStart)
-    : start(runStart), mask(slotCount(files) - 1),
+    : startNs(nanosecondsOf(runStart)), mask(slotCount(files) - 1),
       entries(std::make_unique<std::atomic<std::uint64_t>[]>(mask + 1))
 {}
 
@@ -54,10 +54,7 @@ bool RunFiles::holds(std::uint64_t inode) const
     return false;
 }
 
-bool RunFiles::mayHold(const struct stat &there) const
+bool RunFiles::mayHold(const FileStatus &there) const
 {
-    const timespec &changed = there.st_mtim;
-    const bool sinceStart = changed.tv_sec > start.tv_sec ||
-                            (changed.tv_sec == start.tv_sec && changed.tv_nsec >= start.tv_nsec);
-    return holds(there.st_ino) || (S_ISREG(there.st_mode) && sinceStart);
+    return holds(there.inode) || (there.kind == FileKind::Regular && there.modifiedNs >= startNs);
 }

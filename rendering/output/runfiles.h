@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "rendering/support/systemfile.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
-#include <sys/stat.h>
 
 // The files a run of cards has put into its folder, so that a card never replaces another card of
 // the same run, as it would where the folder's file system takes two names as one. Known by their
@@ -25,10 +26,10 @@ public:
     bool holds(std::uint64_t inode) const;
 
     // Whether the file `there` describes may be one of the run's.
-    bool mayHold(const struct stat &there) const;
+    bool mayHold(const FileStatus &there) const;
 
 private:
-    timespec start;
+    qint64 startNs;
     // Open addressing with linear probing: 0 marks a free slot, as no file has inode 0.
     std::size_t mask;
     std::unique_ptr<std::atomic<std::uint64_t>[]> entries;

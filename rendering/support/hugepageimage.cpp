@@ -1,24 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/support/hugepageimage.h"
 
+#include "rendering/support/systemmemory.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
-#include <sys/mman.h>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-constexpr std::size_t hugePage = std::size_t(2) << 20;
-
 // Below two huge pages, ordinary memory: the kernel's fresh huge pages may never have been
 // touched, and clearing them can cost more than the page faults they save on a small picture.
-constexpr std::size_t smallestMapped = 2 * hugePage;
+constexpr std::size_t smallestMapped = 2 * hugePageSize;
 
-std::atomic<MemoryAdvice> advise{&::madvise};
+std::atomic<MemoryAdvice> advise{&askForHugePages};
 
 // The mappings alive, by the address their pixels start at, with how many pictures use each: a
 // picture packed to RGB888 takes over its RGB32 memory.
@@ -62,14 +61,14 @@ public:
         }
         // The kernel may take the spare's pages back whenever it needs them; advised before
         // anyone can take it up again, so that no picture written there is lost.
-        ::madvise(start, length, MADV_FREE);
+        letPagesGo(start, length);
         Spare dropped;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             dropped = std::exchange(spare, Spare{start, length});
         }
         if (dropped.start)
-            ::munmap(dropped.start, dropped.length);
+            givePagesBack(dropped.start, dropped.length);
     }
 
     // The mapping last let go when it fits `length` without wasting half of itself; nothing
@@ -117,36 +116,18 @@ qint64 rowBytes(int width, QImage::Format format)
     return (qint64(width) * bits + 31) / 32 * 4;
 }
 
-// Maps `length` bytes starting on a huge-page boundary: a little more is mapped and the ends cut.
-void *mapAligned(std::size_t length)
-{
-    const std::size_t padded = length + hugePage;
-    void *mapped =
-        ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const auto address = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (address + hugePage - 1) & ~(hugePage - 1);
-    const std::size_t head = aligned - address;
-    if (head > 0)
-        ::munmap(mapped, head);
-    if (padded - head > length)
-        ::munmap(reinterpret_cast<void *>(aligned + length), padded - head - length);
-    return reinterpret_cast<void *>(aligned);
-}
-
 // Memory for `bytes` in whole huge pages, the spare's if it fits; null when none can be had.
 void *takeHugePages(std::size_t bytes)
 {
-    const std::size_t length = (bytes + hugePage - 1) & ~(hugePage - 1);
+    const std::size_t length = (bytes + hugePageSize - 1) & ~(hugePageSize - 1);
     void *start = mappings().reuse(length);
     if (start)
         return start;
-    start = mapAligned(length);
+    start = takePages(length);
     if (!start)
         return nullptr;
     // Refused advice leaves ordinary pages, which work the same.
-    advise.load()(start, length, MADV_HUGEPAGE);
+    advise.load()(start, length);
     mappings().add(start, length);
     return start;
 }

@@ -37,7 +37,7 @@ bool ownsHugePages(const QImage &image);
 // the picture untouched, for any other.
 bool packAsRgb888(QImage &image);
 
-// How memory is advised: madvise by default. A test puts in one that refuses, as a kernel
-// without transparent huge pages does; gives the one it replaces.
-using MemoryAdvice = int (*)(void *address, std::size_t length, int advice);
+// How huge pages are asked for: of the system by default. A test puts in a way that is refused,
+// as by a kernel without transparent huge pages; gives the one it replaces.
+using MemoryAdvice = int (*)(void *address, std::size_t length);
 MemoryAdvice setMemoryAdvice(MemoryAdvice advice);

@@ -1,30 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/support/inputfile.h"
 
+#include "rendering/support/systemfile.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-std::optional<CardProblem> problemOf(const struct stat &info)
+std::optional<CardProblem> problemOf(const FileStatus &status)
 {
-    if (S_ISREG(info.st_mode))
+    if (status.kind == FileKind::Regular)
         return std::nullopt;
-    return S_ISDIR(info.st_mode) ? CardProblem::Folder : CardProblem::NotRegularFile;
+    return status.kind == FileKind::Folder ? CardProblem::Folder : CardProblem::NotRegularFile;
 }
 
-CardProblem problemOfErrno()
+CardProblem problemOf(int error)
 {
-    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? CardProblem::Missing
+    return error == ENOENT || error == ENOTDIR || error == ELOOP ? CardProblem::Missing
                                                                  : CardProblem::Unreadable;
-}
-
-qint64 nanoseconds(const timespec &time)
-{
-    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
 // A file that, once read to its end, stays there until it is repositioned, as C's streams do.
@@ -64,31 +58,26 @@ std::optional<CardProblem> pathProblem(const QString &path)
 {
     if (path.isEmpty())
         return CardProblem::Missing;
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return problemOfErrno();
-    return problemOf(info);
+    const Result<FileStatus, int> status = pathStatus(path);
+    if (!status)
+        return problemOf(status.failure());
+    return problemOf(*status);
 }
 
 InputResult<std::unique_ptr<QFile>> openInputFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return problemOfErrno();
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
+    Result<Descriptor, int> fd = openForReading(path);
+    if (!fd)
+        return problemOf(fd.failure());
+    const Result<FileStatus, int> status = descriptorStatus(fd->get());
+    if (!status)
         return CardProblem::Unreadable;
-    }
-    if (const std::optional<CardProblem> problem = problemOf(info)) {
-        ::close(fd);
+    if (const std::optional<CardProblem> problem = problemOf(*status))
         return *problem;
-    }
     std::unique_ptr<QFile> file = std::make_unique<InputFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file->open(fd->get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return CardProblem::Unreadable;
-    }
+    fd->release();
     return file;
 }
 
@@ -121,9 +110,9 @@ bool FileIdentity::operator==(const FileIdentity &other) const
 
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    const Result<FileStatus, int> status = pathStatus(path);
+    if (!status)
         return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
-                        nanoseconds(info.st_ctim)};
+    return FileIdentity{status->device, status->inode, status->size, status->modifiedNs,
+                        status->changedNs};
 }

@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 
 // True when `path` names an existing regular file, symbolic links followed; false for the empty
 // text, a directory, a device, a FIFO, a missing path or a dangling link.
@@ -31,9 +30,9 @@ InputResult<QByteArray> readInputFile(const QString &path, qint64 largest, CardP
 // writing to it changes its size or its modification and change times.
 struct FileIdentity
 {
-    dev_t device;
-    ino_t inode;
-    off_t size;
+    quint64 device;
+    quint64 inode;
+    qint64 size;
     qint64 modifiedNs;
     qint64 changedNs;
 

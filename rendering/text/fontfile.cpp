@@ -2,33 +2,25 @@
 #include "rendering/text/fontfile.h"
 
 #include "rendering/support/inputfile.h"
+#include "rendering/support/systemfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // Real fonts, CJK collections included, stay well below this.
 constexpr qint64 largestFontBytes = qint64(256) << 20;
 
-qint64 nanoseconds(const timespec &time)
-{
-    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
 // The descriptor with its size and times as they are now.
 bool stampOf(int descriptor, FontFile::Opened &stamp, bool &linked)
 {
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0)
+    const Result<FileStatus, int> status = descriptorStatus(descriptor);
+    if (!status)
         return false;
-    stamp = {descriptor, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
-    linked = info.st_nlink > 0;
+    stamp = {descriptor, status->size, status->modifiedNs, status->changedNs};
+    linked = status->links > 0;
     return true;
 }
 
@@ -39,7 +31,7 @@ FontFile::FontFile(const Opened &opened) : opened(opened), openedSize(opened.siz
 
 FontFile::~FontFile()
 {
-    ::close(opened.descriptor);
+    closeDescriptor(opened.descriptor);
 }
 
 InputResult<std::shared_ptr<const FontFile>> FontFile::open(const QString &path)
@@ -48,19 +40,16 @@ InputResult<std::shared_ptr<const FontFile>> FontFile::open(const QString &path)
     if (!file)
         return file.failure();
     // The descriptor outlives the QFile that checked it.
-    const int descriptor = ::fcntl((*file)->handle(), F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0)
+    Descriptor descriptor(duplicateDescriptor((*file)->handle()));
+    if (descriptor.get() < 0)
         return CardProblem::Unreadable;
     Opened stamp{};
     bool linked = true;
-    if (!stampOf(descriptor, stamp, linked)) {
-        ::close(descriptor);
+    if (!stampOf(descriptor.get(), stamp, linked))
         return CardProblem::Unreadable;
-    }
-    if (stamp.size <= 0 || stamp.size > largestFontBytes) {
-        ::close(descriptor);
+    if (stamp.size <= 0 || stamp.size > largestFontBytes)
         return CardProblem::NotAFont;
-    }
+    descriptor.release();
     return std::shared_ptr<const FontFile>(std::make_shared<FontFile>(stamp));
 }
 
@@ -71,7 +60,7 @@ std::shared_ptr<const FontFile> FontFile::heldInMemory() const
         if (read(0, reinterpret_cast<unsigned char *>(bytes.data()), openedSize) != openedSize ||
             !unchanged())
             return nullptr;
-        const int descriptor = ::fcntl(opened.descriptor, F_DUPFD_CLOEXEC, 0);
+        const int descriptor = duplicateDescriptor(opened.descriptor);
         if (descriptor < 0)
             return nullptr;
         Opened copy = opened;
@@ -98,17 +87,7 @@ qint64 FontFile::read(qint64 offset, unsigned char *buffer, qint64 count) const
         std::memcpy(buffer, held.constData() + offset, std::size_t(available));
         return available;
     }
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(opened.descriptor, buffer + done, std::size_t(count - done),
-                                    off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
+    return readAt(opened.descriptor, offset, buffer, count);
 }
 
 bool FontFile::unchanged() const

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <memory>
-#include <sys/types.h>
 
 // An open font file, read on demand for as long as any font made from it lives, or held in memory
 // whole. One descriptor serves every thread: each read says where it reads, so none moves a
@@ -27,7 +26,7 @@ public:
     struct Opened
     {
         int descriptor;
-        off_t size;
+        qint64 size;
         qint64 modifiedNs;
         qint64 changedNs;
     };
