@@ -26,7 +26,7 @@ check() { # DESCRIPTION COMMAND...
 }
 
 # What cmd.exe prints ends its lines with CR.
-windows() { { wine cmd /c "$@" 2>/dev/null || true; } | tr -d '\r'; }
+windows() { { wine cmd /c "$*" 2>/dev/null || true; } | tr -d '\r'; }
 folder_of() { windows echo "%$1%"; }
 # A Windows path's Linux path, and the other way.
 unix_path() { winepath -u "$1" 2>/dev/null; }
@@ -111,14 +111,15 @@ check "a missing content file is named on stderr" bash -c \
     "wine cmd /c 'newyear-card render --content nowhere.card --background x --font y --output z.png 1>nul' 2>&1 | grep -q nowhere.card"
 
 # The same cards from both builds: one card, and a list in two shards with manifests, into
-# folders and files with Chinese names, from the installed samples.
-renders="$work/renders"
+# folders and files with Chinese names, from the installed samples. Wine passes a command with
+# quotes in it to cmd.exe with the quotes escaped, so the paths it names hold no spaces.
+renders="$work/renders" samples="$installed/samples"
+[[ "$renders$samples" != *' '* ]] || { echo "the check's folders hold a space" >&2; exit 1; }
 rm -rf "$renders"
 mkdir -p "$renders/linux" "$renders/windows"
 cp "$root/data/contents/1.card" "$renders/贺词.card"
 printf '%s\n' name 小林 Anna 王芳 'José' >"$renders/亲友.csv"
 printf '{name}，新年快乐！\n' >"$renders/list.card"
-samples="$installed/samples"
 card_arguments=(--background bgimages/1.png --font fonts/font.TTF)
 for build in linux windows; do
     out="$renders/$build"
@@ -132,15 +133,16 @@ for build in linux windows; do
             done) >/dev/null
     else
         w() { windows_path "$1"; }
-        windows "cd /d \"$(w "$samples")\" && newyear-card render --content \"$(w "$renders/贺词.card")\"" \
-            "${card_arguments[*]//\//\\} --output \"$(w "$out")\\贺卡.png\"" >/dev/null
-        windows "cd /d \"$(w "$samples")\" && newyear-card render --content \"$(w "$renders/贺词.card")\"" \
-            "${card_arguments[*]//\//\\} --output \"$(w "$out")\\贺卡.jpg\"" >/dev/null
+        in_samples="cd /d $(w "$samples") && newyear-card render"
+        windows "$in_samples --content $(w "$renders/贺词.card") ${card_arguments[*]//\//\\}" \
+            "--output $(w "$out")\\贺卡.png" >/dev/null
+        windows "$in_samples --content $(w "$renders/贺词.card") ${card_arguments[*]//\//\\}" \
+            "--output $(w "$out")\\贺卡.jpg" >/dev/null
         for shard in 0/2 1/2; do
-            windows "cd /d \"$(w "$samples")\" && newyear-card render --content" \
-                "\"$(w "$renders/list.card")\" ${card_arguments[*]//\//\\} --recipients" \
-                "\"$(w "$renders/亲友.csv")\" --output \"$(w "$out")\\卡片\\{n}-{name}.png\"" \
-                "--shard $shard --manifest \"$(w "$out")\\清单-${shard%/*}.csv\"" >/dev/null
+            windows "$in_samples --content $(w "$renders/list.card")" \
+                "${card_arguments[*]//\//\\} --recipients $(w "$renders/亲友.csv")" \
+                "--output $(w "$out")\\卡片\\{n}-{name}.png --shard $shard" \
+                "--manifest $(w "$out")\\清单-${shard%/*}.csv" >/dev/null
         done
     fi
 done

@@ -2,24 +2,30 @@
 # SPDX-License-Identifier: MIT
 # Starts the Windows program under Wine on a virtual X screen in a working folder, as a shortcut
 # does, takes a screenshot of the screen and checks that it shows CARD.png: the card's red frame
-# is found on screen, with the card's proportions, and what lies inside it matches the card
-# scaled to that size. Started in an empty folder, the same program must show no such card, so
-# the check cannot pass on a window that shows none. Keeps the screenshots as OUT-*.png.
+# is found on screen, and what lies inside it matches the card scaled to that size. Started in an empty folder, the same program must show no such card, so
+# the check cannot pass on a window that shows none. Keeps the screenshots, the preview cut out of
+# the first and the card scaled to it as OUT-*.png.
 # WINEPREFIX and the rest of Wine's environment come from scripts/windows.sh.
 # Usage: screencheck.sh PROGRAM.exe WORKING-FOLDER CARD.png OUT
 set -euo pipefail
 program=$1 working=$2 card=$3 out=$4
 
-# The frame's colour in the sample background, and how far a scaled pixel may stray from it.
+# The frame's colour in the sample background; a scaled pixel may stray 12% from it.
 frame='rgb(196,30,36)'
 
-# Starts the program in folder $1 on a virtual screen and keeps the screen as $2.
+# Starts the program in folder $1 on a virtual screen and keeps the screen as $2. Wine's
+# desktop process serves every program of its server's life, on the screen it started on, so the
+# server must have ended before.
 screenshot() {
+    wineserver --wait
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         cd "$1"
-        wine "$2" & program=$!
+        # Wine tells of the X connection it loses when the screen goes.
+        wine "$2" 2>/dev/null & program=$!
+        # Wine names its X windows after the program; the window is the one larger than a dot.
         for _ in $(seq 100); do
-            xwininfo -root -tree 2>/dev/null | grep -q "新年贺卡生成器" && break
+            xwininfo -root -tree 2>/dev/null |
+                grep -qE "\(\"newyear-card.exe\" \"newyear-card.exe\"\) +[0-9]{3,}x" && break
             sleep 0.2
         done
         # The first card is composed once the window is up.
@@ -33,14 +39,16 @@ screenshot() {
 
 # The bounding box of the frame's colour on screen: WIDTHxHEIGHT+X+Y.
 frame_box() {
-    convert "$1" -fuzz 12% -fill black +opaque "$frame" -format %@ info:
+    convert "$1" -fuzz 12% -fill black +opaque "$frame" -format %@ info: 2>/dev/null
 }
 
 # How far the screen inside BOX is from the card scaled to it: 0 the same, 1 the opposite.
 distance() { # SCREEN BOX
-    local size=${2%%+*}
-    compare -metric RMSE <(convert "$1" -crop "$2" +repage png:-) \
-        <(convert "$card" -resize "$size!" png:-) null: 2>&1 | sed -E 's/.*\((.*)\)/\1/'
+    convert "$1" -crop "$2" +repage "$out-preview.png"
+    convert "$card" -resize "${2%%+*}!" "$out-expected.png"
+    # compare exits 1 for pictures that differ at all.
+    { compare -metric RMSE "$out-preview.png" "$out-expected.png" null: 2>&1 || true; } |
+        sed -E 's/.*\((.*)\)/\1/'
 }
 
 screenshot "$working" "$out-menu.png"
@@ -48,21 +56,20 @@ empty=$(mktemp -d)
 screenshot "$empty" "$out-empty.png"
 rmdir "$empty"
 
-read -r card_width card_height < <(identify -format '%w %h\n' "$card")
 box=$(frame_box "$out-menu.png")
 read -r width height < <(sed -E 's/^([0-9]+)x([0-9]+).*/\1 \2/' <<<"$box")
-echo "the card's frame on screen: $box (the card is ${card_width}x$card_height)"
+echo "the card's frame on screen: $box"
 status=0
-# A frame found wider than a quarter of the screen's width, in the card's proportions.
-if ((width < 320 || height < 16)) ||
-    ((100 * width * card_height / (height * card_width) < 97 ||
-        100 * width * card_height / (height * card_width) > 103)); then
-    echo "the screen shows no card in the card's proportions" >&2
+# The preview fills its area, whatever the card's proportions; the window's is 578 by 300.
+if ((width < 320 || height < 160)); then
+    echo "the screen shows no card" >&2
     status=1
 else
+    # The sample card shows at 0.014 under Wine; the same background with another text or colour
+    # at 0.09.
     away=$(distance "$out-menu.png" "$box")
     echo "the screen inside the frame is $away (RMSE) from the card scaled to it"
-    awk -v d="$away" 'BEGIN { exit !(d < 0.08) }' ||
+    awk -v d="$away" 'BEGIN { exit !(d < 0.04) }' ||
         { echo "what the frame holds is not the card" >&2; status=1; }
 fi
 empty_box=$(frame_box "$out-empty.png")
