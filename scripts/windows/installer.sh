@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Lays out what the Windows installer installs and makes it: the window's and the console's
 # programs, the DLLs they and their Qt plugins load (found by following their imports, so only
-# those), the plugins, Qt's Chinese translation, the sample card, and the licences of all of it; then the lists of those
-# files for the installer and its uninstaller, and the installer itself with makensis.
+# those), the plugins, Qt's Chinese translation, the sample card, and the licences of all of it;
+# then the lists of those files for the installer and its uninstaller, and the installer itself
+# with makensis.
 # Usage: installer.sh BUILD-FOLDER PREFIX SOURCES-FOLDER STAGE-FOLDER SETUP.EXE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

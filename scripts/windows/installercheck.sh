@@ -56,10 +56,10 @@ installed_windows="$(folder_of LOCALAPPDATA)\\Programs\\newyear-card"
 installed=$(unix_path "$installed_windows")
 missing=0
 while read -r file; do
-    cmp -s "$stage/files/$file" "$installed/$file" || { echo "  not installed: $file" >&2; missing=1; }
+    cmp -s "$stage/files/$file" "$installed/$file" ||
+        { echo "  not installed: $file" >&2; missing=1; }
 done < <(cd "$stage/files" && find . -type f | sed 's|^\./||')
-check "every staged file is installed, the same bytes ($(find "$stage/files" -type f | wc -l) files)" \
-    test "$missing" -eq 0
+check "every staged file is installed, the same bytes" test "$missing" -eq 0
 check "the uninstaller is installed" test -f "$installed/uninstall.exe"
 
 registry_value() { # KEY VALUE-NAME (empty: the default value)
@@ -80,13 +80,14 @@ for type in .png .jpg .gif .tiff .ttf .otf .ttc .card; do
 done
 check "Open with: the program's file type opens it" same_path \
     "$(registry_value "$classes\\org.ostrelle.NewyearCard\\shell\\open\\command" '')" "$opens"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.ostrelle.NewyearCard'
 check "the uninstall entry names the uninstaller" same_path \
-    "$(registry_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.ostrelle.NewyearCard' UninstallString)" \
-    "\"$installed_windows\\uninstall.exe\""
+    "$(registry_value "$uninstall_key" UninstallString)" "\"$installed_windows\\uninstall.exe\""
 check "PATH keeps the user's entries and adds the program's folder" same_path \
     "$(registry_value 'HKCU\Environment' Path)" "$user_path;$installed_windows"
 
-shortcut="$(unix_path "$(folder_of APPDATA)")/Microsoft/Windows/Start Menu/Programs/新年贺卡生成器.lnk"
+menu="$(unix_path "$(folder_of APPDATA)")/Microsoft/Windows/Start Menu/Programs"
+shortcut="$menu/新年贺卡生成器.lnk"
 check "the Start menu has the shortcut" test -f "$shortcut"
 { read -r target; read -r working; } < <(python3 "$here/shortcut.py" "$shortcut")
 check "the shortcut starts the window's program ($target)" \
@@ -107,8 +108,11 @@ check "a misused option exits 2" test "$(status newyear-card render --no-such-op
 check "a missing content file exits 1" test "$(status newyear-card render --content nowhere.card \
     --background "$installed_windows\\samples\\bgimages\\1.png" \
     --font "$installed_windows\\samples\\fonts\\font.TTF" --output "%TEMP%\\never.png")" -eq 1
-check "a missing content file is named on stderr" bash -c \
-    "wine cmd /c 'newyear-card render --content nowhere.card --background x --font y --output z.png 1>nul' 2>&1 | grep -q nowhere.card"
+missing_content() {
+    wine cmd /c 'newyear-card render --content nowhere.card --background x --font y --output z.png'
+}
+check "a missing content file is named on stderr" \
+    grep -q nowhere.card <(missing_content 2>&1 >/dev/null)
 
 # The same cards from both builds: one card, and a list in two shards with manifests, into
 # folders and files with Chinese names, from the installed samples. Wine passes a command with

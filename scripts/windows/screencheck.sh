@@ -2,12 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Starts the Windows program under Wine on a virtual X screen in a working folder, as a shortcut
 # does, takes a screenshot of the screen and checks that it shows CARD.png: the card's red frame
-# is found on screen, and what lies inside it matches the card scaled to that size. Started in an empty folder, the same program must show no such card, so
-# the check cannot pass on a window that shows none. Keeps the screenshots, the preview cut out of
-# the first and the card scaled to it as OUT-*.png.
+# is found on screen, what lies inside it matches the card scaled to that size, and the labels
+# under it are drawn in Chinese. Started in an empty folder, the same window must show its labels
+# and no card, so the check cannot pass on a window that shows no card or none at all. Keeps the
+# screenshots, the preview cut out of the first and the card scaled to it as OUT-*.png.
 # WINEPREFIX and the rest of Wine's environment come from scripts/windows.sh.
 # Usage: screencheck.sh PROGRAM.exe WORKING-FOLDER CARD.png OUT
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 program=$1 working=$2 card=$3 out=$4
 
 # The frame's colour in the sample background; a scaled pixel may stray 12% from it.
@@ -22,14 +24,14 @@ screenshot() {
         cd "$1"
         # Wine tells of the X connection it loses when the screen goes.
         wine "$2" 2>/dev/null & program=$!
-        # Wine names its X windows after the program; the window is the one larger than a dot.
+        # Wine names its X windows after the program; the window is the one larger than a line.
+        shown="\(\"newyear-card.exe\" \"newyear-card.exe\"\) +[0-9]{3,}x[0-9]{3,}"
         for _ in $(seq 100); do
-            xwininfo -root -tree 2>/dev/null |
-                grep -qE "\(\"newyear-card.exe\" \"newyear-card.exe\"\) +[0-9]{3,}x" && break
+            xwininfo -root -tree 2>/dev/null | grep -qE "$shown" && break
             sleep 0.2
         done
         # The first card is composed once the window is up.
-        sleep 3
+        sleep 5
         import -window root "$3"
         kill "$program"
         wait "$program" || true' \
@@ -57,7 +59,8 @@ screenshot "$empty" "$out-empty.png"
 rmdir "$empty"
 
 box=$(frame_box "$out-menu.png")
-read -r width height < <(sed -E 's/^([0-9]+)x([0-9]+).*/\1 \2/' <<<"$box")
+read -r width height left top < <(sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/' \
+    <<<"$box")
 echo "the card's frame on screen: $box"
 status=0
 # The preview fills its area, whatever the card's proportions; the window's is 578 by 300.
@@ -71,10 +74,25 @@ else
     echo "the screen inside the frame is $away (RMSE) from the card scaled to it"
     awk -v d="$away" 'BEGIN { exit !(d < 0.04) }' ||
         { echo "what the frame holds is not the card" >&2; status=1; }
+
+    # The four labels left of the fields, under the preview, in Chinese: without a CJK font
+    # they are boxes, or nothing at all without any font.
+    labels="100x120+$left+$((top + height + 30))"
+    strokes=$(convert "$out-menu.png" -crop "$labels" +repage -colorspace gray -depth 8 pgm:- |
+        python3 "$here/strokes.py" | paste -sd' ')
+    echo "the labels at $labels: the most strokes a column crosses, per line: $strokes"
+    [[ $strokes =~ ^[3-9]\ [3-9]\ [3-9]\ [3-9]$ ]] ||
+        { echo "the labels show no Chinese" >&2; status=1; }
 fi
+# The same window, without the samples: its labels where they were, and no card.
 empty_box=$(frame_box "$out-empty.png")
-echo "started in an empty folder: the frame's colour covers $empty_box"
-if [[ ${empty_box%%x*} -ge 320 ]]; then
+empty_strokes=$(convert "$out-empty.png" -crop "${labels:-100x120+0+0}" +repage -colorspace gray \
+    -depth 8 pgm:- | python3 "$here/strokes.py" | paste -sd' ')
+echo "started in an empty folder: the frame's colour covers $empty_box, the labels $empty_strokes"
+if [[ ! $empty_strokes =~ ^[3-9]\ [3-9]\ [3-9]\ [3-9]$ ]]; then
+    echo "started in an empty folder, the window does not show" >&2
+    status=1
+elif [[ ${empty_box%%x*} -ge 320 ]]; then
     echo "started in an empty folder, the window shows a card too" >&2
     status=1
 fi
