@@ -5,8 +5,8 @@
 # from Debian's own source packages, once, into a cache outside the clone keyed by their versions
 # (NEWYEAR_WINDOWS_CACHE, /var/cache/newyear-card-windows by default, or ~/.cache when that cannot
 # be written); proves the chain with a small Qt Widgets and Qt Test program run under Wine; then
-# builds what of the program builds for Windows so far into build/windows/ and runs its tests
-# under Wine. JOBS sets the parallel build jobs (the number of cores by default).
+# builds the program and its tests into build/windows/ and runs the Qt Test suite under Wine.
+# JOBS sets the parallel build jobs (the number of cores by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/scripts/windows"
@@ -87,7 +87,8 @@ run_qt_test() { # EXECUTABLE ARGUMENT...
     printf '%s\r\n' '@set QT_QPA_PLATFORM=offscreen' \
         "@set QT_QPA_FONTDIR=$(winepath -w "$scratch/fonts")" '@set QT_FORCE_STDERR_LOGGING=1' \
         "@\"%~dp0$(basename "$test")\" %*" '@exit /b %errorlevel%' >"$(dirname "$test")/$batch"
-    (cd "$(dirname "$test")" && wine cmd /c "$batch" "$@" 2>&1)
+    # As long as CTest gives a test on Linux.
+    (cd "$(dirname "$test")" && timeout 900 wine cmd /c "$batch" "$@" 2>&1)
 }
 
 echo "== The tool chain: a Qt Widgets program and its Qt Test under Wine"
@@ -112,45 +113,30 @@ wineserver --wait
 [[ ! -e "$installed" ]] || { echo "the uninstaller left $installed" >&2; exit 1; }
 echo "installed and uninstalled"
 
-echo "== The program: every source compiled for Windows"
+echo "== The program and its tests, built for Windows"
 build="$root/build/windows"
 cmake --fresh -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$here/mingw.cmake" \
     -DNEWYEAR_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
-    -DNEWYEAR_WARNINGS_AS_ERRORS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-# The POSIX-only sources keep the libraries from linking, and the targets' moc steps wait for the
-# libraries, so moc runs first by hand and each source is compiled on its own.
-find "$build" -name AutogenInfo.json -exec cmake -E cmake_autogen {} Release \;
-python3 "$here/compile_census.py" "$build" "$root" "$here/not-yet-portable.txt" "$jobs"
+    -DNEWYEAR_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
 
-echo "== The tests that link from what compiles, under Wine"
-# Each library is archived from the objects that compiled, where its target would put it.
-for library in $(ninja -C "$build" -t targets all | sed -nE 's/^([^ ]+\/lib[^ /]+\.a): .*/\1/p'); do
-    objects=()
-    for object in $(ninja -C "$build" -t query "$library" | sed -nE 's/^    ([^ |]+\.obj)$/\1/p'); do
-        [[ ! -e "$build/$object" ]] || objects+=("$build/$object")
-    done
-    rm -f "$build/$library"
-    "$triplet-ar" qcs "$build/$library" "${objects[@]}"
-done
-# tst_cardlines' encodings are left out: Qt without ICU decodes GB18030's four-byte characters
-# beyond the Basic Multilingual Plane to private-use characters.
-declare -A functions_left_out=([tst_cardlines]=encodings)
+echo "== The Qt Test suite under Wine"
+mapfile -t tests < <(ctest --test-dir "$build" -N | sed -nE 's/^ *Test +#[0-9]+: (.+)$/\1/p')
 status=0
-for test in tst_cardlines tst_linelayout tst_previewstream; do
-    (cd "$build" && eval "$(ninja -t commands "tests/$test.exe" | tail -n 1)")
-    functions=()
-    if [[ -n "${functions_left_out[$test]:-}" ]]; then
-        mapfile -t functions < <(run_qt_test "$build/tests/$test.exe" -functions |
-            tr -d '\r' | sed -nE 's/^([A-Za-z_][A-Za-z0-9_]*)\(\)$/\1/p' |
-            grep -vxF "${functions_left_out[$test]}")
+failed=()
+for test in "${tests[@]}"; do
+    echo "-- $test"
+    if ! run_qt_test "$build/tests/$test.exe"; then
+        status=1
+        failed+=("$test")
     fi
-    run_qt_test "$build/tests/$test.exe" "${functions[@]}" || status=1
 done
+echo "Qt Test suite under Wine: $((${#tests[@]} - ${#failed[@]})) of ${#tests[@]} passed" \
+    "${failed:+; failed: ${failed[*]}}"
 
 echo "== The installer: the window's and the console's programs, and what they load"
 # The default packages: Qt's translations for the installer, and what the Linux build below needs.
 "$root/scripts/install-deps.sh"
-cmake --build "$build" -j "$jobs" --target newyear-card newyear-card-console
 "$here/installer.sh" "$build" "$prefix" "$cache/sources" "$build/installer" \
     "$build/newyear-card-setup.exe"
 

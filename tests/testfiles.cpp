@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/testfiles.h"
 
+#include "tests/systemfaults.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -14,8 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -116,16 +116,23 @@ QByteArray fileBytes(const QString &path)
 
 bool placeOccupant(const QString &path, const QString &occupant)
 {
-    const QByteArray encoded = QFile::encodeName(path);
     if (occupant == QLatin1String("link outside"))
-        return ::symlink("../victim", encoded.constData()) == 0;
+        return makeLink(QStringLiteral("../victim"), path);
     if (occupant == QLatin1String("dangling link"))
-        return ::symlink("../created", encoded.constData()) == 0;
+        return makeLink(QStringLiteral("../created"), path);
     if (occupant == QLatin1String("link to device"))
-        return ::symlink("/dev/null", encoded.constData()) == 0;
+        return makeLink(QStringLiteral("/dev/null"), path);
     if (occupant == QLatin1String("fifo"))
-        return ::mkfifo(encoded.constData(), 0600) == 0;
+        return makeFifo(path);
     return false;
+}
+
+FaultInjector injectorOfOccupant(const QString &occupant)
+{
+    if (occupant == QLatin1String("fifo"))
+        return FaultInjector::Fifo;
+    return occupant == QLatin1String("link to device") ? FaultInjector::DeviceFile
+                                                       : FaultInjector::SymbolicLink;
 }
 
 QImage filledPicture(int width, int height, QRgb color)

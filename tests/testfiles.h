@@ -42,6 +42,10 @@ QByteArray fileBytes(const QString &path);
 // for any other kind, or when it could not be made.
 bool placeOccupant(const QString &path, const QString &occupant);
 
+// What the system needs to place `occupant`.
+enum class FaultInjector;
+FaultInjector injectorOfOccupant(const QString &occupant);
+
 // A picture filled with one colour.
 QImage filledPicture(int width, int height, QRgb color);
 

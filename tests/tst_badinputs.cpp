@@ -4,6 +4,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/support/inputfile.h"
 #include "tests/sanitizer.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -158,7 +160,7 @@ QString tst_BadInputs::file(const QString &name, const QByteArray &bytes)
 QString tst_BadInputs::fifo(const QString &name)
 {
     const QString path = dir.filePath(name);
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+    if (missingFaultInjector(FaultInjector::Fifo).isEmpty() && !makeFifo(path))
         qFatal("cannot make the FIFO %s", qPrintable(path));
     return path;
 }
@@ -166,7 +168,7 @@ QString tst_BadInputs::fifo(const QString &name)
 QString tst_BadInputs::linkLoop(const QString &name)
 {
     const QString path = dir.filePath(name);
-    if (::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()) != 0)
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty() && !makeLink(name, path))
         qFatal("cannot make the link %s", qPrintable(path));
     return path;
 }
@@ -435,6 +437,21 @@ void tst_BadInputs::composeAnswersEveryInput()
     QFETCH(QString, fontPath);
     QFETCH(Ink, ink);
     QFETCH(int, boundMs);
+    // Rows of FIFOs, link loops and devices need the system to have them.
+    for (const QString &path : {contentPath, backgroundPath, fontPath}) {
+        std::optional<FaultInjector> needed;
+        if (path.endsWith(QLatin1String("/fifo")))
+            needed = FaultInjector::Fifo;
+        else if (path.endsWith(QLatin1String("/loop")))
+            needed = FaultInjector::SymbolicLink;
+        else if (path.startsWith(QLatin1String("/dev/")))
+            needed = FaultInjector::DeviceFile;
+        const QString missing = needed ? missingFaultInjector(*needed) : QString();
+        if (!missing.isEmpty()) {
+            QTest::qSkip(qPrintable(missing), __FILE__, __LINE__);
+            return;
+        }
+    }
 
     // A card from a picture format needs that format's image plugin, as the user's system has
     // it or not.
@@ -494,6 +511,7 @@ void tst_BadInputs::hugeGlyphsCostOnlyTheirVisiblePart()
 
 void tst_BadInputs::fifoSwappedInAfterTheCheckDoesNotBlock()
 {
+    SKIP_WITHOUT(FaultInjector::Fifo);
     // composeCard checks the path first; a FIFO put in its place before the file is opened
     // must still be refused at once, not wait for a writer.
     QElapsedTimer clock;
@@ -599,6 +617,7 @@ void tst_BadInputs::aPictureWhoseThreadsCannotStartStillAnswers()
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QString, made);
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer)
         QSKIP("the sanitizer's shadow memory needs more address space than the limit leaves");
     // Every thread's stack, as large as the stack limit, is more than the address space.

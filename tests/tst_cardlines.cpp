@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstdint>
 
 class tst_CardLines : public QObject
@@ -217,6 +218,15 @@ void tst_CardLines::encodings()
     QFETCH(QByteArray, named);
     QFETCH(QStringList, lines);
     QFETCH(TextEncoding, encoding);
+    // Qt built without ICU, as for Windows here, takes GB18030's four-byte characters beyond the
+    // Basic Multilingual Plane for private-use ones; the program reads them through Qt.
+    const auto beyondThePlane = [](const QString &line) {
+        return std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSurrogate(); });
+    };
+    if (encoding.name == "GB18030" && std::any_of(lines.cbegin(), lines.cend(), beyondThePlane) &&
+        QTextCodec::codecForName("GB18030")->toUnicode("\x94\x39\xBD\x35") !=
+            QStringLiteral("\U0001F389"))
+        QSKIP("this Qt decodes GB18030's characters beyond the Basic Multilingual Plane wrongly");
     TextEncoding read;
     QCOMPARE(splitAndDecode(content, &read,
                             named.isEmpty() ? std::nullopt : std::optional<QByteArray>(named)),

@@ -2,13 +2,13 @@
 #include "rendering/output/cardpdf.h"
 #include "tests/pdffiles.h"
 #include "tests/sanitizer.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <malloc.h>
 #ifdef TESTS_UNDER_ASAN
 #include <sanitizer/allocator_interface.h>
 #endif
@@ -52,8 +52,7 @@ qint64 heapInUse()
 #ifdef TESTS_UNDER_ASAN
     return qint64(__sanitizer_get_current_allocated_bytes());
 #else
-    const struct mallinfo2 heap = mallinfo2();
-    return qint64(heap.uordblks + heap.hblkhd);
+    return heapBytesInUse();
 #endif
 }
 

@@ -1,28 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 #include "tests/enumnames.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMap>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <ctime>
 
 class tst_CardWriter : public QObject
 {
@@ -154,6 +149,8 @@ void tst_CardWriter::formatFollowsTheExtension()
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
     QFETCH(bool, lossless);
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        QSKIP("Qt's image plugin for the format is not installed");
     const QImage card = sampleCard();
     const QString path = dir->filePath(name);
     QCOMPARE(writeCard(card, path).outcome, CardWriteResult::Outcome::Written);
@@ -303,6 +300,10 @@ void tst_CardWriter::saveNeverLosesAFile()
     QFETCH(QString, occupant);
     QFETCH(CardWriteResult::Outcome, outcome);
 
+    const QByteArray format = QFileInfo(name).suffix().toLatin1();
+    if (format == "webp" && !QImageWriter::supportedImageFormats().contains(format))
+        QSKIP("Qt's image plugin for WebP is not installed");
+
     QTemporaryDir place;
     QVERIFY(place.isValid());
     const QString path = place.filePath(name);
@@ -311,13 +312,16 @@ void tst_CardWriter::saveNeverLosesAFile()
         writeTestFile(path, oldBytes);
     else if (occupant == "folder")
         QVERIFY(QDir(place.path()).mkdir(name));
-    else if (occupant == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (occupant == "loop")
-        QCOMPARE(
-            ::symlink(QFile::encodeName(name).constData(), QFile::encodeName(path).constData()), 0);
-    else if (occupant == "device")
-        QCOMPARE(::symlink("/dev/null", QFile::encodeName(path).constData()), 0);
+    else if (occupant == "fifo") {
+        SKIP_WITHOUT(FaultInjector::Fifo);
+        QVERIFY(makeFifo(path));
+    } else if (occupant == "loop") {
+        SKIP_WITHOUT(FaultInjector::SymbolicLink);
+        QVERIFY(makeLink(name, path));
+    } else if (occupant == "device") {
+        SKIP_WITHOUT(FaultInjector::DeviceFile);
+        QVERIFY(makeLink("/dev/null", path));
+    }
     const QStringList before = entries(place.path());
 
     const CardWriteResult result = writeCard(card, path);
@@ -368,8 +372,10 @@ void tst_CardWriter::aRunNeverReplacesItsOwnCard()
     const QString path = dir->filePath(QStringLiteral("card.png"));
     if (before == QLatin1String("old file")) {
         writeTestFile(path, "an old card");
-        timeval old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-        QCOMPARE(::utimes(QFile::encodeName(path).constData(), old), 0);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000),
+                                QFileDevice::FileModificationTime));
     }
     timespec start{};
     ::clock_gettime(CLOCK_REALTIME, &start);
@@ -430,13 +436,14 @@ void tst_CardWriter::cardsStayInTheirFolder()
     const QByteArray outsideBytes = "someone else's file";
     const QString outside = writeTestFile(place.filePath("victim"), outsideBytes);
     const QString path = place.filePath("out/card.png");
-    const QByteArray encoded = QFile::encodeName(path);
     if (occupant == "folder")
         QVERIFY(place.mkdir("out/card.png"));
     else if (occupant == "file")
         writeTestFile(path, "an old card");
-    else if (!occupant.isEmpty())
+    else if (!occupant.isEmpty()) {
+        SKIP_WITHOUT(injectorOfOccupant(occupant));
         QVERIFY(placeOccupant(path, occupant));
+    }
 
     CardWriteResult result;
     if (picked) {
@@ -450,13 +457,7 @@ void tst_CardWriter::cardsStayInTheirFolder()
     if (result.outcome == CardWriteResult::Outcome::NotAFile)
         QVERIFY2(result.occupant != CardWriteResult::Occupant::None, "what stands there is named");
 
-    struct stat there;
-    QCOMPARE(::lstat(encoded.constData(), &there), 0);
-    const QMap<QString, bool> kinds{{"file", S_ISREG(there.st_mode)},
-                                    {"link", S_ISLNK(there.st_mode)},
-                                    {"fifo", S_ISFIFO(there.st_mode)},
-                                    {"folder", S_ISDIR(there.st_mode)}};
-    QVERIFY2(kinds.value(left), qPrintable("expected a " + left));
+    QCOMPARE(entryKind(path), left);
     if (left == "file")
         QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), sampleCard());
     const bool writesOutside = picked && occupant == "link outside";
@@ -487,7 +488,7 @@ void tst_CardWriter::longNamesAreReplacedAgain()
     // Two-byte characters, so that a cut in the middle of one would show.
     const QString name =
         QString((bytes - 4) / 2, QChar(0xE9)) + QString((bytes - 4) % 2, QLatin1Char('x')) + ".png";
-    QCOMPARE(QFile::encodeName(name).size(), bytes);
+    QCOMPARE(name.toUtf8().size(), bytes);
     Result<OutputFolder, int> folder = OutputFolder::open(dir->path());
     QVERIFY(folder);
     for (int round = 0; round < 2; ++round) {
@@ -515,10 +516,10 @@ void tst_CardWriter::fullDiskKeepsTheOldFile()
     QFETCH(qint64, shortBy);
     const QString disk = dir->filePath("disk");
     QVERIFY(QDir().mkpath(disk));
-    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
-        QSKIP("mounting a small tmpfs is not allowed here");
-    const auto unmount =
-        qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    const QString refused = mountSmallDisk(disk);
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(refused));
+    const auto unmount = qScopeGuard([&] { unmountSmallDisk(disk); });
 
     const QImage card = noiseCard();
     const qint64 needed = encodedSize(card, extension.toLatin1());
@@ -527,9 +528,7 @@ void tst_CardWriter::fullDiskKeepsTheOldFile()
     QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     const QByteArray old = fileBytes(path);
 
-    struct statvfs space;
-    QCOMPARE(::statvfs(QFile::encodeName(disk).constData(), &space), 0);
-    const qint64 free = qint64(space.f_bavail) * qint64(space.f_bsize);
+    const qint64 free = freeBytesOn(disk);
     const qint64 leave = shortBy < 0 ? 0 : needed - shortBy;
     QVERIFY(free > leave);
     QFile filler(disk + "/filler");
@@ -561,20 +560,15 @@ void tst_CardWriter::fileSizeLimitKeepsTheOldFile()
 {
     QFETCH(QString, extension);
     QFETCH(qint64, shortBy);
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     const QImage card = noiseCard();
     const QString path = dir->filePath("card." + extension);
     QCOMPARE(writeCard(sampleCard(), path).outcome, CardWriteResult::Outcome::Written);
     const QByteArray old = fileBytes(path);
 
-    struct rlimit before;
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = before;
-    limited.rlim_cur = rlim_t(encodedSize(card, extension.toLatin1()) - shortBy);
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const CardWriteResult result = writeCard(card, path);
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
+    CardWriteResult result;
+    QVERIFY(withFileSizeLimit(encodedSize(card, extension.toLatin1()) - shortBy,
+                              [&] { result = writeCard(card, path); }));
 
     QCOMPARE(result.outcome, CardWriteResult::Outcome::Failed);
     QCOMPARE(result.systemError, EFBIG);

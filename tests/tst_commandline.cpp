@@ -3,6 +3,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/output/cardwriter.h"
 #include "tests/programruns.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
@@ -22,8 +23,6 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/stat.h>
-#include <unistd.h>
 
 class tst_CommandLine : public QObject
 {
@@ -544,6 +543,7 @@ void tst_CommandLine::theBackgroundIsOpenedOnce_data()
 
 void tst_CommandLine::theBackgroundIsOpenedOnce()
 {
+    SKIP_WITHOUT(FaultInjector::Preload);
     QFETCH(QByteArray, picture);
     QFETCH(QString, output);
     QFETCH(QStringList, list);
@@ -708,11 +708,12 @@ void tst_CommandLine::cardsStayInTheirFolder()
     QVERIFY(folder.mkdir("out"));
     const QString victim = writeTestFile(folder.filePath("victim"), "someone else's file");
     const QString card = folder.filePath(list ? "out/2-Bob.png" : "out/card.png");
-    const QByteArray encoded = QFile::encodeName(card);
-    if (occupant == "earlier run")
+    if (occupant == "earlier run") {
         QCOMPARE(runProgram(arguments, dir->path()).status, 0);
-    else if (!occupant.isEmpty())
+    } else if (!occupant.isEmpty()) {
+        SKIP_WITHOUT(injectorOfOccupant(occupant));
         QVERIFY(placeOccupant(card, occupant));
+    }
 
     const ProgramRun run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
@@ -723,12 +724,10 @@ void tst_CommandLine::cardsStayInTheirFolder()
                  qPrintable(run.errors.join('\n')));
     QCOMPARE(fileBytes(victim), QByteArray("someone else's file"));
     QVERIFY2(!QFileInfo::exists(folder.filePath("created")), "a file was made outside the folder");
-    struct stat there;
-    QCOMPARE(::lstat(encoded.constData(), &there), 0);
     if (status == 0)
-        QVERIFY2(S_ISREG(there.st_mode) && !QImage(card).isNull(), "the card is not a file");
+        QVERIFY2(entryKind(card) == "file" && !QImage(card).isNull(), "the card is not a file");
     else
-        QVERIFY2(S_ISFIFO(there.st_mode), "what stood there was replaced");
+        QCOMPARE(entryKind(card), QStringLiteral("fifo"));
     // Nothing else is left beside the cards: no temporary file.
     QCOMPARE(QDir(folder.filePath("out"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
@@ -954,6 +953,7 @@ void tst_CommandLine::listsUnderAMemoryLimit_data()
 
 void tst_CommandLine::listsUnderAMemoryLimit()
 {
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves far more address space than the limit");
 #elif defined(__has_feature)
@@ -1111,6 +1111,7 @@ void tst_CommandLine::stopSignalLeavesNoTemporaryFile_data()
 // leaves no temporary file and says how far it came.
 void tst_CommandLine::stopSignalLeavesNoTemporaryFile()
 {
+    SKIP_WITHOUT(FaultInjector::Signal);
     QFETCH(int, signal);
     QFETCH(QString, name);
     const QDir folder(dir->path());
@@ -1144,7 +1145,7 @@ void tst_CommandLine::stopSignalLeavesNoTemporaryFile()
            process.state() == QProcess::Running)
         QThread::msleep(2);
     QVERIFY2(!temporaries().isEmpty(), "no card was seen under a temporary name");
-    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(signalProcess(process.processId(), signal));
 
     QVERIFY(process.waitForFinished(60'000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

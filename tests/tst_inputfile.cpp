@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/support/inputfile.h"
 #include "tests/enumnames.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(std::optional<CardProblem>)
 
@@ -30,13 +29,16 @@ void tst_InputFile::initTestCase()
 {
     QVERIFY(dir.isValid());
     writeTestFile(dir.filePath("file.card"), "X");
-    QVERIFY(QFile::link(dir.filePath("file.card"), dir.filePath("link-to-file")));
-    QVERIFY(QFile::link(dir.filePath("missing"), dir.filePath("dangling-link")));
     QVERIFY(QDir(dir.path()).mkdir("folder"));
-    QVERIFY(QFile::link(dir.filePath("folder"), dir.filePath("link-to-folder")));
-    QVERIFY(QFile::link(dir.filePath("loop-a"), dir.filePath("loop-b")));
-    QVERIFY(QFile::link(dir.filePath("loop-b"), dir.filePath("loop-a")));
-    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty()) {
+        QVERIFY(makeLink(dir.filePath("file.card"), dir.filePath("link-to-file")));
+        QVERIFY(makeLink(dir.filePath("missing"), dir.filePath("dangling-link")));
+        QVERIFY(makeLink(dir.filePath("folder"), dir.filePath("link-to-folder")));
+        QVERIFY(makeLink(dir.filePath("loop-a"), dir.filePath("loop-b")));
+        QVERIFY(makeLink(dir.filePath("loop-b"), dir.filePath("loop-a")));
+    }
+    if (missingFaultInjector(FaultInjector::Fifo).isEmpty())
+        QVERIFY(makeFifo(dir.filePath("fifo")));
 }
 
 void tst_InputFile::pathKinds_data()
@@ -60,6 +62,10 @@ void tst_InputFile::pathKinds()
 {
     QFETCH(QString, name);
     QFETCH(std::optional<CardProblem>, problem);
+    if (name == QLatin1String("fifo"))
+        SKIP_WITHOUT(FaultInjector::Fifo);
+    else if (name.contains(QLatin1String("link")) || name.startsWith(QLatin1String("loop")))
+        SKIP_WITHOUT(FaultInjector::SymbolicLink);
     const QString path = dir.filePath(name);
     QCOMPARE(checkFilepath(path), !problem);
     const std::optional<CardProblem> found = pathProblem(path);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/jobcount.h"
+#include "tests/systemfaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <sched.h>
 
 class tst_JobCount : public QObject
 {
@@ -28,9 +27,8 @@ constexpr qint64 megabyte = qint64(1) << 20;
 
 int twoPerCore()
 {
-    cpu_set_t set;
-    return 2 * (::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
-                                                              : QThread::idealThreadCount());
+    const int cores = coresOfThisProcess();
+    return 2 * (cores > 0 ? cores : QThread::idealThreadCount());
 }
 
 } // namespace
@@ -119,6 +117,7 @@ void tst_JobCount::memoryLeftInCgroups_data()
 
 void tst_JobCount::memoryLeftInCgroups()
 {
+    SKIP_WITHOUT(FaultInjector::ProcFiles);
     QFETCH(Files, files);
     QFETCH(qint64, resident);
     QTemporaryDir system;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tests/programruns.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,11 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 // What a run over a list of recipients writes, and refuses to write, where a mail merge would
 // otherwise lose a card or a recipient without a word.
@@ -80,11 +77,10 @@ QStringList filesIn(const QString &folder)
 // Sets a file's last change `seconds` from now.
 bool touchBy(const QString &path, int seconds)
 {
-    timeval times[2];
-    ::gettimeofday(&times[0], nullptr);
-    times[0].tv_sec += seconds;
-    times[1] = times[0];
-    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                            QFileDevice::FileModificationTime);
 }
 
 // A small exFAT file system of the test's own, mounted through a loop device while it lives.
@@ -94,7 +90,7 @@ class FoldingFolder
 public:
     explicit FoldingFolder(const QString &under)
     {
-        if (::geteuid() != 0) {
+        if (!runsAsRoot()) {
             reason = QStringLiteral("mounting an exFAT image needs root");
             return;
         }
@@ -273,6 +269,7 @@ void tst_ListRun::memoryFailuresAreFailures_data()
 // Out of memory a card fails and says so; the run never aborts and always writes its manifest.
 void tst_ListRun::memoryFailuresAreFailures()
 {
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer())
         QSKIP("AddressSanitizer reserves far more address space than the limit");
     QFETCH(QString, limit);
@@ -417,10 +414,13 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn()
     writeTestFile(path(QStringLiteral("outcomes.csv")), "name,outcome\nAnn,a\nBob,b\n");
     writeTestFile(path(QStringLiteral("kept.txt")), "kept");
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("out")));
-    if (occupant == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path(manifest)).constData(), 0600), 0);
-    else if (occupant.startsWith(QLatin1String("link to ")))
-        QVERIFY(QFile::link(occupant.mid(8), path(manifest)));
+    if (occupant == QLatin1String("fifo")) {
+        SKIP_WITHOUT(FaultInjector::Fifo);
+        QVERIFY(makeFifo(path(manifest)));
+    } else if (occupant.startsWith(QLatin1String("link to "))) {
+        SKIP_WITHOUT(FaultInjector::SymbolicLink);
+        QVERIFY(makeLink(occupant.mid(8), path(manifest)));
+    }
     const QByteArray listBefore = fileBytes(path(list));
 
     const ProgramRun listed =
@@ -506,7 +506,7 @@ void tst_ListRun::resumeRemovesAKilledRunsTemporaryFiles()
     while (temporaries().isEmpty() && clock.elapsed() < 60'000 &&
            killed.state() == QProcess::Running)
         QThread::msleep(1);
-    QCOMPARE(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    killed.kill();
     QVERIFY(killed.waitForFinished(60'000));
     // Should the kill have come between two cards, one left by an earlier kill stands in.
     if (temporaries().isEmpty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 #include "tests/pdffiles.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
@@ -227,6 +228,7 @@ void tst_PdfCards::singlePdfRefusals()
 // Stopped while its pages are written, the list leaves no PDF, whole or in part, and says so.
 void tst_PdfCards::stoppedListLeavesNoPdf()
 {
+    SKIP_WITHOUT(FaultInjector::Signal);
     QByteArray names;
     for (int i = 0; i < 5000; ++i)
         names += "Name" + QByteArray::number(i) + '\n';
@@ -254,7 +256,7 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
         QThread::msleep(2);
     QVERIFY2(!inFolder().filter(pending).isEmpty(), "no PDF was seen in the making");
     QThread::msleep(200);
-    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(signalProcess(program.processId(), SIGTERM));
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 128 + SIGTERM);
     const QString errors = QString::fromUtf8(program.readAllStandardError());

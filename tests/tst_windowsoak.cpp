@@ -4,6 +4,7 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/enumnames.h"
 #include "tests/sanitizer.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"
 #include "window/newyearcardgui.h"
@@ -12,10 +13,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <malloc.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifdef TESTS_UNDER_ASAN
 #include <sanitizer/allocator_interface.h>
@@ -45,15 +42,9 @@ qint64 memoryInUse()
     return qint64(__sanitizer_get_current_allocated_bytes());
 }
 #else
-// Resident memory, with the free heap handed back first so that only what is held counts.
 qint64 memoryInUse()
 {
-    malloc_trim(0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/self/statm");
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    return heldMemory();
 }
 #endif
 
@@ -75,8 +66,10 @@ void tst_WindowSoak::manyGenerationsKeepMemoryFlatAndTheLastCardSaves()
         writeTestPicture(dir.filePath("good.png"), filledPicture(600, 300, qRgb(250, 235, 200)),
                          "PNG"),
         sampleFile("fonts/font.TTF")};
+    // Where there are no FIFOs, a missing file stands in for one.
     const QString fifo = dir.filePath("fifo");
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (missingFaultInjector(FaultInjector::Fifo).isEmpty())
+        QVERIFY(makeFifo(fifo));
     const QString garbage = writeTestFile(dir.filePath("garbage.png"), QByteArray(4096, '\x5a'));
     const QString emptyFont = writeTestFile(dir.filePath("empty.ttf"), {});
     const QByteArray png = fileBytes(good.background);

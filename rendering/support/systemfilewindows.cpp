@@ -4,6 +4,7 @@
 #include "rendering/support/windowsfilestatus.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -138,7 +139,13 @@ Result<FileStatus, int> statusOf(HANDLE handle)
 
 std::wstring widePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    // Whole and prefixed, so that the system takes the names as they are, trailing dots and
+    // spaces included, and paths beyond 260 characters.
+    const QString absolute =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (absolute.startsWith(QLatin1String("\\\\")))
+        return (QStringLiteral("\\\\?\\UNC\\") + absolute.mid(2)).toStdWString();
+    return (QStringLiteral("\\\\?\\") + absolute).toStdWString();
 }
 
 Result<Descriptor, int> descriptorFor(WindowsHandle handle, int access)

@@ -19,7 +19,8 @@ struct SystemFolder::Handle
 
     std::wstring entry(const QByteArray &name) const
     {
-        return path + L'\\' + QString::fromUtf8(name).toStdWString();
+        const std::wstring separator = path.back() == L'\\' ? L"" : L"\\";
+        return path + separator + QString::fromUtf8(name).toStdWString();
     }
 };
 
@@ -141,7 +142,7 @@ int SystemFolder::remove(const QByteArray &name) const
 void SystemFolder::forEachName(const std::function<void(const QByteArray &name)> &found) const
 {
     WIN32_FIND_DATAW entry;
-    const HANDLE first = ::FindFirstFileW((handle->path + L"\\*").c_str(), &entry);
+    const HANDLE first = ::FindFirstFileW(handle->entry("*").c_str(), &entry);
     if (first == INVALID_HANDLE_VALUE)
         return;
     const Search search(first);
