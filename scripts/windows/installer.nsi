@@ -158,5 +158,11 @@ Section "Uninstall"
     !include "${STAGE}\remove.nsh"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    # What the install made above its own, when it is empty: a new user has no Programs folder,
+    # no Applications and no Uninstall keys.
+    RMDir "$LOCALAPPDATA\Programs"
+    DeleteRegKey /ifempty /ifnovalues HKCU "${CLASSES}\Applications"
+    DeleteRegKey /ifempty /ifnovalues HKCU "${CLASSES}"
+    DeleteRegKey /ifempty /ifnovalues HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
     !insertmacro AnnounceChanges
 SectionEnd
