@@ -112,6 +112,18 @@ for licence in "${!licences[@]}"; do
     fi
 done
 
+# The compiler's runtime DLLs come with their debugging symbols (libstdc++ is 24 MB so), which
+# strip removes; it writes its SOURCE_DATE_EPOCH into them, here the runtime's own date.
+for key in "${!placed[@]}"; do
+    case ${placed[$key]} in
+    "$prefix"/*) ;;
+    *) SOURCE_DATE_EPOCH=$(stat -c %Y "${placed[$key]}") "$triplet-strip" --strip-unneeded \
+        "$files/$(basename "${placed[$key]}")" ;;
+    esac
+done
+# The installer keeps each file's time: the commit's, so the same sources make the same installer.
+find "$files" -exec touch -h -d "@$(git -C "$root" log -1 --format=%ct)" {} +
+
 # The installer's lists: each folder, then its files; the uninstaller removes the files, then
 # the folders from the deepest, which are removed only when empty.
 (
