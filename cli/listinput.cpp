@@ -3,6 +3,7 @@
 
 #include "cli/failuretext.h"
 #include "rendering/support/inputfile.h"
+#include "rendering/support/systemfile.h"
 
 #include <QFile>
 
@@ -61,7 +62,10 @@ Result<QByteArray, QString> readListBytes(const QString &path, const ListLimit &
     std::unique_ptr<QFile> file;
     if (path == standardStreamPath) {
         file = std::make_unique<QFile>();
-        if (!file->open(stdin, QIODevice::ReadOnly))
+        takeStreamAsBytes(stdin);
+        // Read through its descriptor: Windows' C streams take a pipe whose writer is done for a
+        // failed one.
+        if (!file->open(::fileno(stdin), QIODevice::ReadOnly))
             return failureLine(listName(path), CardProblem::Unreadable);
     } else {
         InputResult<std::unique_ptr<QFile>> opened = openInputFile(path);

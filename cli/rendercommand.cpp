@@ -25,6 +25,7 @@
 #include "rendering/picture/background.h"
 #include "rendering/streamedcard.h"
 #include "rendering/support/inputfile.h"
+#include "rendering/support/systemfile.h"
 #include "rendering/support/systemmemory.h"
 
 #include <QDir>
@@ -145,6 +146,7 @@ int renderToStandardOutput(const RenderOptions &options, QTextStream &errors)
     QFile out;
     QString error;
     const QString formatPath = QStringLiteral("card.") + options.format;
+    takeStreamAsBytes(stdout);
     if (!out.open(stdout, QIODevice::WriteOnly) ||
         !encodeCard(card->card, formatPath, out, error) || !out.flush()) {
         errors << writeFailureLine(QStringLiteral("standard output"),
@@ -385,15 +387,6 @@ private:
     bool fontTold = false;
 };
 
-// Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
-// megabytes. Given back to the system they would be faulted in afresh for every card, which costs
-// as much as drawing its text; the allocator keeps them instead, and its peak stays what one card
-// needs. Set here, for the whole process, since only a list of cards wants it.
-void keepFreedMemory()
-{
-    keepFreedBuffers();
-}
-
 // Under an address-space limit every thread counts with its stack and its arena of the
 // allocator's, 64 MB reserved that the allocator never unmaps, even once the thread is gone. So
 // there the threads share the process's own heap, which trimming gives back.
@@ -579,7 +572,7 @@ int renderList(const RenderOptions &options, QTextStream &errors)
     if (!singlePdf && climbsOut(names.subfolder(list->at(0)))) {
         errors << QStringLiteral("newyear-card: %1: the folders below a numbered one must be "
                                  "names of their own, not . or ..")
-                      .arg(options.output)
+                      .arg(QDir::toNativeSeparators(options.output))
                << '\n';
         return 2;
     }
@@ -627,7 +620,11 @@ int renderList(const RenderOptions &options, QTextStream &errors)
                           options.manifestRaw ? FormulaValues::Raw : FormulaValues::Quoted);
     if (singlePdf)
         manifest.numberPages();
-    keepFreedMemory();
+    // Every card of a list allocates and frees buffers of the same sizes as the last, up to a few
+    // megabytes. Given back to the system they would be faulted in afresh for every card, which
+    // costs as much as drawing its text; the allocator keeps them instead, and its peak stays
+    // what one card needs. Set here, for the whole process, since only a list of cards wants it.
+    keepFreedBuffers();
     // Where the file system folds names as this program does not, twins can still meet; the
     // table of the run's files, 24 to 48 bytes a card, is kept only where they could.
     std::optional<RunFiles> written;

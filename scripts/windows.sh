@@ -74,18 +74,20 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # The offscreen platform's fonts under Wine: Chinese text needs a CJK font, which a new Wine
 # prefix lacks.
-mkdir -p "$scratch/fonts"
+mkdir -p "$scratch/fonts" "$scratch/temp"
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$scratch/fonts/"
 
 # Runs a Qt Test executable under Wine, offscreen, with those fonts. Wine drops the QT_* variables
 # it is given, so a batch file beside the test sets them; without QT_FORCE_STDERR_LOGGING, Qt Test
-# would write to Windows' debug channel.
+# would write to Windows' debug channel. Temporary files go to the Z: drive, where the tests'
+# Unix paths of the sources and the build (the sample data, the program) lead too.
 run_qt_test() { # EXECUTABLE ARGUMENT...
     local test=$1 batch
     shift
     batch="run-$(basename "$test" .exe).bat"
     printf '%s\r\n' '@set QT_QPA_PLATFORM=offscreen' \
         "@set QT_QPA_FONTDIR=$(winepath -w "$scratch/fonts")" '@set QT_FORCE_STDERR_LOGGING=1' \
+        "@set TEMP=$(winepath -w "$scratch/temp")" "@set TMP=$(winepath -w "$scratch/temp")" \
         "@\"%~dp0$(basename "$test")\" %*" '@exit /b %errorlevel%' >"$(dirname "$test")/$batch"
     # As long as CTest gives a test on Linux.
     (cd "$(dirname "$test")" && timeout 900 wine cmd /c "$batch" "$@" 2>&1)
@@ -121,7 +123,8 @@ cmake --fresh -S "$root" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$
 cmake --build "$build" -j "$jobs"
 
 echo "== The Qt Test suite under Wine"
-mapfile -t tests < <(ctest --test-dir "$build" -N | sed -nE 's/^ *Test +#[0-9]+: (.+)$/\1/p')
+# The Qt Test executables; the other checks are of the Linux packages.
+mapfile -t tests < <(ctest --test-dir "$build" -N | sed -nE 's/^ *Test +#[0-9]+: (tst_.+)$/\1/p')
 status=0
 failed=()
 for test in "${tests[@]}"; do

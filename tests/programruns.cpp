@@ -7,7 +7,10 @@
 
 QStringList linesOf(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Windows' console ends lines in CR LF.
+    return QString::fromUtf8(bytes)
+        .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QProcessEnvironment displaylessEnvironment()

@@ -10,13 +10,19 @@
 // program left or takes, where not every system has it or each has its own way.
 enum class FaultInjector
 {
-    Fifo,          // FIFOs in the file system
-    SymbolicLink,  // symbolic links that the tests may make
-    DeviceFile,    // devices in the file system, such as /dev/null
-    Preload,       // a library loaded into a program before its own
-    Signal,        // signals sent to another process
-    ResourceLimit, // per-process limits such as ulimit's
-    ProcFiles,     // the kernel's /proc and cgroup files
+    Fifo,            // FIFOs in the file system
+    SymbolicLink,    // symbolic links that the tests may make
+    DeviceFile,      // devices in the file system, such as /dev/null
+    Preload,         // a library loaded into a program before its own
+    Signal,          // signals sent to another process
+    ResourceLimit,   // per-process limits such as ulimit's
+    ProcFiles,       // the kernel's /proc and cgroup files
+    PdfTools,        // poppler's and qpdf's command-line tools, which tell what a PDF holds
+    ReplacingOpen,   // a rename over a file that is open, for reading and shared
+    RemovingOpen,    // a file removed while open, shared, losing its name at once
+    QtPrintDialog,   // Qt's own print dialog, which a test can answer
+    DisplayServer,   // a display server, X11's or Wayland's, that a session can lack
+    SystemCallTrace, // strace, which shows what a program asks of the kernel
 };
 
 // Why this system lacks `injector`; empty where it has it.
@@ -54,6 +60,10 @@ int coresOfThisProcess();
 
 // Whether the tests run with the rights to mount file systems.
 bool runsAsRoot();
+
+// Puts `from` in place of `to` at once, as a rename over an existing file does; false when
+// refused.
+bool replaceFile(const QString &from, const QString &to);
 
 // Makes a FIFO at `path`; false where it cannot.
 bool makeFifo(const QString &path);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <cstdio>
 #include <malloc.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -78,6 +79,11 @@ int coresOfThisProcess()
 bool runsAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool makeFifo(const QString &path)

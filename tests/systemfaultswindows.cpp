@@ -2,6 +2,7 @@
 #include "tests/systemfaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <bitset>
@@ -25,6 +26,55 @@ bool canMakeLinks()
     return can;
 }
 
+// Windows replaces a file open for reading by a rename when every handle shares deletion;
+// Wine refuses.
+bool canReplaceOpenFiles()
+{
+    static const bool can = [] {
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("target"));
+        const QString next = folder.filePath(QStringLiteral("next"));
+        QFile made(target);
+        QFile other(next);
+        if (!folder.isValid() || !made.open(QIODevice::WriteOnly) ||
+            !other.open(QIODevice::WriteOnly))
+            return false;
+        made.close();
+        other.close();
+        const HANDLE open =
+            ::CreateFileW(QDir::toNativeSeparators(target).toStdWString().c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+        const bool replaced = replaceFile(next, target);
+        ::CloseHandle(open);
+        return replaced;
+    }();
+    return can;
+}
+
+// Windows 10 takes the name of a file removed while open away at once; Wine keeps it until the
+// file is closed.
+bool removingOpenFilesFreesTheirNames()
+{
+    static const bool frees = [] {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("open"));
+        QFile made(path);
+        if (!folder.isValid() || !made.open(QIODevice::WriteOnly))
+            return false;
+        made.close();
+        const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+        const HANDLE open = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        const bool gone = ::DeleteFileW(wide.c_str()) &&
+                          ::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES;
+        ::CloseHandle(open);
+        return gone;
+    }();
+    return frees;
+}
+
 } // namespace
 
 QString missingFaultInjector(FaultInjector injector)
@@ -46,6 +96,23 @@ QString missingFaultInjector(FaultInjector injector)
                               "only the processes of its own console");
     case FaultInjector::ResourceLimit:
         return QStringLiteral("Windows has no per-process limits like ulimit's");
+    case FaultInjector::ReplacingOpen:
+        return canReplaceOpenFiles()
+                   ? QString()
+                   : QStringLiteral("this system does not rename a file over one that is open");
+    case FaultInjector::QtPrintDialog:
+        return QStringLiteral("Windows' print dialog is the system's own, which a test cannot "
+                              "answer");
+    case FaultInjector::DisplayServer:
+        return QStringLiteral("Windows has no display server that a session can lack");
+    case FaultInjector::RemovingOpen:
+        return removingOpenFilesFreesTheirNames()
+                   ? QString()
+                   : QStringLiteral("this system keeps the name of a file removed while open");
+    case FaultInjector::SystemCallTrace:
+        return QStringLiteral("Windows has no strace");
+    case FaultInjector::PdfTools:
+        return QStringLiteral("poppler's and qpdf's tools are not run under Windows here");
     case FaultInjector::ProcFiles:
         return QStringLiteral("Windows tells memory through its own calls, not /proc or cgroup "
                               "files");
@@ -106,6 +173,13 @@ int coresOfThisProcess()
 bool runsAsRoot()
 {
     return false;
+}
+
+bool replaceFile(const QString &from, const QString &to)
+{
+    return ::MoveFileExW(QDir::toNativeSeparators(from).toStdWString().c_str(),
+                         QDir::toNativeSeparators(to).toStdWString().c_str(),
+                         MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool makeFifo(const QString &)

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,30 @@ CurrentTestFolder::~CurrentTestFolder()
 bool CurrentTestFolder::enter()
 {
     return isValid() && QDir::setCurrent(path());
+}
+
+bool linkOrCopy(const QString &from, const QString &to)
+{
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty())
+        return makeLink(from, to);
+    if (!QFileInfo(from).isDir())
+        return QFile::copy(from, to);
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    for (const QString &entry : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (!linkOrCopy(source.filePath(entry), to + QLatin1Char('/') + entry))
+            return false;
+    return true;
+}
+
+QString missingTiffPlugin(const QByteArray &bytes)
+{
+    const bool tiff =
+        bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4));
+    if (!tiff || QImageReader::supportedImageFormats().contains("tiff"))
+        return {};
+    return QStringLiteral("Qt's TIFF plugin is not installed");
 }
 
 QString sampleFile(const QString &relativePath)

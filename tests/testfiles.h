@@ -28,6 +28,14 @@ private:
     QString previous;
 };
 
+// Puts the file or folder `from` at `to`: a symbolic link where the system lets the tests make
+// one, else a copy; false when neither can be made.
+bool linkOrCopy(const QString &from, const QString &to);
+
+// Why the TIFF `bytes` may not read here: the program leaves the TIFFs its own reader does not
+// take to Qt's TIFF plugin, which not every Qt has. Empty when they are no TIFF or it is there.
+QString missingTiffPlugin(const QByteArray &bytes);
+
 // Absolute path of a file among the program's sample data.
 QString sampleFile(const QString &relativePath);
 

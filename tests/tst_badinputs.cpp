@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -92,6 +93,9 @@ QByteArray pictureBytes(const char *format)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgba(x * 10, y * 15, 90, 255 - x * 5));
+    // Nothing where Qt cannot write the format: its rows then read an empty file.
+    if (!QImageWriter::supportedImageFormats().contains(QByteArray(format).toLower()))
+        return {};
     return encodedPicture(picture, format);
 }
 
@@ -200,7 +204,7 @@ void tst_BadInputs::initTestCase()
              QByteArray(reinterpret_cast<const char *>(u"新年快乐\n万事如意"), 2 * 9));
     file("gbk.card",
          QTextCodec::codecForName("GBK")->fromUnicode(QStringLiteral("新年快乐\n万事如意")));
-    file("nul.card", QByteArray("新\0年\n\0\0\0\nX\0", 14));
+    file("nul-bytes.card", QByteArray("新\0年\n\0\0\0\nX\0", 14));
     file("missing-glyphs.card", "ሰላም ᏣᎳᎩ \xf4\x8f\xbf\xbd");
     // Runs that add no width: shaping time grows with the square of their length.
     const auto between = [&](const char *name, char16_t filler, int count) {
@@ -396,7 +400,7 @@ void tst_BadInputs::composeAnswersEveryInput_data()
     QTest::newRow("content in GBK")
         << folder + "/gbk.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content with NUL bytes")
-        << folder + "/nul.card" << background << font << Ink::Inked << 1000;
+        << folder + "/nul-bytes.card" << background << font << Ink::Inked << 1000;
     QTest::newRow("content is a FIFO")
         << folder + "/fifo" << background << font << Ink::None << 1000;
     QTest::newRow("content is a link loop")

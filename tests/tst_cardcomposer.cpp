@@ -3,6 +3,7 @@
 #include "rendering/cardlayout.h"
 #include "rendering/text/cardfont.h"
 #include "tests/pixelscans.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QElapsedTimer>
@@ -301,6 +302,8 @@ void tst_CardComposer::backgroundColorsAreKept()
 {
     QFETCH(QByteArray, picture);
     QFETCH(QRgb, expected);
+    if (const QString missing = missingTiffPlugin(picture); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     // Named for no format: the content says which it is.
     const QString path =
         writeTestFile(dir.filePath(QString("picture-%1").arg(++fileCount)), picture);
@@ -452,6 +455,8 @@ void tst_CardComposer::failuresSayWhichInputAndWhy()
     QFETCH(QString, color);
     QFETCH(CardInput, input);
     QFETCH(CardProblem, problem);
+    if (fontPath.startsWith(QLatin1String("/dev/")))
+        SKIP_WITHOUT(FaultInjector::DeviceFile);
     const CardResult<QImage> card =
         composeCard(contentPath, backgroundPath, fontPath, color, cardTextPixelSize);
     QVERIFY(!card);
@@ -489,9 +494,10 @@ void tst_CardComposer::aChangedFontFileIsReadAgain()
         writeTestFile(font, smaller);
     } else if (change == "rename") {
         const QString other = writeTestFile(fonts.filePath("other.ttf"), smaller);
-        QVERIFY(::rename(QFile::encodeName(other).constData(),
-                         QFile::encodeName(font).constData()) == 0);
+        SKIP_WITHOUT(FaultInjector::ReplacingOpen);
+        QVERIFY(replaceFile(other, font));
     } else {
+        SKIP_WITHOUT(FaultInjector::RemovingOpen);
         QVERIFY(QFile::remove(font));
     }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cardfolders.h"
+#include "tests/systemfaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,10 @@ void tst_CardFolders::opens()
     QVERIFY(top.isValid() && elsewhere.isValid());
     const QDir dir(top.path());
     QVERIFY(dir.mkdir(QStringLiteral("out")) && dir.mkdir(QStringLiteral("out/there")));
-    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("out/link"))));
+    if (relative.startsWith(QLatin1String("link")))
+        SKIP_WITHOUT(FaultInjector::SymbolicLink);
+    if (missingFaultInjector(FaultInjector::SymbolicLink).isEmpty())
+        QVERIFY(makeLink(elsewhere.path(), dir.filePath(QStringLiteral("out/link"))));
     QFile file(dir.filePath(QStringLiteral("out/file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/text/cardfont.h"
 #include "rendering/text/fontfile.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QFile>
@@ -115,8 +116,8 @@ void tst_CardFont::changeWhileDrawing()
         break;
     case Change::ReplacedByRename: {
         const QString next = writeTestFile(dir.filePath("next.ttf"), withUnitsPerEm(original, 512));
-        QVERIFY(std::rename(QFile::encodeName(next).constData(),
-                            QFile::encodeName(path).constData()) == 0);
+        SKIP_WITHOUT(FaultInjector::ReplacingOpen);
+        QVERIFY(replaceFile(next, path));
         break;
     }
     }

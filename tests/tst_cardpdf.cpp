@@ -93,6 +93,7 @@ void tst_CardPdf::pagesAreWrittenInFewCalls_data()
 // Cairo writes a page in dozens of pieces; a list's PDF must not cost a write call for each.
 void tst_CardPdf::pagesAreWrittenInFewCalls()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     QFETCH(QImage, card);
     QFETCH(int, pages);
     QFETCH(int, mostWrites);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/pdffiles.h"
 #include "tests/pixelscans.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 #include "tests/windowfields.h"
 #include "window/cardprinting.h"
@@ -162,6 +163,7 @@ void tst_CardPrinting::cardIsPrintedWholeOnOnePage_data()
 
 void tst_CardPrinting::cardIsPrintedWholeOnOnePage()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     QFETCH(QSize, size);
     const QImage card = quarteredCard(size.width(), size.height());
     QPrinter printer(QPrinter::HighResolution);
@@ -174,6 +176,7 @@ void tst_CardPrinting::cardIsPrintedWholeOnOnePage()
 
 void tst_CardPrinting::windowPrintsItsFullSizeCard()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     const auto window = windowWithCard(quarteredCard(1600, 1000));
     const QImage card = window->cardImage();
     QCOMPARE(card.size(), QSize(1600, 1000));
@@ -205,6 +208,7 @@ void tst_CardPrinting::printingWithoutACardSaysSoAndOpensNoDialog()
 
 void tst_CardPrinting::previewMenuOpensThePrintDialogAndCancelPrintsNothing()
 {
+    SKIP_WITHOUT(FaultInjector::QtPrintDialog);
     const auto window = windowWithCard(quarteredCard(800, 400));
     auto *preview = childNamed<QLabel>(window.get(), "show_label");
     QCOMPARE(preview->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -254,6 +258,7 @@ void tst_CardPrinting::failedPrintSaysWhy()
 // the queue puts what it prints.
 void tst_CardPrinting::printsToTheCupsQueue()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     const QString queue = qEnvironmentVariable("NEWYEAR_TEST_PRINTER");
     const QString printedFolder = qEnvironmentVariable("NEWYEAR_TEST_PRINTER_OUTPUT");
     if (queue.isEmpty() || printedFolder.isEmpty())

@@ -101,6 +101,24 @@ QStringList replaced(QStringList texts, const QString &folder)
     return texts;
 }
 
+// The same, with each path that starts at "@" as the program's messages write it.
+QStringList shownPaths(QStringList texts, const QString &folder)
+{
+    static const QRegularExpression path(QStringLiteral("@[^ :]*"));
+    for (QString &text : texts) {
+        QString shown;
+        int from = 0;
+        for (QRegularExpressionMatchIterator found = path.globalMatch(text); found.hasNext();) {
+            const QRegularExpressionMatch match = found.next();
+            shown += text.mid(from, match.capturedStart() - from) +
+                     QDir::toNativeSeparators(folder + match.captured().mid(1));
+            from = match.capturedEnd();
+        }
+        text = shown + text.mid(from);
+    }
+    return texts;
+}
+
 // Each stderr line of the run starts as the one expected: lines may end in the system's own
 // words or in times.
 void expectErrors(const QStringList &errors, const QStringList &starts)
@@ -259,7 +277,8 @@ void tst_CommandLine::arguments_data()
         return renderArguments(QStringLiteral("@/content.card"), QStringLiteral("@/bg.png"), output)
                << QStringLiteral("--recipients") << QStringLiteral("@/") + names;
     };
-    const QString usage = QStringLiteral("Usage: ") + QStringLiteral(NEWYEAR_CARD_PROGRAM);
+    const QString usage =
+        QStringLiteral("Usage: ") + QDir::toNativeSeparators(QStringLiteral(NEWYEAR_CARD_PROGRAM));
     const QStringList nothing;
 
     QTest::newRow("help") << QStringList{"--help"} << 0 << usage + " [options] [render | FILE...]"
@@ -464,7 +483,7 @@ void tst_CommandLine::arguments()
     const ProgramRun run = runProgram(replaced(arguments, folder), folder);
     QCOMPARE(run.status, status);
     QCOMPARE(run.out.value(0), QString(out).replace(QStringLiteral("@"), folder));
-    expectErrors(run.errors, replaced(errors, folder));
+    expectErrors(run.errors, shownPaths(errors, folder));
     expectWritten(folder, fixtures, written);
 }
 
@@ -513,10 +532,10 @@ void tst_CommandLine::aFailedCardFailsTheRunAlone()
         folder);
     QCOMPARE(run.status, 1);
     expectErrors(run.errors,
-                 replaced({"newyear-card: @/out/2-Bob.jpg: a folder stands there, not a "
-                           "file; it is left as it is",
-                           "newyear-card: wrote 2 of 3 cards in"},
-                          folder));
+                 shownPaths({"newyear-card: @/out/2-Bob.jpg: a folder stands there, not a "
+                             "file; it is left as it is",
+                             "newyear-card: wrote 2 of 3 cards in"},
+                            folder));
     expectWritten(folder, fixturesAndFolder, {"out/1-Anna.jpg", "out/3-Carl.jpg"});
 }
 
@@ -718,7 +737,7 @@ void tst_CommandLine::cardsStayInTheirFolder()
     const ProgramRun run = runProgram(arguments, dir->path());
     QCOMPARE(run.status, status);
     if (!error.isEmpty())
-        QCOMPARE(run.errors.value(0), error.replace("@", dir->path()));
+        QCOMPARE(run.errors.value(0), shownPaths({error}, dir->path()).value(0));
     else if (list)
         QVERIFY2(run.errors.value(0).startsWith("newyear-card: wrote 3 of 3 cards"),
                  qPrintable(run.errors.join('\n')));
@@ -809,8 +828,8 @@ void tst_CommandLine::windowStartsWithoutImagePlugins()
     program.setProcessEnvironment(onDisplay(server.name));
     // Started where the sample card and its icon are, as the menu starts it.
     for (const char *folder : {"contents", "bgimages", "fonts", "icon"})
-        QVERIFY(QFile::link(sampleFile(QLatin1String(folder)),
-                            QDir(dir->path()).filePath(QLatin1String(folder))));
+        QVERIFY(linkOrCopy(sampleFile(QLatin1String(folder)),
+                           QDir(dir->path()).filePath(QLatin1String(folder))));
     program.setWorkingDirectory(dir->path());
     // Once, under the sanitizers with the bad-input test running beside it, the window was gone
     // before it mapped; a second start tells a loaded machine from a program that cannot start.
@@ -872,6 +891,7 @@ void tst_CommandLine::windowWithoutADisplaySaysSo_data()
 // the exit status is 1, with no abort and no core dump.
 void tst_CommandLine::windowWithoutADisplaySaysSo()
 {
+    SKIP_WITHOUT(FaultInjector::DisplayServer);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, variables);
     QFETCH(QString, error);
@@ -1093,7 +1113,7 @@ void tst_CommandLine::noticesGoToStderr()
     QCOMPARE(run.status, status);
     QCOMPARE(run.errors.size(), errors.size());
     for (int i = 0; i < errors.size(); ++i)
-        QVERIFY2(run.errors.at(i).startsWith(QString(errors.at(i)).replace("@", dir->path())),
+        QVERIFY2(run.errors.at(i).startsWith(shownPaths({errors.at(i)}, dir->path()).value(0)),
                  qPrintable(run.errors.join('\n')));
     QCOMPARE(QDir(folder.filePath("out")).entryList(QDir::Files).size(), cards);
 }

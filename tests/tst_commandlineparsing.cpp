@@ -7,9 +7,12 @@
 #include "rendering/output/cardwriter.h"
 #include "tests/enumnames.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -384,7 +387,7 @@ void tst_CommandLineParsing::parseWindowArguments_data()
     QTest::newRow("help") << QStringList{"--help"} << Action::Help << none;
     QTest::newRow("-h after a file") << QStringList{"@/a.card", "-h"} << Action::Help << none;
     QTest::newRow("version") << QStringList{"--version"} << Action::Version << none;
-    QTest::newRow("files") << QStringList{"@/a.card", "file://@/b%20c.png"} << Action::Window
+    QTest::newRow("files") << QStringList{"@/a.card", "@url/b%20c.png"} << Action::Window
                            << QStringList{"@/a.card", "@/b c.png"};
     QTest::newRow("file URL of a missing file")
         << QStringList{"file:///nowhere/x.png"} << Action::Window << QStringList{"/nowhere/x.png"};
@@ -410,6 +413,8 @@ void tst_CommandLineParsing::parseWindowArguments()
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    // "@url": the folder's file URL, "file:///C:/..." on Windows.
+    arguments.replaceInStrings("@url", QUrl::fromLocalFile(dir.path()).toString());
     const CommandLine line = ::parseWindowArguments(QStringList{QStringLiteral("newyear-card")} +
                                                     arguments.replaceInStrings("@", dir.path()));
     QCOMPARE(line.action, action);
@@ -814,6 +819,13 @@ void tst_CommandLineParsing::failureLines()
 {
     QFETCH(QString, line);
     QFETCH(QString, expected);
+    // Paths are told as the system writes them.
+    static const QRegularExpression path(QStringLiteral("(/in|/out|/fonts|cards)/[^ :]+"));
+    for (QRegularExpressionMatchIterator found = path.globalMatch(QString(expected));
+         found.hasNext();) {
+        const QString shown = found.next().captured();
+        expected.replace(shown, QDir::toNativeSeparators(shown));
+    }
     QCOMPARE(line, expected);
 }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QDir>
@@ -76,6 +77,7 @@ std::optional<int> fontReads(const QString &font, const QStringList &arguments,
 
 void tst_FontReads::aListReadsTheFontOnce()
 {
+    SKIP_WITHOUT(FaultInjector::SystemCallTrace);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     constexpr int cards = 1000;

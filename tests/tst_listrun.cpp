@@ -386,11 +386,12 @@ void tst_ListRun::manifestGoesToAFileOfItsOwn_data()
     QTest::newRow("the list itself is refused")
         << "names.txt"
         << "names.txt" << QString() << 2 << "newyear-card: names.txt: is the recipient list" << 0;
-    QTest::newRow("a card is refused") << "names.txt"
-                                       << "out/2-Bob.png" << QString() << 2
-                                       << "newyear-card: out/2-Bob.png: is the file of one of "
-                                          "the cards"
-                                       << 0;
+    QTest::newRow("a card is refused")
+        << "names.txt"
+        << "out/2-Bob.png" << QString() << 2
+        << "newyear-card: " + QDir::toNativeSeparators("out/2-Bob.png") +
+               ": is the file of one of the cards"
+        << 0;
     QTest::newRow("a column named path is refused")
         << "paths.csv"
         << "sent.csv" << QString() << 2 << own.arg("paths.csv", "path") << 0;
@@ -555,15 +556,14 @@ void tst_ListRun::changedFontIsToldOnce()
     QVERIFY(touchBy(font, -3600));
     QVERIFY(process.waitForFinished(120'000));
     QCOMPARE(process.exitCode(), 1);
-    const QStringList errors =
-        QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QStringList errors = linesOf(process.readAllStandardError());
     const int written = filesIn(path("out")).filter(QRegularExpression("^\\d+\\.png$")).size();
     QVERIFY2(written < 300, "the font's change was not seen");
     QCOMPARE(errors.size(), 2);
     QCOMPARE(errors.at(0), QStringLiteral("newyear-card: %1: changed or could not be read while "
                                           "the cards were made; the cards drawn since are not "
                                           "written")
-                               .arg(font));
+                               .arg(QDir::toNativeSeparators(font)));
     QVERIFY2(errors.at(1).endsWith(QStringLiteral("; %1 failed").arg(300 - written)),
              qPrintable(errors.at(1)));
     const QByteArray manifest = fileBytes(path("sent.csv"));

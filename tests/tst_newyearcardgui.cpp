@@ -172,7 +172,7 @@ void tst_NewyearCardGUI::cleanup()
 void tst_NewyearCardGUI::linkSampleData()
 {
     for (const char *folder : {"contents", "bgimages", "fonts", "icon"})
-        QVERIFY(QFile::link(sampleFile(folder), workDir->filePath(folder)));
+        QVERIFY(linkOrCopy(sampleFile(folder), workDir->filePath(folder)));
 }
 
 std::unique_ptr<newyearCardGUI> tst_NewyearCardGUI::makeWindow()
@@ -336,7 +336,9 @@ void tst_NewyearCardGUI::startWithoutDefaultFilesShowsNothing()
     QCOMPARE(previewKey(window.get()), 0);
     QVERIFY(window->windowIcon().isNull());
     const QString message = shownMessage(window.get());
-    QVERIFY2(message.contains("内容路径“contents/1.card”不存在"), qPrintable(message));
+    QVERIFY2(
+        message.contains("内容路径“" + QDir::toNativeSeparators("contents/1.card") + "”不存在"),
+        qPrintable(message));
     QVERIFY2(!message.contains("上一张"), "there is no earlier card");
 }
 
@@ -364,6 +366,8 @@ void tst_NewyearCardGUI::failedCardIsExplainedAndItsFieldMarked()
     QFETCH(QByteArray, field);
     QFETCH(QString, path);
     QFETCH(QString, message);
+    // The paths the messages name are written as the system writes them.
+    message = QDir::toNativeSeparators(message);
     linkSampleData();
     const auto window = makeWindow();
     window->show();
@@ -597,7 +601,7 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields_data()
     QTest::newRow("no files") << QStringList() << "window" << samples << sampleCard;
     QTest::newRow("a picture") << QStringList{"@/green.png"} << "window"
                                << QStringList{samples[0], "@/green.png", samples[2]} << green;
-    QTest::newRow("a file URL") << QStringList{"file://@/green.png"} << "window"
+    QTest::newRow("a file URL") << QStringList{"@url/green.png"} << "window"
                                 << QStringList{samples[0], "@/green.png", samples[2]} << green;
     QTest::newRow("font, text and picture")
         << QStringList{"@/font.ttf", "@/text.card", "@/green.png"} << "window"
@@ -636,7 +640,9 @@ void tst_NewyearCardGUI::fileArgumentsGoToTheirFields()
     writeTestFile(workDir->filePath("render"), "新年快乐");
     QStringList argv{"newyear-card"};
     for (const QString &argument : arguments)
-        argv << QString(argument).replace('@', workDir->path());
+        argv << QString(argument)
+                    .replace(QLatin1String("@url"), QUrl::fromLocalFile(workDir->path()).toString())
+                    .replace('@', workDir->path());
 
     CommandLine command = parseCommandLine(argv);
     // What the application leaves once it has taken Qt's options, none here, is read again.
@@ -674,13 +680,15 @@ void tst_NewyearCardGUI::missingFileArgumentsAreNamed()
     if (samples)
         linkSampleData();
     const QString gone = workDir->filePath("gone.png");
-    newyearCardGUI window(parseWindowArguments({"newyear-card", "file://" + gone}).files);
+    newyearCardGUI window(
+        parseWindowArguments({"newyear-card", QUrl::fromLocalFile(gone).toString()}).files);
     QCOMPARE(childNamed<QLineEdit>(&window, "bg_edit")->text(), QString("bgimages/1.png"));
     QCOMPARE(window.cardImage().isNull(), !samples);
     const QString said = shownMessage(&window);
     QVERIFY2(said.startsWith("要打开的文件不存在：“" + QDir::toNativeSeparators(gone) + "”"),
              qPrintable(said));
-    QCOMPARE(said.contains("内容路径“contents/1.card”不存在"), !samples);
+    QCOMPARE(said.contains("内容路径“" + QDir::toNativeSeparators("contents/1.card") + "”不存在"),
+             !samples);
     const auto *shown = qobject_cast<MessageStrip *>(strip(&window));
     QVERIFY(shown);
     QCOMPARE(shown->kind(),

@@ -3,9 +3,11 @@
 #include "cli/failuretext.h"
 #include "cli/orderedpages.h"
 #include "tests/pdffiles.h"
+#include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +48,7 @@ private slots:
 
 void tst_OrderedPages::pagesFollowTheListWithFailedCardsLeftOut()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     CardPdf pdf(out);
@@ -137,7 +140,8 @@ void tst_OrderedPages::leftOutPageIsNamed()
     const CardOutcome failed{
         7, "out/all.pdf", CardOutcome::Kind::Failed, CardProblem::OutOfMemory, {}};
     QCOMPARE(pageLeftOutLine(failed),
-             "newyear-card: out/all.pdf: the page of card 7 is left out: " + outcomeReason(failed));
+             "newyear-card: " + QDir::toNativeSeparators("out/all.pdf") +
+                 ": the page of card 7 is left out: " + outcomeReason(failed));
 }
 
 QTEST_MAIN(tst_OrderedPages)

@@ -78,6 +78,7 @@ QByteArray jpegAt(QSize size, int dotsPerMeter)
 
 void tst_PdfCards::init()
 {
+    SKIP_WITHOUT(FaultInjector::PdfTools);
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     writeTestFile(dir->filePath("content.card"),

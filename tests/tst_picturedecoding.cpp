@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -639,6 +640,8 @@ void tst_PictureDecoding::storedPixelsExactly()
 {
     QFETCH(QByteArray, file);
     QFETCH(QImage, expected);
+    if (const QString missing = missingTiffPlugin(file); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
     for (const BackgroundPixels pixels : {BackgroundPixels::AsDecoded, BackgroundPixels::Rgb888}) {
         InputResult<std::unique_ptr<QFile>> picture = openInputFile(path);
@@ -670,6 +673,8 @@ void tst_PictureDecoding::aTiffReadWithLibtiffKeepsItsResolution_data()
 void tst_PictureDecoding::aTiffReadWithLibtiffKeepsItsResolution()
 {
     QFETCH(QByteArray, file);
+    if (!QImageReader::supportedImageFormats().contains("tiff"))
+        QSKIP("Qt's TIFF plugin is not installed");
     const QString path = writeTestFile(dir.filePath(QStringLiteral("picture.tif")), file);
     const QImage qt = QImage(path);
     QVERIFY(!qt.isNull());
@@ -692,7 +697,11 @@ void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem_data()
     QTest::newRow("palette PNG") << pngFixture(PNG_COLOR_TYPE_PALETTE, 8, false) << false;
     QTest::newRow("interlaced PNG") << pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, true) << false;
     QTest::newRow("BMP") << encodedPicture(picture, "BMP") << false;
-    QTest::newRow("TIFF") << encodedPicture(picture, "TIFF") << false;
+    // Written by Qt's TIFF plugin where there is one; an empty file asks for it.
+    QTest::newRow("TIFF") << (QImageWriter::supportedImageFormats().contains("tiff")
+                                  ? encodedPicture(picture, "TIFF")
+                                  : QByteArray())
+                          << false;
     QTest::newRow("ICO") << iconOfBitmap(QSize(16, 16), qRgb(9, 8, 7), 255, false) << false;
 }
 
@@ -702,6 +711,8 @@ void tst_PictureDecoding::picturesOpenAsRowsWhereTheirDecoderGivesThem()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, rows);
+    if (file.isEmpty())
+        QSKIP("Qt's TIFF plugin, which writes the picture, is not installed");
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     InputResult<OpenedPicture> opened = openPictureRows(buffer, QImage::Format_RGB888);
@@ -765,6 +776,8 @@ void tst_PictureDecoding::aCardMadeSaysNothingOnStderr_data()
 void tst_PictureDecoding::aCardMadeSaysNothingOnStderr()
 {
     QFETCH(QByteArray, file);
+    if (const QString missing = missingTiffPlugin(file); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const QString path = writeTestFile(dir.filePath(QStringLiteral("picture")), file);
     const ChildCard child = cardInChild(path, dir.path(), QStringLiteral("0"));
     QVERIFY2(!child.card.isNull(), "the child made no card");

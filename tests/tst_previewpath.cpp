@@ -224,7 +224,7 @@ void tst_PreviewPath::cardComposedAtStartFitsTheLaidOutPreview()
     QFile::remove("bgimages/1.png");
     QVERIFY(QFile::copy(content, "contents/1.card"));
     QVERIFY(QFile::copy(dir.filePath("start.png"), "bgimages/1.png"));
-    QFile::link(font, "fonts/font.TTF");
+    linkOrCopy(font, "fonts/font.TTF");
     auto window = std::make_unique<newyearCardGUI>();
     QDir::setCurrent(previous);
     QVERIFY(!window->cardImage().isNull());

@@ -3,6 +3,7 @@
 #include "cli/listinput.h"
 #include "cli/recipientlist.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
@@ -548,8 +549,8 @@ void tst_RecipientList::listReadWithinLimit()
         QCOMPARE(*read, names);
     } else {
         QVERIFY(!read);
-        QCOMPARE(read.failure(),
-                 QStringLiteral("newyear-card: ") + path + QStringLiteral(": ") + error);
+        QCOMPARE(read.failure(), QStringLiteral("newyear-card: ") + QDir::toNativeSeparators(path) +
+                                     QStringLiteral(": ") + error);
     }
 }
 

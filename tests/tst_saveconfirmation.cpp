@@ -31,7 +31,7 @@ void tst_SaveConfirmation::confirmationIsOnScreenASecondAfterTheDialog()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (const char *folder : {"contents", "bgimages", "fonts"})
-        QVERIFY(QFile::link(sampleFile(folder), dir.filePath(folder)));
+        QVERIFY(linkOrCopy(sampleFile(folder), dir.filePath(folder)));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     newyearCardGUI window;

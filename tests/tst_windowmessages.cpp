@@ -198,7 +198,8 @@ void tst_WindowMessages::messagesReachAssistiveTools_data()
     QTest::addColumn<QString>("says");
     QTest::addColumn<int>("role");
     QTest::newRow("failure") << "failure"
-                             << "无法生成贺卡：内容路径“contents/missing.card”不存在"
+                             << "无法生成贺卡：内容路径“" +
+                                    QDir::toNativeSeparators("contents/missing.card") + "”不存在"
                              << int(QAccessible::AlertMessage);
     QTest::newRow("notice") << "notice"
                             << "内容文件不是 UTF-8 编码，已按 GB18030 读取。"

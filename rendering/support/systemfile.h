@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <ctime>
 
 // What the operating system itself offers for files, the same on every system the program runs
@@ -92,6 +93,10 @@ void startWritingOut(int descriptor, qint64 offset, qint64 length);
 
 // Waits until the file's bytes are on the disk; 0 or the error number.
 int syncToDisk(int descriptor);
+
+// Makes the C stream `stream`, stdin or stdout, carry bytes as they are, where the system would
+// translate line ends in it.
+void takeStreamAsBytes(std::FILE *stream);
 
 // Whether `error` says a disk quota is used up: a number not every system has.
 bool isQuotaExceeded(int error);

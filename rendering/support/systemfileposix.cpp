@@ -129,6 +129,11 @@ int syncToDisk(int descriptor)
     return ::fsync(descriptor) == 0 ? 0 : errno;
 }
 
+void takeStreamAsBytes(std::FILE *)
+{
+    // POSIX streams carry bytes as they are.
+}
+
 bool isQuotaExceeded(int error)
 {
     return error == EDQUOT;

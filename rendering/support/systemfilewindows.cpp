@@ -122,6 +122,11 @@ Result<FileStatus, int> statusOf(HANDLE handle)
     FILE_BASIC_INFO times{};
     const bool changeKept =
         ::GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) != 0;
+    // A file removed while open stays until its last handle goes, but has no name any more.
+    FILE_STANDARD_INFO standard{};
+    const bool removed =
+        ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending;
     const FileKind kind = kindOf(handle, info.dwFileAttributes);
     quint32 permissions = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
     if (kind == FileKind::Folder)
@@ -134,7 +139,7 @@ Result<FileStatus, int> statusOf(HANDLE handle)
                       nanosecondsOf(info.ftLastWriteTime),
                       changeKept ? nanosecondsOf(times.ChangeTime.QuadPart)
                                  : nanosecondsOf(info.ftLastWriteTime),
-                      info.nNumberOfLinks};
+                      removed ? 0 : info.nNumberOfLinks};
 }
 
 std::wstring widePath(const QString &path)
@@ -188,7 +193,10 @@ Result<FileStatus, int> pathStatus(const QString &path)
                                            nullptr));
     if (!file.isOpen())
         return lastErrorNumber();
-    return statusOf(file.get());
+    const Result<FileStatus, int> status = statusOf(file.get());
+    if (status && status->links == 0)
+        return ENOENT;
+    return status;
 }
 
 Result<Descriptor, int> openForReading(const QString &path)
@@ -266,6 +274,11 @@ void startWritingOut(int, qint64, qint64)
 int syncToDisk(int descriptor)
 {
     return ::FlushFileBuffers(systemHandle(descriptor)) ? 0 : lastErrorNumber();
+}
+
+void takeStreamAsBytes(std::FILE *stream)
+{
+    ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
 bool isQuotaExceeded(int)

@@ -50,8 +50,6 @@ Result<WindowsHandle, int> openFolder(const std::wstring &path, bool followLink)
     const Result<FileStatus, int> status = statusOf(folder.get());
     if (!status)
         return status.failure();
-    if (status->kind == FileKind::Link)
-        return ELOOP;
     if (status->kind != FileKind::Folder)
         return ENOTDIR;
     return folder;
@@ -100,7 +98,10 @@ Result<FileStatus, int> SystemFolder::statusAt(const QByteArray &name) const
         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!entry.isOpen())
         return lastErrorNumber();
-    return statusOf(entry.get());
+    const Result<FileStatus, int> status = statusOf(entry.get());
+    if (status && status->links == 0)
+        return ENOENT;
+    return status;
 }
 
 Result<Descriptor, int> SystemFolder::createFile(const QByteArray &name, quint32 permissions) const
