@@ -138,8 +138,10 @@ echo "Qt Test suite under Wine: $((${#tests[@]} - ${#failed[@]})) of ${#tests[@]
     "${failed:+; failed: ${failed[*]}}"
 
 echo "== The installer: the window's and the console's programs, and what they load"
-# The default packages: Qt's translations for the installer, and what the Linux build below needs.
+# The default packages: Qt's translations for the installer, and what the Linux build below needs;
+# ImageMagick reads the screen for the window's check.
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" imagemagick
 "$here/installer.sh" "$build" "$prefix" "$cache/sources" "$build/installer" \
     "$build/newyear-card-setup.exe"
 
