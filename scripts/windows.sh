@@ -5,8 +5,10 @@
 # from Debian's own source packages, once, into a cache outside the clone keyed by their versions
 # (NEWYEAR_WINDOWS_CACHE, /var/cache/newyear-card-windows by default, or ~/.cache when that cannot
 # be written); proves the chain with a small Qt Widgets and Qt Test program run under Wine; then
-# builds the program and its tests into build/windows/ and runs the Qt Test suite under Wine.
-# JOBS sets the parallel build jobs (the number of cores by default).
+# builds the program and its tests into build/windows/ and runs the Qt Test suite under Wine; then
+# makes the installer, build/windows/newyear-card-setup.exe, and uses it under Wine and Xvfb:
+# installed silently, its command line beside the Linux build's cards, its window on screen,
+# uninstalled without a trace. JOBS sets the parallel build jobs (the number of cores by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/scripts/windows"
