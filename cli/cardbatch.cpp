@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -54,7 +55,11 @@ public:
             case CardOutcome::Kind::Failed:
                 ++progress.failed;
                 failedSinceReport = true;
-                progress.outcomes.push_back(std::move(outcome));
+                try {
+                    progress.outcomes.push_back(std::move(outcome));
+                } catch (const std::bad_alloc &) {
+                    // Counted, but with no room to say why.
+                }
                 break;
             }
             reportNow = failedSinceReport || over();
@@ -79,8 +84,15 @@ public:
         return now;
     }
 
+    // No more cards are taken, as when the batch cannot go on.
+    void abandon()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        abandoned = true;
+    }
+
 private:
-    bool stopping() const { return stop && stop->load(); }
+    bool stopping() const { return abandoned || (stop && stop->load()); }
 
     // Whether no card is left to take or in flight. Called with the mutex held.
     bool over() const
@@ -90,6 +102,7 @@ private:
 
     const std::size_t total;
     const std::atomic<bool> *const stop;
+    bool abandoned = false;
     std::size_t next = 0;
     std::mutex mutex;
     std::condition_variable changed;
@@ -284,15 +297,24 @@ BatchProgress makeCards(const BatchInputs &inputs, const OutputFolder &folder,
                                  std::cref(settings), std::ref(tally));
     } catch (const std::system_error &) {
         // Fewer threads than asked for still make every card.
-        if (threads.empty())
-            work(inputs, fontFile, constant, folder, blocks, cards, settings, tally);
+    } catch (const std::bad_alloc &) {
     }
+    if (threads.empty())
+        work(inputs, fontFile, constant, folder, blocks, cards, settings, tally);
 
     BatchProgress progress;
-    do {
-        progress = tally.wait(std::chrono::milliseconds(settings.interval));
-        report(progress);
-    } while (!progress.done);
+    try {
+        do {
+            progress = tally.wait(std::chrono::milliseconds(settings.interval));
+            report(progress);
+        } while (!progress.done);
+    } catch (...) {
+        // The threads finish the cards they hold before the failure goes on.
+        tally.abandon();
+        for (std::thread &thread : threads)
+            thread.join();
+        throw;
+    }
     for (std::thread &thread : threads)
         thread.join();
     progress.outcomes.clear();

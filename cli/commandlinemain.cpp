@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <new>
 
 int runCommandLine(const CommandLine &command, int &argc, char **argv)
 {
@@ -31,7 +32,18 @@ int answerCommandLine(const CommandLine &command)
         out << "newyear-card " << NEWYEAR_VERSION << '\n';
         return 0;
     case CommandLine::Action::Render:
-        return runRender(command.render, out, errors);
+        try {
+            return runRender(command.render, out, errors);
+        } catch (const std::bad_alloc &) {
+            // Cards and lists fail alone when memory runs short; this is what is left, such as
+            // the summary of a long list. What was pending is gone on the way here.
+            try {
+                errors.flush();
+            } catch (const std::bad_alloc &) {
+            }
+            std::fputs("newyear-card: out of memory\n", stderr);
+            return 1;
+        }
     case CommandLine::Action::Misuse:
     case CommandLine::Action::Window:
         break;

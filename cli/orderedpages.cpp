@@ -11,10 +11,18 @@ void OrderedPages::put(std::size_t index, std::optional<CardPage> page)
     // The card at `next` is being made by another thread, which never waits here.
     if (index > next + ahead) {
         ++held;
-        added.wait(lock, [&] { return index <= next + ahead; });
+        added.wait(lock, [&] { return index <= next + ahead || !failure.isEmpty(); });
         --held;
     }
-    waiting.emplace(index, std::move(page));
+    // Once a page could not be added none are, and the order no longer matters.
+    if (!failure.isEmpty())
+        return;
+    try {
+        waiting.emplace(index, std::move(page));
+    } catch (const std::bad_alloc &) {
+        fail(CardPdf::outOfMemory());
+        return;
+    }
     // One thread at a time adds pages, without the lock, so that the others hand theirs in
     // meanwhile; it adds those too before it goes. It takes every page that is ready at once, and
     // wakes the threads held back only when it has added them all: woken for each page, they
@@ -22,6 +30,16 @@ void OrderedPages::put(std::size_t index, std::optional<CardPage> page)
     if (adding)
         return;
     adding = true;
+    try {
+        addReady(lock);
+    } catch (const std::bad_alloc &) {
+        fail(CardPdf::outOfMemory());
+    }
+    adding = false;
+}
+
+void OrderedPages::addReady(std::unique_lock<std::mutex> &lock)
+{
     std::vector<std::optional<CardPage>> ready;
     while (!waiting.empty() && waiting.begin()->first == next) {
         for (auto first = waiting.begin();
@@ -40,7 +58,13 @@ void OrderedPages::put(std::size_t index, std::optional<CardPage> page)
         if (held > 0)
             added.notify_all();
     }
-    adding = false;
+}
+
+void OrderedPages::fail(const QString &why)
+{
+    failure = why;
+    waiting.clear();
+    added.notify_all();
 }
 
 QString OrderedPages::error() const

@@ -36,6 +36,11 @@ public:
     QString error() const;
 
 private:
+    // Adds the pages that are ready, in order, with `lock` held but while adding them.
+    void addReady(std::unique_lock<std::mutex> &lock);
+    // Ends the adding: no page is added after.
+    void fail(const QString &why);
+
     CardPdf &pdf;
     const double dotsPerInch;
     const std::size_t ahead;

@@ -482,8 +482,13 @@ int renderPdf(const RenderOptions &options, const BatchInputs &inputs, const Out
                 error = QStringLiteral("no card could be made");
             return error.isEmpty() && pdf.finish(error);
         });
-    display.finish(done, done.stopped ? stop.signal() : 0);
     const bool placed = written.outcome == CardWriteResult::Outcome::Written;
+    if (!placed) {
+        // Its pages were made, but none reached the file.
+        done.failed += done.written;
+        done.written = 0;
+    }
+    display.finish(done, done.stopped ? stop.signal() : 0);
     if (!placed) {
         errors << writeFailureLine(path, written) << '\n';
         manifest.unwriteAll(writeFailureReason(written));

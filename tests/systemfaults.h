@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 // What a test needs of the system to put a fault in the program's way, or to look at what the
 // program left or takes, where not every system has it or each has its own way.
@@ -23,6 +24,7 @@ enum class FaultInjector
     QtPrintDialog,   // Qt's own print dialog, which a test can answer
     DisplayServer,   // a display server, X11's or Wayland's, that a session can lack
     SystemCallTrace, // strace, which shows what a program asks of the kernel
+    ExclusiveOpen,   // opening a file so that no one else may open it meanwhile
 };
 
 // Why this system lacks `injector`; empty where it has it.
@@ -64,6 +66,10 @@ bool runsAsRoot();
 // Puts `from` in place of `to` at once, as a rename over an existing file does; false when
 // refused.
 bool replaceFile(const QString &from, const QString &to);
+
+// Keeps the file `path` open, shared with no one, until the returned handle goes; null where it
+// cannot. The fault injector ExclusiveOpen.
+std::shared_ptr<void> holdExclusively(const QString &path);
 
 // Makes a FIFO at `path`; false where it cannot.
 bool makeFifo(const QString &path);

@@ -13,9 +13,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-QString missingFaultInjector(FaultInjector)
+QString missingFaultInjector(FaultInjector injector)
 {
+    if (injector == FaultInjector::ExclusiveOpen)
+        return QStringLiteral("POSIX has no opening of a file that keeps others out of it");
     return {};
+}
+
+std::shared_ptr<void> holdExclusively(const QString &)
+{
+    return nullptr;
 }
 
 QString mountSmallDisk(const QString &path)

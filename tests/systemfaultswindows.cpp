@@ -111,6 +111,8 @@ QString missingFaultInjector(FaultInjector injector)
                    : QStringLiteral("this system keeps the name of a file removed while open");
     case FaultInjector::SystemCallTrace:
         return QStringLiteral("Windows has no strace");
+    case FaultInjector::ExclusiveOpen:
+        return {};
     case FaultInjector::PdfTools:
         return QStringLiteral("poppler's and qpdf's tools are not run under Windows here");
     case FaultInjector::ProcFiles:
@@ -168,6 +170,15 @@ int coresOfThisProcess()
     if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system))
         return 0;
     return int(std::bitset<sizeof process * 8>(process).count());
+}
+
+std::shared_ptr<void> holdExclusively(const QString &path)
+{
+    const HANDLE held = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
+                                      GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::shared_ptr<void>(held, ::CloseHandle);
 }
 
 bool runsAsRoot()

@@ -19,7 +19,14 @@ namespace {
 class CountingDevice : public QIODevice
 {
 public:
-    explicit CountingDevice(qint64 failFrom = -1) : failFrom(failFrom)
+    enum class Failure
+    {
+        Refuses,
+        RunsOutOfMemory
+    };
+
+    explicit CountingDevice(qint64 failFrom = -1, Failure failure = Failure::Refuses)
+        : failFrom(failFrom), failure(failure)
     {
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -33,8 +40,11 @@ protected:
     qint64 writeData(const char *data, qint64 length) override
     {
         ++writes;
-        if (failFrom >= 0 && written + length > failFrom)
+        if (failFrom >= 0 && written + length > failFrom) {
+            if (failure == Failure::RunsOutOfMemory)
+                throw std::bad_alloc();
             return -1;
+        }
         written += length;
         if (keep)
             kept.append(data, int(length));
@@ -43,8 +53,15 @@ protected:
 
 private:
     const qint64 failFrom;
+    const Failure failure;
     qint64 written = 0;
 };
+
+} // namespace
+
+Q_DECLARE_METATYPE(CountingDevice::Failure)
+
+namespace {
 
 // The bytes the heap has handed out and not had back.
 qint64 heapInUse()
@@ -120,17 +137,29 @@ void tst_CardPdf::pagesAreWrittenInFewCalls()
 void tst_CardPdf::failedWriteSpoilsTheDocument_data()
 {
     QTest::addColumn<qint64>("failFrom");
-    QTest::newRow("from the first byte") << qint64(0);
-    QTest::newRow("after the first block") << qint64(1 << 20);
+    QTest::addColumn<CountingDevice::Failure>("failure");
+    QTest::addColumn<QString>("why");
+    const QString writeError = QStringLiteral("error while writing to output stream");
+    QTest::newRow("from the first byte")
+        << qint64(0) << CountingDevice::Failure::Refuses << writeError;
+    QTest::newRow("after the first block")
+        << qint64(1 << 20) << CountingDevice::Failure::Refuses << writeError;
+    // The write runs in cairo's own code, which nothing may throw through.
+    QTest::newRow("out of memory from the first byte")
+        << qint64(0) << CountingDevice::Failure::RunsOutOfMemory << CardPdf::outOfMemory();
+    QTest::newRow("out of memory after the first block")
+        << qint64(1 << 20) << CountingDevice::Failure::RunsOutOfMemory << CardPdf::outOfMemory();
 }
 
-// A failure in a write cairo made long ago still fails the document when it ends.
+// A failure in a write cairo made long ago still fails the document when it ends, and says why.
 void tst_CardPdf::failedWriteSpoilsTheDocument()
 {
     QFETCH(qint64, failFrom);
+    QFETCH(CountingDevice::Failure, failure);
+    QFETCH(QString, why);
     const QImage card = noisyPicture(320, 180, QImage::Format_RGB888);
     const QByteArray jpeg = encodedPicture(card, "JPEG", 90);
-    CountingDevice out(failFrom);
+    CountingDevice out(failFrom, failure);
     CardPdf pdf(out);
     QString error;
     for (int page = 0; page < 100; ++page)
@@ -138,7 +167,7 @@ void tst_CardPdf::failedWriteSpoilsTheDocument()
             break;
     const bool finished = error.isEmpty() && pdf.finish(error);
     QVERIFY(!finished);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, why);
 }
 
 // Cairo keeps an index entry and a few numbers for every page until the end; nothing more may

@@ -43,6 +43,7 @@ private slots:
     void cardsStayInTheirFolder();
     void longNamesAreReplacedAgain_data();
     void longNamesAreReplacedAgain();
+    void aFileInUseIsKept();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
     void fileSizeLimitKeepsTheOldFile_data();
@@ -497,6 +498,24 @@ void tst_CardWriter::longNamesAreReplacedAgain()
         QVERIFY2(result.outcome == CardWriteResult::Outcome::Written, qPrintable(result.reason));
     }
     QCOMPARE(entries(dir->path()), QStringList{name});
+}
+
+// A card whose file another program holds open, sharing it with no one, is not written, and the
+// old file stays as it was with nothing beside it.
+void tst_CardWriter::aFileInUseIsKept()
+{
+    SKIP_WITHOUT(FaultInjector::ExclusiveOpen);
+    const QString path = dir->filePath("card.png");
+    writeTestFile(path, "an old card");
+    {
+        const std::shared_ptr<void> held = holdExclusively(path);
+        QVERIFY(held);
+        const CardWriteResult result = writeCard(sampleCard(), path);
+        QCOMPARE(result.outcome, CardWriteResult::Outcome::Failed);
+        QVERIFY(result.systemError != 0);
+    }
+    QCOMPARE(fileBytes(path), QByteArray("an old card"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"card.png"});
 }
 
 void tst_CardWriter::fullDiskKeepsTheOldFile_data()

@@ -567,7 +567,9 @@ void tst_ListRun::changedFontIsToldOnce()
     QVERIFY2(errors.at(1).endsWith(QStringLiteral("; %1 failed").arg(300 - written)),
              qPrintable(errors.at(1)));
     const QByteArray manifest = fileBytes(path("sent.csv"));
-    QCOMPARE(manifest.count(QStringLiteral(",failed,the font %1 changed").arg(font).toUtf8()),
+    QCOMPARE(manifest.count(QStringLiteral(",failed,the font %1 changed")
+                                .arg(QDir::toNativeSeparators(font))
+                                .toUtf8()),
              300 - written);
 }
 

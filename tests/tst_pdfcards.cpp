@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rendering/output/cardwriter.h"
 #include "tests/pdffiles.h"
+#include "tests/sanitizer.h"
 #include "tests/systemfaults.h"
 #include "tests/testfiles.h"
 
@@ -30,6 +31,7 @@ private slots:
     void singlePdfRefusals_data();
     void singlePdfRefusals();
     void stoppedListLeavesNoPdf();
+    void listShortOfMemoryEndsWithALine();
     void savedPdfIsThePrintReadyCard();
 
 private:
@@ -266,6 +268,61 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
                                  ": cannot be written: stopped before its last page"),
              qPrintable(errors));
     QCOMPARE(inFolder(), QStringList());
+}
+
+// Short of memory at any point of a list's PDF, the program ends with a line and status 1 and
+// leaves no PDF, or makes the whole one; it never aborts. The limits start at the least address
+// space the program starts in at all, which the machine's libraries set.
+void tst_PdfCards::listShortOfMemoryEndsWithALine()
+{
+    SKIP_WITHOUT(FaultInjector::ResourceLimit);
+    if (underAddressSanitizer)
+        QSKIP("the sanitizer's shadow memory needs more address space than the limits leave");
+    constexpr int names = 1000;
+    QByteArray list;
+    for (int i = 0; i < names; ++i)
+        list += "Name" + QByteArray::number(i) + '\n';
+    writeTestFile(dir->filePath("many.txt"), list);
+    const auto limited = [&](int megabytes, const QStringList &arguments) {
+        QProcess program;
+        program.setWorkingDirectory(dir->path());
+        program.start(
+            QStringLiteral("/bin/sh"),
+            QStringList{"-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1000),
+                        "sh", QStringLiteral(NEWYEAR_CARD_PROGRAM)} +
+                arguments);
+        Run run;
+        if (program.waitForFinished(120000) && program.exitStatus() == QProcess::NormalExit)
+            run.status = program.exitCode();
+        run.errors = QString::fromUtf8(program.readAllStandardError());
+        return run;
+    };
+    int least = 0;
+    for (int megabytes = 40; megabytes <= 1000 && least == 0; megabytes += 4)
+        if (limited(megabytes, {"--version"}).status == 0)
+            least = megabytes;
+    QVERIFY2(least > 0, "the program starts in no address space up to 1000 MB");
+    const QString pdf = dir->filePath("out/all.pdf");
+    bool checked = false; // a check of a whole PDF takes seconds: the first made is checked
+    for (int megabytes = least; megabytes <= least + 80; megabytes += 4) {
+        const Run run = limited(megabytes, {"render", "--content", dir->filePath("content.card"),
+                                            "--background", dir->filePath("bg.png"), "--font",
+                                            sampleFile("fonts/font.TTF"), "--output", pdf,
+                                            "--recipients", dir->filePath("many.txt")});
+        const QByteArray at = QByteArray::number(megabytes) + " MB: " + run.errors.toUtf8();
+        QVERIFY2(run.status == 0 || run.status == 1, at.constData());
+        if (run.status == 0) {
+            QCOMPARE(pdfPageCount(pdf), names);
+            QVERIFY(checked || pdfChecksOut(pdf));
+            checked = true;
+        } else {
+            QVERIFY2(run.errors.endsWith('\n') && !QFile::exists(pdf), at.constData());
+        }
+        QVERIFY2(QDir(dir->filePath("out")).entryList(QDir::Files | QDir::Hidden).size() ==
+                     (run.status == 0 ? 1 : 0),
+                 at.constData());
+        QFile::remove(pdf);
+    }
 }
 
 // The window saves under a .pdf name, in any case, the PDF that render writes.

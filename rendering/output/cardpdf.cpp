@@ -7,8 +7,10 @@
 #include <cairo.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -46,40 +48,69 @@ QString statusText(cairo_status_t status)
 } // namespace
 
 // The file as cairo writes it, in pieces of a few bytes to a page's JPEG: gathered here and
-// written in large blocks, so that a page costs a write call or none, not one per piece.
+// written in large blocks, so that a page costs a write call or none, not one per piece. The block
+// is taken once, so that running short of memory later cannot throw through cairo.
 struct CardPdf::Document
 {
-    static constexpr int blockBytes = 1 << 20;
+    static constexpr qint64 blockBytes = 1 << 20;
 
-    explicit Document(QIODevice &out) : out(out) { held.reserve(blockBytes); }
+    explicit Document(QIODevice &out)
+        : out(out), held(std::make_unique<char[]>(std::size_t(blockBytes)))
+    {}
+
+    ~Document()
+    {
+        // Cairo frees a part of a PDF surface twice when it finishes one that ran short of
+        // memory, so such a surface is left unfinished: the process is near its end anyway.
+        if (pdf && cairo_surface_status(pdf.get()) == CAIRO_STATUS_NO_MEMORY)
+            static_cast<void>(pdf.release());
+    }
+
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
 
     static cairo_status_t write(void *document, const unsigned char *data, unsigned int length)
     {
-        return static_cast<Document *>(document)->write(reinterpret_cast<const char *>(data),
-                                                        qint64(length))
-                   ? CAIRO_STATUS_SUCCESS
-                   : CAIRO_STATUS_WRITE_ERROR;
+        try {
+            return static_cast<Document *>(document)->write(reinterpret_cast<const char *>(data),
+                                                            qint64(length))
+                       ? CAIRO_STATUS_SUCCESS
+                       : CAIRO_STATUS_WRITE_ERROR;
+        } catch (const std::bad_alloc &) {
+            // Told to cairo as a failed write, which it ends cleanly.
+            static_cast<Document *>(document)->ranOutOfMemory = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
     }
 
     bool write(const char *data, qint64 length)
     {
-        if (held.size() + length > blockBytes && !flush())
+        if (heldBytes + length > blockBytes && !flush())
             return false;
         if (length >= blockBytes)
             return out.write(data, length) == length;
-        held.append(data, int(length));
+        std::memcpy(held.get() + heldBytes, data, std::size_t(length));
+        heldBytes += length;
         return true;
+    }
+
+    // Why the document failed with `status`.
+    QString failure(cairo_status_t status) const
+    {
+        return ranOutOfMemory ? CardPdf::outOfMemory() : statusText(status);
     }
 
     bool flush()
     {
-        const bool written = out.write(held) == held.size();
-        held.clear();
+        const bool written = out.write(held.get(), heldBytes) == heldBytes;
+        heldBytes = 0;
         return written;
     }
 
     QIODevice &out;
-    QByteArray held;
+    std::unique_ptr<char[]> held;
+    qint64 heldBytes = 0;
+    bool ranOutOfMemory = false; // a write failed for want of memory
     // Last, so that it is gone, and has written what it writes on going, before what it wrote to.
     Surface pdf;
 };
@@ -100,7 +131,14 @@ struct CardPdf::Writer
     // Enough that the thread never waits for the next page while cards are made.
     static constexpr std::size_t mostQueued = 8;
 
-    explicit Writer(Document &document) : document(document), thread([this] { run(); }) {}
+    explicit Writer(Document &document) : document(document)
+    {
+        try {
+            thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // Without a thread of its own, each page is drawn as it is handed in.
+        }
+    }
 
     ~Writer()
     {
@@ -114,14 +152,24 @@ struct CardPdf::Writer
     bool add(Page page, QString &error)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        taken.wait(lock, [&] { return queue.size() < mostQueued || !failure.isEmpty(); });
-        if (!failure.isEmpty()) {
+        if (!thread.joinable()) {
+            if (failure.isEmpty())
+                failure = drawn(page);
             error = failure;
-            return false;
+            return failure.isEmpty();
         }
-        queue.push_back(std::move(page));
-        queued.notify_one();
-        return true;
+        taken.wait(lock, [&] { return queue.size() < mostQueued || !failure.isEmpty(); });
+        if (failure.isEmpty()) {
+            try {
+                queue.push_back(std::move(page));
+                queued.notify_one();
+                return true;
+            } catch (const std::bad_alloc &) {
+                failure = CardPdf::outOfMemory();
+            }
+        }
+        error = failure;
+        return false;
     }
 
     // Waits for the queued pages and ends the thread; why a page could not be drawn, if one
@@ -152,17 +200,26 @@ private:
             if (!failure.isEmpty())
                 continue;
             lock.unlock();
-            QString error;
-            const bool drawn = draw(page, error);
+            const QString error = drawn(page);
             lock.lock();
-            if (!drawn) {
+            if (!error.isEmpty()) {
                 failure = error;
                 taken.notify_all();
             }
         }
     }
 
-    bool draw(const Page &page, QString &error) const
+    // Draws the page; why it could not be, if it could not.
+    QString drawn(const Page &page) const
+    {
+        try {
+            return draw(page);
+        } catch (const std::bad_alloc &) {
+            return CardPdf::outOfMemory();
+        }
+    }
+
+    QString draw(const Page &page) const
     {
         cairo_surface_t *pdf = document.pdf.get();
         const double width = page.pixels.width() * pointsPerInch / page.dotsPerInch;
@@ -176,11 +233,9 @@ private:
             cairo_paint(drawing.get());
             cairo_show_page(drawing.get());
         }
-        if (const cairo_status_t status = cairo_surface_status(pdf)) {
-            error = statusText(status);
-            return false;
-        }
-        return true;
+        if (const cairo_status_t status = cairo_surface_status(pdf))
+            return document.failure(status);
+        return {};
     }
 
     Document &document;
@@ -190,7 +245,7 @@ private:
     std::deque<Page> queue;
     bool closing = false;
     QString failure;
-    std::thread thread; // last, so that it starts once all else is there
+    std::thread thread; // started once all else is there
 };
 
 double cardDotsPerInch(const QImage &card)
@@ -212,6 +267,11 @@ CardPdf::CardPdf(QIODevice &out) : document(std::make_unique<Document>(out))
 
 CardPdf::~CardPdf() = default;
 
+QString CardPdf::outOfMemory()
+{
+    return statusText(CAIRO_STATUS_NO_MEMORY);
+}
+
 bool CardPdf::addPage(const QByteArray &jpeg, QSize pixels, double dotsPerInch, QString &error)
 {
     if (!writer->add({jpeg, pixels, dotsPerInch}, error))
@@ -230,7 +290,7 @@ bool CardPdf::finish(QString &error)
     if (status == CAIRO_STATUS_SUCCESS && !document->flush())
         status = CAIRO_STATUS_WRITE_ERROR;
     if (status) {
-        error = statusText(status);
+        error = document->failure(status);
         return false;
     }
     return true;

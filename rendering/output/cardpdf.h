@@ -39,6 +39,9 @@ public:
     // The pages added, written or on their way.
     int pages() const { return pageCount; }
 
+    // Why a document fails that ran out of memory.
+    static QString outOfMemory();
+
 private:
     struct Document;
     struct Writer;
