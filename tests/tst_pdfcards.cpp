@@ -42,6 +42,8 @@ private:
     };
     Run render(const QString &background, const QString &output,
                const QStringList &extra = QStringList()) const;
+    // Runs `program` in the test's folder until it ends.
+    Run run(const QString &program, const QStringList &arguments) const;
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -92,18 +94,23 @@ void tst_PdfCards::init()
 tst_PdfCards::Run tst_PdfCards::render(const QString &background, const QString &output,
                                        const QStringList &extra) const
 {
-    QProcess program;
-    program.setWorkingDirectory(dir->path());
-    program.start(QStringLiteral(NEWYEAR_CARD_PROGRAM),
-                  QStringList{"render", "--content", dir->filePath("content.card"), "--background",
-                              background, "--font", sampleFile("fonts/font.TTF"), "--output",
-                              dir->filePath(output)} +
-                      extra);
-    Run run;
-    if (program.waitForFinished(120000) && program.exitStatus() == QProcess::NormalExit)
-        run.status = program.exitCode();
-    run.errors = QString::fromUtf8(program.readAllStandardError());
-    return run;
+    return run(QStringLiteral(NEWYEAR_CARD_PROGRAM),
+               QStringList{"render", "--content", dir->filePath("content.card"), "--background",
+                           background, "--font", sampleFile("fonts/font.TTF"), "--output",
+                           dir->filePath(output)} +
+                   extra);
+}
+
+tst_PdfCards::Run tst_PdfCards::run(const QString &program, const QStringList &arguments) const
+{
+    QProcess process;
+    process.setWorkingDirectory(dir->path());
+    process.start(program, arguments);
+    Run ended;
+    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
+        ended.status = process.exitCode();
+    ended.errors = QString::fromUtf8(process.readAllStandardError());
+    return ended;
 }
 
 void tst_PdfCards::cardPdfIsTheCardAtItsResolution_data()
@@ -284,18 +291,11 @@ void tst_PdfCards::listShortOfMemoryEndsWithALine()
         list += "Name" + QByteArray::number(i) + '\n';
     writeTestFile(dir->filePath("many.txt"), list);
     const auto limited = [&](int megabytes, const QStringList &arguments) {
-        QProcess program;
-        program.setWorkingDirectory(dir->path());
-        program.start(
-            QStringLiteral("/bin/sh"),
-            QStringList{"-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1000),
-                        "sh", QStringLiteral(NEWYEAR_CARD_PROGRAM)} +
-                arguments);
-        Run run;
-        if (program.waitForFinished(120000) && program.exitStatus() == QProcess::NormalExit)
-            run.status = program.exitCode();
-        run.errors = QString::fromUtf8(program.readAllStandardError());
-        return run;
+        return run(QStringLiteral("/bin/sh"),
+                   QStringList{"-c",
+                               QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1000),
+                               "sh", QStringLiteral(NEWYEAR_CARD_PROGRAM)} +
+                       arguments);
     };
     int least = 0;
     for (int megabytes = 40; megabytes <= 1000 && least == 0; megabytes += 4)
@@ -305,21 +305,21 @@ void tst_PdfCards::listShortOfMemoryEndsWithALine()
     const QString pdf = dir->filePath("out/all.pdf");
     bool checked = false; // a check of a whole PDF takes seconds: the first made is checked
     for (int megabytes = least; megabytes <= least + 80; megabytes += 4) {
-        const Run run = limited(megabytes, {"render", "--content", dir->filePath("content.card"),
-                                            "--background", dir->filePath("bg.png"), "--font",
-                                            sampleFile("fonts/font.TTF"), "--output", pdf,
-                                            "--recipients", dir->filePath("many.txt")});
-        const QByteArray at = QByteArray::number(megabytes) + " MB: " + run.errors.toUtf8();
-        QVERIFY2(run.status == 0 || run.status == 1, at.constData());
-        if (run.status == 0) {
+        const Run ended = limited(megabytes, {"render", "--content", dir->filePath("content.card"),
+                                              "--background", dir->filePath("bg.png"), "--font",
+                                              sampleFile("fonts/font.TTF"), "--output", pdf,
+                                              "--recipients", dir->filePath("many.txt")});
+        const QByteArray at = QByteArray::number(megabytes) + " MB: " + ended.errors.toUtf8();
+        QVERIFY2(ended.status == 0 || ended.status == 1, at.constData());
+        if (ended.status == 0) {
             QCOMPARE(pdfPageCount(pdf), names);
             QVERIFY(checked || pdfChecksOut(pdf));
             checked = true;
         } else {
-            QVERIFY2(run.errors.endsWith('\n') && !QFile::exists(pdf), at.constData());
+            QVERIFY2(ended.errors.endsWith('\n') && !QFile::exists(pdf), at.constData());
         }
         QVERIFY2(QDir(dir->filePath("out")).entryList(QDir::Files | QDir::Hidden).size() ==
-                     (run.status == 0 ? 1 : 0),
+                     (ended.status == 0 ? 1 : 0),
                  at.constData());
         QFile::remove(pdf);
     }
