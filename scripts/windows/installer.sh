@@ -121,8 +121,11 @@ for key in "${!placed[@]}"; do
         "$files/$(basename "${placed[$key]}")" ;;
     esac
 done
-# The installer keeps each file's time: the commit's, so the same sources make the same installer.
-find "$files" -exec touch -h -d "@$(git -C "$root" log -1 --format=%ct)" {} +
+# The installer keeps each file's time: SOURCE_DATE_EPOCH's, or the last commit's (which an
+# archive of the commit gives its files), so the same sources make the same installer.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+    stat -c %Y "$root/CMakeLists.txt")}
+find "$files" -exec touch -h -d "@$epoch" {} +
 
 # The installer's lists: each folder, then its files; the uninstaller removes the files, then
 # the folders from the deepest, which are removed only when empty.
