@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commandline.h"
 #include "cli/commandlinemain.h"
+#include "cli/programconsole.h"
 #include "window/desktopidentity.h"
 #include "window/newyearcardgui.h"
 #include "window/windowdisplay.h"
@@ -12,11 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    const ConsoleOutput console;
     // Read before any application object: help, version and render need no display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine command = parseCommandLine(arguments);
+    const CommandLine command = parseCommandLine(programArguments(argc, argv));
     if (command.action != CommandLine::Action::Window)
         return runCommandLine(command, argc, argv);
 

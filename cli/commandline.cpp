@@ -9,6 +9,7 @@
 #include "rendering/text/textencoding.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QUrl>
 
 #include <limits>
@@ -216,7 +217,8 @@ CommandLine parseStrictly(const QStringList &arguments)
     render.content = parser.value(options.content);
     render.background = parser.value(options.background);
     render.font = parser.value(options.font);
-    render.output = parser.value(options.output);
+    // On Windows its own separator parts a list's folders, as '/' does everywhere.
+    render.output = QDir::fromNativeSeparators(parser.value(options.output));
     if (parser.isSet(options.color))
         render.color = parser.value(options.color);
     if (!cardColor(render.color))

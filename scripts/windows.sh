@@ -5,8 +5,10 @@
 # from Debian's own source packages, once, into a cache outside the clone keyed by their versions
 # (NEWYEAR_WINDOWS_CACHE, /var/cache/newyear-card-windows by default, or ~/.cache when that cannot
 # be written); proves the chain with a small Qt Widgets and Qt Test program run under Wine; then
-# builds the program and its tests into build/windows/ and runs the Qt Test suite under Wine.
-# JOBS sets the parallel build jobs (the number of cores by default).
+# builds the program and its tests into build/windows/ and runs the Qt Test suite under Wine; then
+# makes the installer, build/windows/newyear-card-setup.exe, and uses it under Wine and Xvfb:
+# installed silently, its command line beside the Linux build's cards, its window on screen,
+# uninstalled without a trace. JOBS sets the parallel build jobs (the number of cores by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/scripts/windows"
@@ -137,4 +139,30 @@ done
 summary="Qt Test suite under Wine: $((${#tests[@]} - ${#failed[@]})) of ${#tests[@]} passed"
 [[ ${#failed[@]} -eq 0 ]] || summary+="; failed: ${failed[*]}"
 echo "$summary"
+
+echo "== The installer: the window's and the console's programs, and what they load"
+# The default packages: Qt's translations for the installer, and what the Linux build below needs;
+# ImageMagick reads the screen for the window's check.
+"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" imagemagick
+"$here/installer.sh" "$build" "$prefix" "$cache/sources" "$build/installer" \
+    "$build/newyear-card-setup.exe"
+
+echo "== The installer used under Wine, beside the Linux build"
+# The Linux build writes the cards the Windows build must write.
+(cd "$root" && cmake --preset release >/dev/null)
+cmake --build "$root/build/release" -j "$jobs" --target newyear-card
+# The window's Chinese labels need a CJK font, which a new Wine prefix lacks.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [[ ! -e "$fonts/wqy-microhei.ttc" ]]; then
+    cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fonts/"
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+        /v 'WenQuanYi Micro Hei (TrueType)' /d wqy-microhei.ttc /f >/dev/null 2>&1
+    wineserver --wait
+fi
+# The installed program must find its DLLs in its own folder, and Wine must not make Linux menu
+# entries or file types of what it installs.
+(unset WINEPATH && export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" &&
+    "$here/installercheck.sh" "$build/newyear-card-setup.exe" "$build/installer" \
+        "$root/build/release/newyear-card" "$build/installer-check") || status=1
 exit "$status"

@@ -163,6 +163,16 @@ void tst_CommandLineParsing::parseCommandLine_data()
                                   << Action::Render << QString() << renderOptions("card.png");
     QTest::newRow("list") << listArguments("out/{n}-{name}.jpg") << Action::Render << QString()
                           << listOptions("out/{n}-{name}.jpg");
+    // Windows parts folders with a backslash as with a slash; elsewhere a backslash is a
+    // character of a file's name (which the card's name then replaces).
+#ifdef Q_OS_WIN
+    const char *const backslashFolder = "out/{n}-{name}.jpg";
+#else
+    const char *const backslashFolder = "out\\{n}-{name}.jpg";
+#endif
+    QTest::newRow("list into a folder named with a backslash")
+        << listArguments("out\\{n}-{name}.jpg") << Action::Render << QString()
+        << listOptions(backslashFolder);
     RenderOptions csv = listOptions("{n}.png");
     csv.listFormat = ListFormat::Csv;
     csv.sameCard = true;
