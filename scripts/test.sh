@@ -72,3 +72,9 @@ for target in content picture font list; do
         "$root/build/fuzz/fuzz_$target.log"
 done
 echo "fuzzing: 4 passed, 0 failed"
+
+echo "== Windows"
+# The program, its tests and its installer cross-built and run under Wine. The first run builds Qt
+# and the libraries into a cache outside the clone (about 25 minutes on 2 cores); later runs
+# reuse it.
+"$root/scripts/windows.sh"
