@@ -106,14 +106,19 @@ DrawnLines drawCardLines(QImage &card, const CardLines &lines, CardFont &font, Q
     return drawn;
 }
 
+bool drawableInPlace(QImage &card, const QImage &like)
+{
+    return card.size() == like.size() && card.format() == like.format() &&
+           card.bytesPerLine() == like.bytesPerLine() && card.bits() != nullptr;
+}
+
 std::optional<CardProblem> composeOnBackground(CardOnBackground &card, const QImage &background,
                                                const CardLines &lines, CardFont &font, QRgb color)
 {
     if (background.format() != QImage::Format_RGB888)
         return CardProblem::NotAPicture;
     QImage &image = card.image;
-    if (image.size() == background.size() && image.format() == background.format() &&
-        image.bytesPerLine() == background.bytesPerLine()) {
+    if (drawableInPlace(image, background)) {
         // Only where the last card's text lay does it differ from the background; writing over
         // its memory spares the allocation and its page faults.
         const int pixelBytes = 3;

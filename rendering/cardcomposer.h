@@ -61,6 +61,11 @@ struct CardOnBackground
     std::vector<QRect> ink; // as drawCardLines gives it
 };
 
+// Whether `card` can be drawn on where it lies, as a picture of `like`'s size and layout that
+// nothing else holds. One still shared, as a writer that failed can leave it, is copied first; with
+// no memory for that it is left empty.
+bool drawableInPlace(QImage &card, const QImage &like);
+
 // Makes `card` a card drawn on `background`, an RGB888 picture that decodeBackground gave,
 // converted, with `lines` from readShownCardLines: the same pixels composeCard makes from the same
 // files. The background stays as it is, so that one decoded picture serves many cards, on many

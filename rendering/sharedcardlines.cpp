@@ -80,8 +80,7 @@ std::optional<CardProblem> SharedCardLines::compose(CardOnBackground &card,
                                                     QRgb color) const
 {
     QImage &image = card.image;
-    if (image.size() != withShared.size() || image.format() != withShared.format() ||
-        image.bytesPerLine() != withShared.bytesPerLine()) {
+    if (!drawableInPlace(image, withShared)) {
         // The old card goes first, so that two are never held at once.
         image = QImage();
         image = copied(withShared);

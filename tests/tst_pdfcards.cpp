@@ -31,6 +31,7 @@ private slots:
     void singlePdfRefusals_data();
     void singlePdfRefusals();
     void stoppedListLeavesNoPdf();
+    void listShortOfMemoryEndsWithALine_data();
     void listShortOfMemoryEndsWithALine();
     void savedPdfIsThePrintReadyCard();
 
@@ -277,20 +278,30 @@ void tst_PdfCards::stoppedListLeavesNoPdf()
     QCOMPARE(inFolder(), QStringList());
 }
 
-// Short of memory at any point of a list's PDF, the program ends with a line and status 1 and
-// leaves no PDF, or makes the whole one; it never aborts. The limits start at the least address
+void tst_PdfCards::listShortOfMemoryEndsWithALine_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::newRow("one PDF") << "out/all.pdf";
+    // A card whose writer failed for want of memory may be left shared, and the next card drawn
+    // where it lies must copy it first.
+    QTest::newRow("PNG files") << "out/{n}.png";
+}
+
+// Short of memory at any point of a list, the program ends with a line and status 1 and leaves
+// whole files only, no PDF but a whole one; it never aborts. The limits start at the least address
 // space the program starts in at all, which the machine's libraries set.
 void tst_PdfCards::listShortOfMemoryEndsWithALine()
 {
-    SKIP_WITHOUT(FaultInjector::ResourceLimit);
+    QFETCH(QString, output);
     SKIP_WITHOUT(FaultInjector::ResourceLimit);
     if (underAddressSanitizer)
         QSKIP("the sanitizer's shadow memory needs more address space than the limits leave");
-    constexpr int names = 1000;
+    constexpr int names = 300;
     QByteArray list;
     for (int i = 0; i < names; ++i)
         list += "Name" + QByteArray::number(i) + '\n';
     writeTestFile(dir->filePath("many.txt"), list);
+    const QString small = writeTestFile(dir->filePath("small.png"), pngAt(QSize(320, 180), 0, 0));
     const auto limited = [&](int megabytes, const QStringList &arguments) {
         return run(QStringLiteral("/bin/sh"),
                    QStringList{"-c",
@@ -303,26 +314,35 @@ void tst_PdfCards::listShortOfMemoryEndsWithALine()
         if (limited(megabytes, {"--version"}).status == 0)
             least = megabytes;
     QVERIFY2(least > 0, "the program starts in no address space up to 1000 MB");
-    const QString pdf = dir->filePath("out/all.pdf");
+    const bool onePdf = output.endsWith(".pdf");
+    const QString pdf = dir->filePath(output);
+    const QRegularExpression temporary(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
     bool checked = false; // a check of a whole PDF takes seconds: the first made is checked
-    for (int megabytes = least; megabytes <= least + 80; megabytes += 4) {
-        const Run ended = limited(megabytes, {"render", "--content", dir->filePath("content.card"),
-                                              "--background", dir->filePath("bg.png"), "--font",
-                                              sampleFile("fonts/font.TTF"), "--output", pdf,
-                                              "--recipients", dir->filePath("many.txt")});
+    for (int megabytes = least; megabytes <= least + 60; megabytes += 2) {
+        QDir(dir->filePath("out")).removeRecursively();
+        const Run ended = limited(
+            megabytes, {"render", "--content", dir->filePath("content.card"), "--background", small,
+                        "--font", sampleFile("fonts/font.TTF"), "--output", dir->filePath(output),
+                        "--recipients", dir->filePath("many.txt")});
         const QByteArray at = QByteArray::number(megabytes) + " MB: " + ended.errors.toUtf8();
         QVERIFY2(ended.status == 0 || ended.status == 1, at.constData());
-        if (ended.status == 0) {
-            QCOMPARE(pdfPageCount(pdf), names);
-            QVERIFY(checked || pdfChecksOut(pdf));
-            checked = true;
+        QVERIFY2(ended.status == 0 || ended.errors.endsWith('\n'), at.constData());
+        const QStringList left =
+            QDir(dir->filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY2(left.filter(temporary).isEmpty(), at.constData());
+        if (onePdf) {
+            QCOMPARE(left.size(), ended.status == 0 ? 1 : 0);
+            if (ended.status == 0) {
+                QCOMPARE(pdfPageCount(pdf), names);
+                QVERIFY(checked || pdfChecksOut(pdf));
+                checked = true;
+            }
         } else {
-            QVERIFY2(ended.errors.endsWith('\n') && !QFile::exists(pdf), at.constData());
+            QVERIFY2(ended.status == 1 || left.size() == names, at.constData());
+            // Each is put in place whole; the last one placed is looked at.
+            QVERIFY2(left.isEmpty() || !QImage(dir->filePath("out/" + left.last())).isNull(),
+                     at.constData());
         }
-        QVERIFY2(QDir(dir->filePath("out")).entryList(QDir::Files | QDir::Hidden).size() ==
-                     (ended.status == 0 ? 1 : 0),
-                 at.constData());
-        QFile::remove(pdf);
     }
 }
 
