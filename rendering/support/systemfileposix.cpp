@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 FileStatus statusFrom(const struct stat &info)
 {
@@ -33,23 +32,6 @@ FileStatus statusFrom(const struct stat &info)
             nanosecondsOf(info.st_mtim),
             nanosecondsOf(info.st_ctim),
             quint64(info.st_nlink)};
-}
-
-Descriptor &Descriptor::operator=(Descriptor &&other) noexcept
-{
-    std::swap(fd, other.fd);
-    return *this;
-}
-
-Descriptor::~Descriptor()
-{
-    if (fd >= 0)
-        closeDescriptor(fd);
-}
-
-int Descriptor::release()
-{
-    return std::exchange(fd, -1);
 }
 
 QByteArray systemFileName(const QString &name)

@@ -162,23 +162,6 @@ Result<Descriptor, int> descriptorFor(WindowsHandle handle, int access)
     return Descriptor(fd);
 }
 
-Descriptor &Descriptor::operator=(Descriptor &&other) noexcept
-{
-    std::swap(fd, other.fd);
-    return *this;
-}
-
-Descriptor::~Descriptor()
-{
-    if (fd >= 0)
-        closeDescriptor(fd);
-}
-
-int Descriptor::release()
-{
-    return std::exchange(fd, -1);
-}
-
 QByteArray systemFileName(const QString &name)
 {
     return name.toUtf8();
