@@ -52,7 +52,9 @@ void OrderedPages::addReady(std::unique_lock<std::mutex> &lock)
             if (card && error.isEmpty())
                 pdf.addPage(card->jpeg, card->pixels, dotsPerInch, error);
         lock.lock();
-        failure = error;
+        // Another thread may have failed the pages meanwhile, and its reason stands.
+        if (failure.isEmpty())
+            failure = error;
         next += ready.size();
         ready.clear();
         if (held > 0)
