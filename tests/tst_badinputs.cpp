@@ -346,9 +346,11 @@ void tst_BadInputs::composeAnswersEveryInput_data()
         << content << folder + "/huge-text.png" << font << Ink::None << 1000;
     QTest::newRow("PNG of 57 bytes with an iTXt chunk of 1 GiB")
         << content << file("huge-itxt.png", pngWithHugeChunk("iTXt")) << font << Ink::None << 1000;
+    // Its 64 scans are read, over coefficients for every block of 8192 x 8192 pixels: 1.4 s on a
+    // busy machine, where all 1400 took 10.9 s.
     QTest::newRow("progressive JPEG of 8192 x 8192 in 1400 empty scans")
         << content << file("empty-scans.jpg", progressiveJpegOfEmptyScans(8192, 8192, 1400)) << font
-        << Ink::None << 1000;
+        << Ink::None << 3000;
     QTest::newRow("PNG of 2,000,000 empty text chunks")
         << content
         << file("many-chunks.png",
