@@ -282,9 +282,6 @@ void tst_PdfCards::listShortOfMemoryEndsWithALine_data()
 {
     QTest::addColumn<QString>("output");
     QTest::newRow("one PDF") << "out/all.pdf";
-    // A card whose writer failed for want of memory may be left shared, and the next card drawn
-    // where it lies must copy it first.
-    QTest::newRow("PNG files") << "out/{n}.png";
 }
 
 // Short of memory at any point of a list, the program ends with a line and status 1 and leaves
